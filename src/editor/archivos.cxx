@@ -1,0 +1,35 @@
+// The save and load windows take the main window's place until "Aceptar".
+// Each shows the next window before hiding its own, so that the event loop
+// never finds every window hidden and ends.
+#include "ventana.h"
+#include "../mapfile/mapfile.h"
+
+#include <FL/fl_ask.H>
+
+#include <cerrno>
+#include <cstring>
+
+static void pasarA(Fl_Window* siguiente, Fl_Window* actual) {
+  siguiente->show();
+  actual->hide();
+}
+
+void cb_Guardar(Fl_Button*, void*) { pasarA(ventanaGuardar, ventanaPrincipal); }
+
+void cb_Cargar(Fl_Button*, void*) { pasarA(ventanaCargar, ventanaPrincipal); }
+
+// A save that fails keeps the save window, so the user can name another file
+// instead of losing the circuit.
+void cb_Aceptar(Fl_Button*, void*) {
+  if (!guardarCircuito(filename->value())) {
+    fl_alert("No se pudo guardar el circuito en \"%s\": %s", filename->value(),
+             std::strerror(errno));
+    return;
+  }
+  pasarA(ventanaPrincipal, ventanaGuardar);
+}
+
+void cb_Aceptar1(Fl_Button*, void*) {
+  cargarCircuito(filenameC->value());
+  pasarA(ventanaPrincipal, ventanaCargar);
+}

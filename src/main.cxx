@@ -1,0 +1,15 @@
+#include "editor/ventana.h"
+
+#include <FL/Fl.H>
+#include <FL/filename.H>
+
+int main(int argc, char** argv) {
+  Fl_Double_Window* principal = ventana();
+  // Desktops match windows to their program by the window class; without
+  // this the toolkit would register them all as "FLTK". "-name" still wins.
+  if (argc > 0) Fl_Window::default_xclass(fl_filename_name(argv[0]));
+  principal->show(argc, argv);
+  // The save and load windows share whatever class the main window got.
+  Fl_Window::default_xclass(principal->xclass());
+  return Fl::run();
+}

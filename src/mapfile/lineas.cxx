@@ -1,0 +1,46 @@
+#include "lineas.h"
+
+std::string bytesDeMapa(const std::vector<std::string_view>& filas) {
+  std::string bytes = std::to_string(filas.size());
+  bytes += '\n';
+  std::size_t total = bytes.size();
+  for (std::string_view fila : filas) total += fila.size() + 1;
+  bytes.reserve(total);
+  for (std::string_view fila : filas) {
+    for (std::size_t desde = 0;;) {
+      const std::size_t lf = fila.find('\n', desde);
+      if (lf == std::string_view::npos) {
+        bytes.append(fila, desde);
+        break;
+      }
+      bytes.append(fila, desde, lf - desde);
+      bytes += "\r\n";
+      desde = lf + 1;
+    }
+    bytes += '\n';
+  }
+  return bytes;
+}
+
+void partirEnLineas(std::string_view bytes, const std::function<void(std::string_view)>& linea) {
+  const std::size_t fin = std::min(bytes.find('\x1a'), bytes.size());
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i < fin;) {
+    const char c = bytes[i];
+    if (c == '\n' || c == '\0') {
+      linea(bytes.substr(inicio, i - inicio));
+      inicio = ++i;
+    } else if (c == '\r' && i + 1 < fin && bytes[i + 1] == '\n') {
+      linea(bytes.substr(inicio, i - inicio));
+      inicio = i += 2;
+    } else {
+      // The byte that does not fit starts the next line; nothing is dropped.
+      if (i - inicio == maxCaracteresLinea) {
+        linea(bytes.substr(inicio, maxCaracteresLinea));
+        inicio = i;
+      }
+      ++i;
+    }
+  }
+  linea(bytes.substr(inicio, fin - inicio));
+}

@@ -1,0 +1,108 @@
+// Starting and ending the editor, and the command line it hands the toolkit.
+#include "editor.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Arranque = EditorEnMarcha;
+
+std::pair<std::string, std::string> claseDe(Window ventana) {
+  XClassHint clase{};
+  std::pair<std::string, std::string> resultado;
+  if (XGetClassHint(xd::pantalla(), ventana, &clase)) {
+    resultado = {clase.res_name, clase.res_class};
+    XFree(clase.res_name);
+    XFree(clase.res_class);
+  }
+  return resultado;
+}
+
+TEST_F(Arranque, ShowsOnlyTheMainWindowWithItsTitleAndFixedSize) {
+  arrancar();
+  int ancho, alto;
+  xd::tamano(principal, ancho, alto);
+  EXPECT_EQ(ancho, 536);
+  EXPECT_EQ(alto, 625);
+  XSizeHints pistas{};
+  long dadas = 0;
+  ASSERT_TRUE(XGetWMNormalHints(xd::pantalla(), principal, &pistas, &dadas));
+  ASSERT_TRUE((pistas.flags & PMinSize) && (pistas.flags & PMaxSize));
+  EXPECT_EQ(pistas.min_width, 536);
+  EXPECT_EQ(pistas.max_width, 536);
+  EXPECT_EQ(pistas.min_height, 625);
+  EXPECT_EQ(pistas.max_height, 625);
+  EXPECT_EQ(xd::buscarVentana("Guardar", 0.2), 0u);
+  EXPECT_EQ(xd::buscarVentana("Cargar", 0.2), 0u);
+  // Registered under the program's own name, not the toolkit's.
+  EXPECT_EQ(claseDe(principal).first, "quindrel-map-generator");
+}
+
+TEST_F(Arranque, EndsWithStatusZero) {
+  struct Caso {
+    const char* como;
+    void (*cerrar)(Window);
+  } casos[] = {
+      {"Escape", [](Window w) { xd::pulsar(w, XK_Escape); }},
+      {"Escape with the focus in the row field",
+       [](Window w) {
+         xd::clic(w, centroDe("fila").x, centroDe("fila").y);
+         xd::pulsar(w, XK_Escape);
+       }},
+      {"the window system's close command",
+       [](Window w) {
+         Display* d = xd::pantalla();
+         XEvent cerrar{};
+         cerrar.xclient.type = ClientMessage;
+         cerrar.xclient.window = w;
+         cerrar.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+         cerrar.xclient.format = 32;
+         cerrar.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+         cerrar.xclient.data.l[1] = CurrentTime;
+         XSendEvent(d, w, False, NoEventMask, &cerrar);
+         XSync(d, False);
+       }},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.como);
+    arrancar();
+    caso.cerrar(principal);
+    EXPECT_EQ(xd::esperarFin(programa), 0);
+    TearDown();
+  }
+}
+
+TEST_F(Arranque, TitleOptionRetitlesOnlyTheMainWindow) {
+  programa = xd::arrancar({"-ti", "Otro"});
+  const Window otra = xd::buscarVentana("Otro");
+  ASSERT_NE(otra, 0u);
+  int ancho, alto;
+  xd::tamano(otra, ancho, alto);
+  EXPECT_EQ(ancho, 536);
+  xd::clic(otra, centroDe("Guardar").x, centroDe("Guardar").y);
+  EXPECT_NE(xd::buscarVentana("Guardar"), 0u) << "the save window keeps its title";
+}
+
+TEST_F(Arranque, NameOptionSetsTheClassOfEveryWindow) {
+  programa = xd::arrancar({"-name", "niveles"});
+  const Window w = xd::buscarVentana(tituloPrincipal);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(claseDe(w), std::make_pair(std::string("niveles"), std::string("Niveles")));
+  xd::clic(w, centroDe("Guardar").x, centroDe("Guardar").y);
+  const Window guardar = xd::buscarVentana("Guardar");
+  ASSERT_NE(guardar, 0u);
+  EXPECT_EQ(claseDe(guardar).first, "niveles");
+}
+
+TEST_F(Arranque, AStrayWordGetsTheOptionSummaryAndStartUpGoesOn) {
+  arrancar({"nivel1.txt"});
+  EXPECT_TRUE(xd::esperar([&] {
+    return xd::leerArchivo(programa.salidaDeErrores).find("options are:") != std::string::npos;
+  }));
+  EXPECT_TRUE(xd::ventanaVisible(principal));
+  xd::pulsar(principal, XK_Escape);
+  EXPECT_EQ(xd::esperarFin(programa), 0);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The real editor on the private X server, driven by clicks and keys.
+#ifndef QUINDREL_TESTS_E2E_EDITOR_H
+#define QUINDREL_TESTS_E2E_EDITOR_H
+
+// gtest goes first: Xlib defines None and Bool as macros.
+#include <gtest/gtest.h>
+
+#include "../support/xdriver.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern const char* const tituloPrincipal;
+
+// Centres of the main window's buttons, as a person aims at them.
+struct Punto {
+  int x, y;
+};
+Punto centroDe(const std::string& etiqueta);
+
+class EditorEnMarcha : public ::testing::Test {
+ protected:
+  // Starts the editor in a fresh folder and waits for its main window.
+  void arrancar(const std::vector<std::string>& argumentos = {});
+  void TearDown() override;
+
+  void clic(const std::string& etiqueta) {
+    const Punto p = centroDe(etiqueta);
+    xd::clic(principal, p.x, p.y);
+  }
+  // The row field's text, read back through the clipboard.
+  std::string fila() {
+    const Punto p = centroDe("fila");
+    return xd::copiarCampo(principal, p.x, p.y);
+  }
+  std::string enCarpeta(const std::string& nombre) const { return carpeta + "/" + nombre; }
+
+  xd::Programa programa;
+  std::string carpeta;
+  Window principal = 0;
+};
+
+#endif

@@ -1,0 +1,234 @@
+#include "xdriver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef QUINDREL_EJECUTABLE
+#error "QUINDREL_EJECUTABLE must name the editor's executable"
+#endif
+
+namespace xd {
+
+void dormir(double segundos) {
+  timespec t{static_cast<time_t>(segundos), static_cast<long>((segundos - static_cast<long>(segundos)) * 1e9)};
+  nanosleep(&t, nullptr);
+}
+
+Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta) {
+  Programa programa;
+  char plantilla[] = "/tmp/quindrel-stderr-XXXXXX";
+  const int errores = mkstemp(plantilla);
+  if (errores < 0) throw std::runtime_error("mkstemp failed");
+  programa.salidaDeErrores = plantilla;
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(errores, 2);
+    if (chdir(carpeta.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(QUINDREL_EJECUTABLE)};
+    for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(errores);
+  programa.pid = pid;
+  return programa;
+}
+
+int esperarFin(Programa& programa, double segundos) {
+  int estado = 0;
+  for (int i = 0; i < segundos * 50; ++i) {
+    if (waitpid(programa.pid, &estado, WNOHANG) == programa.pid) {
+      programa.pid = -1;
+      return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+    }
+    dormir(0.02);
+  }
+  kill(programa.pid, SIGKILL);
+  waitpid(programa.pid, &estado, 0);
+  programa.pid = -1;
+  return -1;
+}
+
+std::string leerArchivo(const std::string& camino) {
+  std::ifstream archivo(camino, std::ios::binary);
+  std::ostringstream contenido;
+  contenido << archivo.rdbuf();
+  return contenido.str();
+}
+
+// Windows come and go while the tests look at them; a request about one
+// that has just gone must not end the test process.
+static int ignorarError(Display*, XErrorEvent*) { return 0; }
+
+Display* pantalla() {
+  static Display* d = [] {
+    Display* abierta = XOpenDisplay(nullptr);
+    if (!abierta) throw std::runtime_error("cannot open the test display");
+    XSetErrorHandler(ignorarError);
+    return abierta;
+  }();
+  return d;
+}
+
+std::string titulo(Window ventana) {
+  char* nombre = nullptr;
+  std::string resultado;
+  if (XFetchName(pantalla(), ventana, &nombre) && nombre) resultado = nombre;
+  if (nombre) XFree(nombre);
+  return resultado;
+}
+
+bool ventanaVisible(Window ventana) {
+  XWindowAttributes atributos;
+  return XGetWindowAttributes(pantalla(), ventana, &atributos) &&
+         atributos.map_state == IsViewable;
+}
+
+static Window buscarEn(Window raiz, const std::string& buscado) {
+  Window r, padre, *hijos = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(pantalla(), raiz, &r, &padre, &hijos, &n)) return 0;
+  Window encontrada = 0;
+  for (unsigned i = 0; i < n && !encontrada; ++i)
+    if (ventanaVisible(hijos[i]) && titulo(hijos[i]) == buscado) encontrada = hijos[i];
+  if (hijos) XFree(hijos);
+  return encontrada;
+}
+
+Window buscarVentana(const std::string& buscado, double segundos) {
+  Window encontrada = 0;
+  esperar([&] { return (encontrada = buscarEn(DefaultRootWindow(pantalla()), buscado)) != 0; },
+          segundos);
+  return encontrada;
+}
+
+void tamano(Window ventana, int& ancho, int& alto) {
+  XWindowAttributes atributos;
+  XGetWindowAttributes(pantalla(), ventana, &atributos);
+  ancho = atributos.width;
+  alto = atributos.height;
+}
+
+static void apuntar(Window ventana, int x, int y) {
+  Window hijo;
+  int rx, ry;
+  XTranslateCoordinates(pantalla(), ventana, DefaultRootWindow(pantalla()), x, y, &rx, &ry, &hijo);
+  XTestFakeMotionEvent(pantalla(), -1, rx, ry, CurrentTime);
+  XSync(pantalla(), False);
+}
+
+void clic(Window ventana, int x, int y) {
+  apuntar(ventana, x, y);
+  XTestFakeButtonEvent(pantalla(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(pantalla(), 1, False, CurrentTime);
+  XSync(pantalla(), False);
+}
+
+static void pulsarCodigo(Window ventana, KeyCode codigo, unsigned long modificador) {
+  // Keyboard focus follows the pointer when no window manager runs.
+  int ancho, alto;
+  tamano(ventana, ancho, alto);
+  apuntar(ventana, ancho - 2, alto - 2);
+  const KeyCode mod = modificador ? XKeysymToKeycode(pantalla(), modificador) : 0;
+  if (mod) XTestFakeKeyEvent(pantalla(), mod, True, CurrentTime);
+  XTestFakeKeyEvent(pantalla(), codigo, True, CurrentTime);
+  XTestFakeKeyEvent(pantalla(), codigo, False, CurrentTime);
+  if (mod) XTestFakeKeyEvent(pantalla(), mod, False, CurrentTime);
+  XSync(pantalla(), False);
+}
+
+void pulsar(Window ventana, unsigned long keysym, unsigned long modificador) {
+  const KeyCode codigo = XKeysymToKeycode(pantalla(), keysym);
+  if (!codigo) throw std::runtime_error("key not in the keymap");
+  pulsarCodigo(ventana, codigo, modificador);
+}
+
+void escribir(Window ventana, const std::string& ascii) {
+  for (char c : ascii) {
+    const bool mayuscula = c >= 'A' && c <= 'Z';
+    pulsar(ventana, static_cast<unsigned char>(c), mayuscula ? XK_Shift_L : 0);
+  }
+}
+
+void pulsarLetra(Window ventana, unsigned long keysym) {
+  Display* d = pantalla();
+  int minimo, maximo;
+  XDisplayKeycodes(d, &minimo, &maximo);
+  KeySym letra[1] = {keysym};
+  XChangeKeyboardMapping(d, maximo, 1, letra, 1);
+  XSync(d, False);
+  dormir(0.2);  // the client learns of the new mapping by an event
+  pulsarCodigo(ventana, static_cast<KeyCode>(maximo), 0);
+}
+
+std::vector<unsigned long> pixeles(Window ventana, int x, int y, int ancho, int alto) {
+  XImage* imagen = XGetImage(pantalla(), ventana, x, y, ancho, alto, AllPlanes, ZPixmap);
+  if (!imagen)
+    throw std::runtime_error("XGetImage failed at (" + std::to_string(x) + ", " + std::to_string(y) +
+                             ") size " + std::to_string(ancho) + "x" + std::to_string(alto));
+  std::vector<unsigned long> resultado;
+  resultado.reserve(ancho * alto);
+  for (int fila = 0; fila < alto; ++fila)
+    for (int columna = 0; columna < ancho; ++columna)
+      resultado.push_back(XGetPixel(imagen, columna, fila) & 0xffffff);
+  XDestroyImage(imagen);
+  return resultado;
+}
+
+std::string portapapeles() {
+  Display* d = pantalla();
+  static Window receptor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom destino = XInternAtom(d, "QUINDREL_PRUEBA", False);
+  if (XGetSelectionOwner(d, clipboard) == None) return "";
+  XConvertSelection(d, clipboard, utf8, destino, receptor, CurrentTime);
+  XEvent evento;
+  for (int i = 0; i < 250; ++i) {
+    if (XCheckTypedWindowEvent(d, receptor, SelectionNotify, &evento)) {
+      if (evento.xselection.property == None) return "";
+      Atom tipo;
+      int formato;
+      unsigned long n, resto;
+      unsigned char* datos = nullptr;
+      XGetWindowProperty(d, receptor, destino, 0, 1 << 20, True, AnyPropertyType, &tipo, &formato,
+                         &n, &resto, &datos);
+      std::string texto(reinterpret_cast<char*>(datos), n);
+      if (datos) XFree(datos);
+      return texto;
+    }
+    dormir(0.02);
+  }
+  return "";
+}
+
+std::string copiarCampo(Window ventana, int x, int y) {
+  // Own the clipboard first, so that an old copy is never taken for the new one.
+  Display* d = pantalla();
+  static Window duena = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  XSetSelectionOwner(d, clipboard, duena, CurrentTime);
+  XSync(d, False);
+  clic(ventana, x, y);
+  pulsar(ventana, XK_a, XK_Control_L);
+  pulsar(ventana, XK_c, XK_Control_L);
+  esperar([&] { return XGetSelectionOwner(d, clipboard) != duena; });
+  return portapapeles();
+}
+
+}  // namespace xd

@@ -1,0 +1,63 @@
+// Drives the real editor as a person would: starts it, finds its windows by
+// title, clicks and types through XTest, reads the screen back.
+#ifndef QUINDREL_TESTS_XDRIVER_H
+#define QUINDREL_TESTS_XDRIVER_H
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+namespace xd {
+
+struct Programa {
+  int pid = -1;
+  std::string salidaDeErrores;  // file receiving the program's stderr
+};
+
+// Starts the editor with these arguments (after argv[0]) in folder `carpeta`.
+Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta = ".");
+// Exit status, or -1 if it has not ended within the time (it is then killed).
+int esperarFin(Programa& programa, double segundos = 10);
+std::string leerArchivo(const std::string& camino);
+
+Display* pantalla();  // one connection per test process
+
+// The shown top-level window with this exact title, or 0 after the time.
+Window buscarVentana(const std::string& titulo, double segundos = 10);
+bool ventanaVisible(Window ventana);
+std::string titulo(Window ventana);
+void tamano(Window ventana, int& ancho, int& alto);
+
+void clic(Window ventana, int x, int y);
+void pulsar(Window ventana, unsigned long keysym, unsigned long modificador = 0);
+void escribir(Window ventana, const std::string& ascii);
+// Maps `keysym` to a spare keycode, so letters outside the keymap can be typed.
+void pulsarLetra(Window ventana, unsigned long keysym);
+
+// Packed 0xRRGGBB pixels, row by row.
+std::vector<unsigned long> pixeles(Window ventana, int x, int y, int ancho, int alto);
+
+// Text of the CLIPBOARD selection, "" when there is none.
+std::string portapapeles();
+// Selects all of the focused field's text and copies it; waits until the
+// copy has reached the clipboard or the time runs out.
+std::string copiarCampo(Window ventana, int x, int y);
+
+// Repeats `condicion` until it holds or the time runs out.
+template <class F>
+bool esperar(F condicion, double segundos = 5);
+void dormir(double segundos);
+
+}  // namespace xd
+
+template <class F>
+bool xd::esperar(F condicion, double segundos) {
+  for (int i = 0; i < segundos * 50; ++i) {
+    if (condicion()) return true;
+    dormir(0.02);
+  }
+  return condicion();
+}
+
+#endif
