@@ -29,7 +29,9 @@ void EditorEnMarcha::arrancar(const std::vector<std::string>& argumentos) {
   carpeta = plantilla;
   programa = xd::arrancar(argumentos, carpeta);
   principal = xd::buscarVentana(tituloPrincipal);
-  ASSERT_NE(principal, 0u) << "the main window did not appear";
+  if (!principal)
+    throw std::runtime_error("the main window did not appear; the program said: " +
+                             xd::leerArchivo(programa.salidaDeErrores));
 }
 
 void EditorEnMarcha::TearDown() {

@@ -36,6 +36,8 @@ class EditorEnMarcha : public ::testing::Test {
     const Punto p = centroDe("fila");
     return xd::copiarCampo(principal, p.x, p.y);
   }
+  // The toolkit makes a new X window each time a window is shown again.
+  bool principalDeVuelta() { return (principal = xd::buscarVentana(tituloPrincipal)) != 0; }
   std::string enCarpeta(const std::string& nombre) const { return carpeta + "/" + nombre; }
 
   xd::Programa programa;

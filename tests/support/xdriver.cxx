@@ -99,22 +99,34 @@ bool ventanaVisible(Window ventana) {
          atributos.map_state == IsViewable;
 }
 
-static Window buscarEn(Window raiz, const std::string& buscado) {
-  Window r, padre, *hijos = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(pantalla(), raiz, &r, &padre, &hijos, &n)) return 0;
+// The first shown top-level window for which `es` holds, waiting for it.
+static Window buscarPor(const std::function<bool(Window)>& es, double segundos) {
   Window encontrada = 0;
-  for (unsigned i = 0; i < n && !encontrada; ++i)
-    if (ventanaVisible(hijos[i]) && titulo(hijos[i]) == buscado) encontrada = hijos[i];
-  if (hijos) XFree(hijos);
+  esperar(
+      [&] {
+        Window r, padre, *hijos = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(pantalla(), DefaultRootWindow(pantalla()), &r, &padre, &hijos, &n)) return false;
+        for (unsigned i = 0; i < n && !encontrada; ++i)
+          if (ventanaVisible(hijos[i]) && es(hijos[i])) encontrada = hijos[i];
+        if (hijos) XFree(hijos);
+        return encontrada != 0;
+      },
+      segundos);
   return encontrada;
 }
 
 Window buscarVentana(const std::string& buscado, double segundos) {
-  Window encontrada = 0;
-  esperar([&] { return (encontrada = buscarEn(DefaultRootWindow(pantalla()), buscado)) != 0; },
-          segundos);
-  return encontrada;
+  return buscarPor([&](Window w) { return titulo(w) == buscado; }, segundos);
+}
+
+Window buscarDialogo(Window padre, double segundos) {
+  return buscarPor(
+      [&](Window w) {
+        Window duena = 0;
+        return XGetTransientForHint(pantalla(), w, &duena) && duena == padre;
+      },
+      segundos);
 }
 
 void tamano(Window ventana, int& ancho, int& alto) {

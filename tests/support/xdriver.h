@@ -25,6 +25,8 @@ Display* pantalla();  // one connection per test process
 
 // The shown top-level window with this exact title, or 0 after the time.
 Window buscarVentana(const std::string& titulo, double segundos = 10);
+// A shown dialog that stands over `padre` (a toolkit alert has no title).
+Window buscarDialogo(Window padre, double segundos = 10);
 bool ventanaVisible(Window ventana);
 std::string titulo(Window ventana);
 void tamano(Window ventana, int& ancho, int& alto);

@@ -1,0 +1,59 @@
+// Choosing, replacing and deleting rows with the mouse.
+#include "editor.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+namespace {
+
+class Circuito : public EditorEnMarcha {
+ protected:
+  // A click in the middle of line k of the circuit list.
+  void clicEnLinea(int k) {
+    fl_open_display();
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int alto = fl_height();
+    xd::clic(principal, 377, 25 + Fl::box_dy(FL_DOWN_BOX) + (k - 1) * alto + alto / 2);
+  }
+  void componer(const std::vector<const char*>& baldosas) {
+    for (const char* b : baldosas) clic(b);
+    clic("A\xC3\xB1" "adir");
+  }
+  // The circuit as a map file, saved through the save window.
+  std::string guardado(const char* nombre) {
+    clic("Guardar");
+    const Window guardar = xd::buscarVentana("Guardar");
+    if (!guardar) return "(no save window)";
+    const Punto campo = centroDe("Filename:");
+    xd::clic(guardar, campo.x, campo.y);
+    xd::pulsar(guardar, XK_a, XK_Control_L);
+    xd::escribir(guardar, nombre);
+    xd::clic(guardar, centroDe("Aceptar").x, centroDe("Aceptar").y);
+    principalDeVuelta();
+    std::string bytes;
+    xd::esperar([&] { return !(bytes = xd::leerArchivo(enCarpeta(nombre))).empty(); });
+    return bytes;
+  }
+};
+
+TEST_F(Circuito, ChooseModifyAndDeleteRowsWithTheMouse) {
+  arrancar();
+  const std::vector<const char*> unos(6, "Baldosa"), doses(6, "Agujero"), treses(6, "Bola azul");
+  componer(unos);
+  componer(doses);
+  componer(treses);
+  clicEnLinea(2);
+  EXPECT_EQ(fila(), "222222");
+  clic("X");
+  for (int i = 0; i < 6; ++i) clic("Meta");
+  clic("Modificar");
+  clicEnLinea(3);
+  EXPECT_EQ(fila(), "333333");
+  clic("Borrar");
+  clicEnLinea(8);  // below the last line: nothing chosen, the field empties
+  EXPECT_EQ(fila(), "");
+  EXPECT_EQ(guardado("nivel.txt"), "2\n111111\n444444\n");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Editing the circuit in the main window.
+#include "editor.h"
+
+namespace {
+
+using Circuito = Editor;
+using Filas = std::vector<std::string>;
+
+const char* const anadir = "A\xC3\xB1" "adir";
+
+struct Estado {
+  Filas filas;
+  int seleccionada;
+  std::string campo;
+};
+
+struct Caso {
+  const char* nombre;
+  Estado antes;
+  const char* boton;
+  Estado despues;
+};
+
+TEST_F(Circuito, ButtonsOverATableOfStates) {
+  const Caso casos[] = {
+      {"add six", {{"111111"}, 0, "222222"}, anadir, {{"111111", "222222"}, 0, ""}},
+      {"add to an empty circuit", {{}, 0, "123456"}, anadir, {{"123456"}, 0, ""}},
+      {"add five refused", {{"111111"}, 1, "22222"}, anadir, {{"111111"}, 1, "22222"}},
+      {"add eight refused", {{}, 0, "12345678"}, anadir, {{}, 0, "12345678"}},
+      {"add keeps the selection", {{"1", "2"}, 2, "abcdef"}, anadir, {{"1", "2", "abcdef"}, 2, ""}},
+      {"delete selected", {{"1", "2", "3"}, 2, "x"}, "Borrar", {{"1", "3"}, 0, "x"}},
+      {"delete first", {{"1", "2", "3"}, 1, ""}, "Borrar", {{"2", "3"}, 0, ""}},
+      {"delete last", {{"1", "2", "3"}, 3, ""}, "Borrar", {{"1", "2"}, 0, ""}},
+      {"delete without selection", {{"1", "2"}, 0, "x"}, "Borrar", {{"1", "2"}, 0, "x"}},
+      {"delete in an empty circuit", {{}, 0, ""}, "Borrar", {{}, 0, ""}},
+      {"modify middle", {{"1", "2", "3"}, 2, "555555"}, "Modificar", {{"1", "555555", "3"}, 0, "555555"}},
+      {"modify first", {{"1", "2", "3"}, 1, "555555"}, "Modificar", {{"555555", "2", "3"}, 0, "555555"}},
+      {"modify last", {{"1", "2", "3"}, 3, "555555"}, "Modificar", {{"1", "2", "555555"}, 0, "555555"}},
+      {"modify with the same text", {{"111111"}, 1, "111111"}, "Modificar", {{"111111"}, 0, "111111"}},
+      {"modify without selection", {{"1", "2"}, 0, "555555"}, "Modificar", {{"1", "2"}, 0, "555555"}},
+      {"modify with five", {{"1", "2"}, 1, "55555"}, "Modificar", {{"1", "2"}, 1, "55555"}},
+      {"modify with eight", {{"1", "2"}, 1, "55555555"}, "Modificar", {{"1", "2"}, 1, "55555555"}},
+      {"modify in an empty circuit", {{}, 0, "555555"}, "Modificar", {{}, 0, "555555"}},
+      {"new", {{"1", "2"}, 2, "12"}, "Nuevo", {{}, 0, ""}},
+      {"new on an empty circuit", {{}, 0, "12"}, "Nuevo", {{}, 0, ""}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    ponerFilas(caso.antes.filas);
+    circuito->value(caso.antes.seleccionada);
+    text->value(caso.antes.campo.c_str());
+    pulsar(caso.boton);
+    EXPECT_EQ(filas(), caso.despues.filas);
+    EXPECT_EQ(circuito->value(), caso.despues.seleccionada);
+    EXPECT_EQ(text->value(), caso.despues.campo);
+  }
+}
+
+TEST_F(Circuito, ChoosingARowCopiesItWholeIntoTheField) {
+  ponerFilas({"111111", "12345678", "12"});
+  text->value("999");
+  elegir(2);
+  EXPECT_STREQ(text->value(), "12345678") << "a long row read from a map is not cut";
+  pulsar(anadir);
+  pulsar("Modificar");
+  EXPECT_EQ(filas(), (Filas{"111111", "12345678", "12"})) << "eight characters are no row";
+  elegir(3);
+  for (const char* tile : {"Baldosa", "Baldosa", "Baldosa", "Baldosa"}) pulsar(tile);
+  pulsar("Modificar");
+  EXPECT_EQ(filas(), (Filas{"111111", "12345678", "121111"})) << "a short row completed";
+  elegir(0);  // a click below the last line
+  EXPECT_STREQ(text->value(), "");
+  EXPECT_EQ(circuito->value(), 0);
+}
+
+TEST_F(Circuito, AfterAddingDeleteTakesTheRowSelectedBefore) {
+  ponerFilas({"111111", "222222"});
+  elegir(1);
+  pulsar(anadir);
+  EXPECT_EQ(filas(), (Filas{"111111", "222222", "111111"}));
+  EXPECT_EQ(circuito->value(), 1);
+  pulsar("Borrar");
+  EXPECT_EQ(filas(), (Filas{"222222", "111111"}));
+  pulsar("Borrar");
+  EXPECT_EQ(filas(), (Filas{"222222", "111111"})) << "nothing selected any more";
+}
+
+// Only a click runs the list's callback: were the program's own changes to
+// run it, the field would change under the user.
+TEST_F(Circuito, ProgramChangesNeverRunTheListCallback) {
+  static int llamadas;
+  llamadas = 0;
+  Fl_Callback_p propio = circuito->callback();
+  circuito->callback([](Fl_Widget*, void*) { ++llamadas; });
+  ponerFilas({"111111", "222222"});
+  circuito->value(1);
+  text->value("333333");
+  for (const char* boton : {"A\xC3\xB1" "adir", "Modificar", "Borrar", "Nuevo"}) {
+    text->value("333333");
+    circuito->value(circuito->size() > 0 ? 1 : 0);
+    pulsar(boton);
+  }
+  EXPECT_EQ(llamadas, 0);
+  circuito->callback(propio);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Writing the circuit to map files and reading it back.
+#include "editor.h"
+#include "mapfile/mapfile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Filas = std::vector<std::string>;
+using namespace std::string_literals;
+
+class MapFile : public Editor {
+ protected:
+  void SetUp() override {
+    Editor::SetUp();
+    char plantilla[] = "/tmp/quindrel-mapas-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    carpeta = plantilla;
+  }
+  void TearDown() override {
+    std::system(("rm -rf '" + carpeta + "'").c_str());
+    Editor::TearDown();
+  }
+  std::string camino(const char* nombre) const { return carpeta + "/" + nombre; }
+  void escribir(const std::string& camino, const std::string& bytes) const {
+    std::ofstream(camino, std::ios::binary) << bytes;
+  }
+  static std::string leer(const std::string& camino) {
+    std::ifstream archivo(camino, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << archivo.rdbuf();
+    return bytes.str();
+  }
+  std::string carpeta;
+};
+
+TEST_F(MapFile, SavesTheCircuitByteForByte) {
+  const std::string mapa = camino("mapa.txt");
+  ponerFilas({"123456", "123456"});
+  circuito->value(2);
+  text->value("12");
+  ASSERT_TRUE(guardarCircuito(mapa.c_str()));
+  EXPECT_EQ(leer(mapa), "2\n123456\n123456\n");
+  EXPECT_EQ(leer(mapa).size(), 16u);
+  EXPECT_EQ(filas(), (Filas{"123456", "123456"}));
+  EXPECT_EQ(circuito->value(), 2) << "saving keeps the selected row";
+  EXPECT_STREQ(text->value(), "12");
+}
+
+TEST_F(MapFile, EmptyCircuitAndOverwrite) {
+  const std::string mapa = camino("mapa.txt");
+  escribir(mapa, "3\n111111\n222222\n333333\n");
+  ASSERT_TRUE(guardarCircuito(mapa.c_str()));
+  EXPECT_EQ(leer(mapa), "0\n") << "a longer old file leaves nothing behind";
+  ponerFilas({"x"});
+  cargarCircuito(mapa.c_str());
+  EXPECT_EQ(filas(), Filas{});
+}
+
+TEST_F(MapFile, RowsWithLineBytesFollowTheByteRules) {
+  const std::string mapa = camino("mapa.txt");
+  ponerFilas({"12\n34", "ab\r", "", "end"});
+  ASSERT_TRUE(guardarCircuito(mapa.c_str()));
+  EXPECT_EQ(leer(mapa), "4\n12\r\n34\nab\r\n\nend\n");
+  cargarCircuito(mapa.c_str());
+  EXPECT_EQ(filas(), (Filas{"12", "34", "ab", "", "end"}));
+}
+
+TEST_F(MapFile, LoadsByTheReadingRules) {
+  const std::string l1023(1023, '7'), l1500(1500, '8');
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+    Filas filas;
+  } casos[] = {
+      {"LF file", "2\n123456\n654321\n", {"123456", "654321"}},
+      {"CR LF file", "2\r\n123456\r\n654321\r\n", {"123456", "654321"}},
+      {"last row without LF", "2\n123456\n654321", {"123456"}},
+      {"NUL inside a line", "1\n123\0" "456\n"s, {"123", "456"}},
+      {"0x1A inside a row", "2\n111111\n22\x1a" "2222\n", {"111111"}},
+      {"0x1A after the last LF", "1\n111111\n\x1a" "junk", {"111111"}},
+      {"blank lines", "3\n111111\n\n222222\n\n", {"111111", "", "222222", ""}},
+      {"a line of exactly 1023", "1\n" + l1023 + "\n", {l1023}},
+      {"a line of 1500", "1\n" + l1500 + "\n", {l1500.substr(0, 1023), l1500.substr(1023)}},
+      {"high bytes", "1\n\x80\xff\xC3\xB1" "123\n", {"\x80\xff\xC3\xB1" "123"}},
+      {"count line that lies", "7\n111111\n", {"111111"}},
+      {"no count line", "111111\n222222\n", {"222222"}},
+      {"count only", "0\n", {}},
+      {"count without LF", "0", {}},
+      {"zero bytes", "", {}},
+  };
+  const std::string mapa = camino("leido.txt");
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    escribir(mapa, caso.bytes);
+    ponerFilas({"old"});
+    elegir(1);
+    text->value("keep");
+    cargarCircuito(mapa.c_str());
+    EXPECT_EQ(filas(), caso.filas);
+    EXPECT_EQ(circuito->value(), 0);
+    EXPECT_STREQ(text->value(), "keep") << "loading never touches the row field";
+  }
+}
+
+TEST_F(MapFile, ACrLfFileIsWrittenBackWithLf) {
+  const std::string dos = camino("dos.txt"), unix = camino("unix.txt");
+  escribir(dos, "2\r\n123456\r\n654321\r\n");
+  cargarCircuito(dos.c_str());
+  ASSERT_TRUE(guardarCircuito(unix.c_str()));
+  EXPECT_EQ(leer(unix), "2\n123456\n654321\n");
+}
+
+TEST_F(MapFile, NothingToReadLeavesAnEmptyCircuit) {
+  for (const std::string& nombre : {""s, camino("missing.txt"), carpeta}) {
+    SCOPED_TRACE(nombre);
+    ponerFilas({"111111", "222222"});
+    cargarCircuito(nombre.c_str());
+    EXPECT_EQ(filas(), Filas{});
+  }
+}
+
+TEST_F(MapFile, AFailedSaveSaysWhyAndChangesNothing) {
+  const std::string ocupado = camino("folder");
+  mkdir(ocupado.c_str(), 0700);
+  struct Caso {
+    std::string nombre;
+    int error;
+  } casos[] = {
+      {"", ENOENT},
+      {camino("no/such/folder.txt"), ENOENT},
+      {ocupado, EISDIR},
+      {"/dev/full", ENOSPC},  // opens, then the disk is full
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    ponerFilas({"123456", "654321"});
+    circuito->value(1);
+    text->value("12");
+    errno = 0;
+    EXPECT_FALSE(guardarCircuito(caso.nombre.c_str()));
+    EXPECT_EQ(errno, caso.error);
+    EXPECT_EQ(filas(), (Filas{"123456", "654321"}));
+    EXPECT_EQ(circuito->value(), 1);
+    EXPECT_STREQ(text->value(), "12");
+  }
+}
+
+}  // namespace
