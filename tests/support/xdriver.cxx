@@ -239,7 +239,8 @@ std::string copiarCampo(Window ventana, int x, int y) {
   clic(ventana, x, y);
   pulsar(ventana, XK_a, XK_Control_L);
   pulsar(ventana, XK_c, XK_Control_L);
-  esperar([&] { return XGetSelectionOwner(d, clipboard) != duena; });
+  // The toolkit copies nothing from an empty field, so the clipboard stays ours.
+  if (!esperar([&] { return XGetSelectionOwner(d, clipboard) != duena; }, 2)) return "";
   return portapapeles();
 }
 
