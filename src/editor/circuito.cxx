@@ -9,7 +9,7 @@ void cb_circuito(Fl_Browser*, void*) {
 }
 
 void cb_A(Fl_Button*, void*) {
-  if (caracteresEnFila() != 6) return;
+  if (!filaCompleta()) return;
   circuito->add(text->value());
   text->value("");
 }
@@ -20,7 +20,7 @@ void cb_Borrar(Fl_Button*, void*) { circuito->remove(circuito->value()); }
 // in front of the old one, and the old one goes. No row is selected after.
 void cb_Modificar(Fl_Button*, void*) {
   const int seleccionada = circuito->value();
-  if (seleccionada == 0 || caracteresEnFila() != 6) return;
+  if (seleccionada == 0 || !filaCompleta()) return;
   circuito->add(text->value());
   circuito->move(seleccionada, circuito->size());
   circuito->remove(seleccionada + 1);

@@ -6,4 +6,9 @@
 // same way, or a row with an ñ could never be added.
 int caracteresEnFila();
 
+// Whether the row field holds a row the circuit can take: six characters and
+// no line end. Ctrl+J and Ctrl+M type line ends into the field and a paste
+// can bring them; a row holding one could not stay one line of a map file.
+bool filaCompleta();
+
 #endif

@@ -56,4 +56,19 @@ TEST_F(Circuito, ChooseModifyAndDeleteRowsWithTheMouse) {
   EXPECT_EQ(guardado("nivel.txt"), "2\n111111\n444444\n");
 }
 
+// Ctrl+J types a line end into the field; such a row is never added, since
+// it could not stay one row of the map file.
+TEST_F(Circuito, ARowHoldingALineEndIsNotAdded) {
+  arrancar();
+  const Punto campo = centroDe("fila");
+  xd::clic(principal, campo.x, campo.y);
+  xd::escribir(principal, "12");
+  xd::pulsar(principal, XK_j, XK_Control_L);
+  xd::escribir(principal, "345");
+  EXPECT_EQ(fila(), "12\n345");
+  clic("A\xC3\xB1" "adir");
+  EXPECT_EQ(fila(), "12\n345");
+  EXPECT_EQ(guardado("nivel.txt"), "0\n");
+}
+
 }  // namespace

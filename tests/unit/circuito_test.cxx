@@ -41,6 +41,10 @@ TEST_F(Circuito, ButtonsOverATableOfStates) {
       {"modify with five", {{"1", "2"}, 1, "55555"}, "Modificar", {{"1", "2"}, 1, "55555"}},
       {"modify with eight", {{"1", "2"}, 1, "55555555"}, "Modificar", {{"1", "2"}, 1, "55555555"}},
       {"modify in an empty circuit", {{}, 0, "555555"}, "Modificar", {{}, 0, "555555"}},
+      {"add refuses a line end", {{}, 0, "12\n345"}, anadir, {{}, 0, "12\n345"}},
+      {"add refuses a carriage return", {{}, 0, "12345\r"}, anadir, {{}, 0, "12345\r"}},
+      {"add takes a tab", {{}, 0, "12\t345"}, anadir, {{"12\t345"}, 0, ""}},
+      {"modify refuses a line end", {{"1"}, 1, "\n23456"}, "Modificar", {{"1"}, 1, "\n23456"}},
       {"new", {{"1", "2"}, 2, "12"}, "Nuevo", {{}, 0, ""}},
       {"new on an empty circuit", {{}, 0, "12"}, "Nuevo", {{}, 0, ""}},
   };
