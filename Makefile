@@ -7,7 +7,7 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Debian packages: the compiler and CMake, FLTK, the test and benchmark
 # libraries, and the private X server and X libraries the tests drive it with.
 PACKAGES := g++ cmake make libfltk1.3-dev libgtest-dev libbenchmark-dev \
-            libx11-dev libxtst-dev xvfb xauth
+            libx11-dev libxtst-dev xvfb
 
 .PHONY: all deps build run test test-plain test-asan bench screenshot clean
 

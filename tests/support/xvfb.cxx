@@ -1,7 +1,5 @@
 #include "xvfb.h"
 
-#include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,9 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-
-pid_t servidor = -1;
+static pid_t servidor = -1;
 
 void pararXvfb() {
   if (servidor <= 0) return;
@@ -22,16 +18,6 @@ void pararXvfb() {
   waitpid(servidor, nullptr, 0);
   servidor = -1;
 }
-
-class EntornoXvfb : public ::testing::Environment {
- public:
-  void SetUp() override { iniciarXvfb(); }
-  void TearDown() override { pararXvfb(); }
-};
-
-const auto registrado = ::testing::AddGlobalTestEnvironment(new EntornoXvfb);
-
-}  // namespace
 
 void iniciarXvfb() {
   int tubo[2];
