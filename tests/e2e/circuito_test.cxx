@@ -16,33 +16,13 @@ class Circuito : public EditorEnMarcha {
     const int alto = fl_height();
     xd::clic(principal, 377, 25 + Fl::box_dy(FL_DOWN_BOX) + (k - 1) * alto + alto / 2);
   }
-  void componer(const std::vector<const char*>& baldosas) {
-    for (const char* b : baldosas) clic(b);
-    clic("A\xC3\xB1" "adir");
-  }
-  // The circuit as a map file, saved through the save window.
-  std::string guardado(const char* nombre) {
-    clic("Guardar");
-    const Window guardar = xd::buscarVentana("Guardar");
-    if (!guardar) return "(no save window)";
-    const Punto campo = centroDe("Filename:");
-    xd::clic(guardar, campo.x, campo.y);
-    xd::pulsar(guardar, XK_a, XK_Control_L);
-    xd::escribir(guardar, nombre);
-    xd::clic(guardar, centroDe("Aceptar").x, centroDe("Aceptar").y);
-    principalDeVuelta();
-    std::string bytes;
-    xd::esperar([&] { return !(bytes = xd::leerArchivo(enCarpeta(nombre))).empty(); });
-    return bytes;
-  }
 };
 
 TEST_F(Circuito, ChooseModifyAndDeleteRowsWithTheMouse) {
   arrancar();
-  const std::vector<const char*> unos(6, "Baldosa"), doses(6, "Agujero"), treses(6, "Bola azul");
-  componer(unos);
-  componer(doses);
-  componer(treses);
+  anadirFila(std::vector<const char*>(6, "Baldosa"));
+  anadirFila(std::vector<const char*>(6, "Agujero"));
+  anadirFila(std::vector<const char*>(6, "Bola azul"));
   clicEnLinea(2);
   EXPECT_EQ(fila(), "222222");
   clic("X");
@@ -53,7 +33,7 @@ TEST_F(Circuito, ChooseModifyAndDeleteRowsWithTheMouse) {
   clic("Borrar");
   clicEnLinea(8);  // below the last line: nothing chosen, the field empties
   EXPECT_EQ(fila(), "");
-  EXPECT_EQ(guardado("nivel.txt"), "2\n111111\n444444\n");
+  EXPECT_EQ(guardar("nivel.txt"), "2\n111111\n444444\n");
 }
 
 // Ctrl+J types a line end into the field; such a row is never added, since
@@ -68,7 +48,7 @@ TEST_F(Circuito, ARowHoldingALineEndIsNotAdded) {
   EXPECT_EQ(fila(), "12\n345");
   clic("A\xC3\xB1" "adir");
   EXPECT_EQ(fila(), "12\n345");
-  EXPECT_EQ(guardado("nivel.txt"), "0\n");
+  EXPECT_EQ(guardar("nivel.txt"), "0\n");
 }
 
 }  // namespace

@@ -39,3 +39,40 @@ void EditorEnMarcha::TearDown() {
   if (!carpeta.empty()) std::system(("rm -rf '" + carpeta + "'").c_str());
   if (!programa.salidaDeErrores.empty()) std::remove(programa.salidaDeErrores.c_str());
 }
+
+void EditorEnMarcha::anadirFila(const std::vector<const char*>& baldosas) {
+  for (const char* baldosa : baldosas) clic(baldosa);
+  clic("A\xC3\xB1" "adir");
+}
+
+Window EditorEnMarcha::abrir(const char* boton) {
+  clic(boton);
+  const Window ventana = xd::buscarVentana(boton);
+  if (!ventana) throw std::runtime_error(std::string("no window ") + boton);
+  return ventana;
+}
+
+void EditorEnMarcha::nombrar(Window ventana, const std::string& nombre) {
+  const Punto campo = centroDe("Filename:");
+  xd::clic(ventana, campo.x, campo.y);
+  xd::pulsar(ventana, XK_a, XK_Control_L);
+  xd::escribir(ventana, nombre);
+}
+
+void EditorEnMarcha::aceptar(Window ventana) {
+  xd::clic(ventana, centroDe("Aceptar").x, centroDe("Aceptar").y);
+}
+
+std::string EditorEnMarcha::esperarArchivo(const std::string& nombre) {
+  std::string bytes;
+  xd::esperar([&] { return !(bytes = xd::leerArchivo(enCarpeta(nombre))).empty(); });
+  return bytes;
+}
+
+std::string EditorEnMarcha::guardar(const std::string& nombre) {
+  const Window ventana = abrir("Guardar");
+  nombrar(ventana, nombre);
+  aceptar(ventana);
+  principalDeVuelta();
+  return esperarArchivo(nombre);
+}

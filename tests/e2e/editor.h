@@ -36,6 +36,17 @@ class EditorEnMarcha : public ::testing::Test {
     const Punto p = centroDe("fila");
     return xd::copiarCampo(principal, p.x, p.y);
   }
+  // Clicks these tiles, then "Añadir".
+  void anadirFila(const std::vector<const char*>& baldosas);
+  // Clicks the main window's "Guardar" or "Cargar" and waits for that window.
+  Window abrir(const char* boton);
+  // Types `nombre` over whatever the window's name field holds.
+  void nombrar(Window ventana, const std::string& nombre);
+  void aceptar(Window ventana);
+  // The bytes of a file in the folder, once there are any.
+  std::string esperarArchivo(const std::string& nombre);
+  // The circuit as saved through the save window under `nombre`.
+  std::string guardar(const std::string& nombre);
   // The toolkit makes a new X window each time a window is shown again.
   bool principalDeVuelta() { return (principal = xd::buscarVentana(tituloPrincipal)) != 0; }
   std::string enCarpeta(const std::string& nombre) const { return carpeta + "/" + nombre; }

@@ -3,36 +3,26 @@
 
 #include <FL/Fl.H>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using Filas = std::vector<std::string>;
 
-class Archivos : public Editor {
+class Archivos : public EditorConCarpeta {
  protected:
   void SetUp() override {
-    Editor::SetUp();
-    char plantilla[] = "/tmp/quindrel-ventanas-XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
-    carpeta = plantilla;
+    EditorConCarpeta::SetUp();
     ventanaPrincipal->show();
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + carpeta + "'").c_str());
-    Editor::TearDown();
   }
   static void expectShown(bool principal, bool guardar, bool cargar) {
     EXPECT_EQ(ventanaPrincipal->shown() != 0, principal);
     EXPECT_EQ(ventanaGuardar->shown() != 0, guardar);
     EXPECT_EQ(ventanaCargar->shown() != 0, cargar);
   }
-  std::string carpeta;
 };
 
 TEST_F(Archivos, SaveWritesTheFileAndBringsTheMainWindowBack) {
-  const std::string mapa = carpeta + "/nivel.txt";
+  const std::string mapa = camino("nivel.txt");
   ponerFilas({"123456", "654321"});
   circuito->value(2);
   text->value("12");
@@ -41,10 +31,7 @@ TEST_F(Archivos, SaveWritesTheFileAndBringsTheMainWindowBack) {
   filename->value(mapa.c_str());
   pulsar("Aceptar", ventanaGuardar);
   expectShown(true, false, false);
-  std::ifstream archivo(mapa, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << archivo.rdbuf();
-  EXPECT_EQ(bytes.str(), "2\n123456\n654321\n");
+  EXPECT_EQ(leer(mapa), "2\n123456\n654321\n");
   EXPECT_EQ(circuito->value(), 2);
   EXPECT_STREQ(text->value(), "12");
   pulsar("Guardar");
@@ -53,8 +40,8 @@ TEST_F(Archivos, SaveWritesTheFileAndBringsTheMainWindowBack) {
 }
 
 TEST_F(Archivos, LoadReplacesTheCircuitAndBringsTheMainWindowBack) {
-  const std::string mapa = carpeta + "/nivel.txt";
-  std::ofstream(mapa, std::ios::binary) << "2\n111111\n222222\n";
+  const std::string mapa = camino("nivel.txt");
+  escribir(mapa, "2\n111111\n222222\n");
   ponerFilas({"999999"});
   elegir(1);
   pulsar("Cargar");
@@ -69,7 +56,7 @@ TEST_F(Archivos, LoadReplacesTheCircuitAndBringsTheMainWindowBack) {
 }
 
 TEST_F(Archivos, LoadWithNothingToReadEmptiesTheCircuit) {
-  for (const std::string& nombre : {std::string(), carpeta + "/missing.txt"}) {
+  for (const std::string& nombre : {std::string(), camino("missing.txt")}) {
     ponerFilas({"999999"});
     pulsar("Cargar");
     filenameC->value(nombre.c_str());
@@ -96,7 +83,7 @@ TEST_F(Archivos, AFailedSaveAlertsAndKeepsTheSaveWindow) {
   ponerFilas({"123456"});
   elegir(1);
   pulsar("Guardar");
-  const std::string malo = carpeta + "/no/such.txt";
+  const std::string malo = camino("no/such.txt");
   filename->value(malo.c_str());
   pulsar("Aceptar", ventanaGuardar);
   EXPECT_EQ(mensaje, "No se pudo guardar el circuito en \"" + malo + "\": No such file or directory");

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,32 @@ class Editor : public ::testing::Test {
     circuito->value(k);
     circuito->do_callback();
   }
+};
+
+// The same, with a fresh folder for map files.
+class EditorConCarpeta : public Editor {
+ protected:
+  void SetUp() override {
+    Editor::SetUp();
+    char plantilla[] = "/tmp/quindrel-mapas-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    carpeta = plantilla;
+  }
+  void TearDown() override {
+    std::system(("rm -rf '" + carpeta + "'").c_str());
+    Editor::TearDown();
+  }
+  std::string camino(const char* nombre) const { return carpeta + "/" + nombre; }
+  static void escribir(const std::string& camino, const std::string& bytes) {
+    std::ofstream(camino, std::ios::binary) << bytes;
+  }
+  static std::string leer(const std::string& camino) {
+    std::ifstream archivo(camino, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << archivo.rdbuf();
+    return bytes.str();
+  }
+  std::string carpeta;
 };
 
 #endif

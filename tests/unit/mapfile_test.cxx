@@ -5,38 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using Filas = std::vector<std::string>;
 using namespace std::string_literals;
 
-class MapFile : public Editor {
- protected:
-  void SetUp() override {
-    Editor::SetUp();
-    char plantilla[] = "/tmp/quindrel-mapas-XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
-    carpeta = plantilla;
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + carpeta + "'").c_str());
-    Editor::TearDown();
-  }
-  std::string camino(const char* nombre) const { return carpeta + "/" + nombre; }
-  void escribir(const std::string& camino, const std::string& bytes) const {
-    std::ofstream(camino, std::ios::binary) << bytes;
-  }
-  static std::string leer(const std::string& camino) {
-    std::ifstream archivo(camino, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << archivo.rdbuf();
-    return bytes.str();
-  }
-  std::string carpeta;
-};
+using MapFile = EditorConCarpeta;
 
 TEST_F(MapFile, SavesTheCircuitByteForByte) {
   const std::string mapa = camino("mapa.txt");
