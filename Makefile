@@ -4,10 +4,11 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# Debian packages: the compiler and CMake, FLTK, the test and benchmark
-# libraries, and the private X server and X libraries the tests drive it with.
-PACKAGES := g++ cmake make libfltk1.3-dev libgtest-dev libbenchmark-dev \
-            libx11-dev libxtst-dev xvfb
+# Debian packages: the compiler and CMake, FLTK (whose CMake files name
+# fluid, so CMake fails without it), the test and benchmark libraries, and the
+# private X server and X libraries the tests drive the editor with.
+PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
+            libx11-dev libxtst-dev xvfb xfonts-base
 
 .PHONY: all deps build run test test-plain test-asan bench screenshot clean
 
@@ -20,7 +21,7 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
 
 build: deps

@@ -13,8 +13,7 @@ constexpr PixelesBaldosa idata_roto = mapas::pintar(mapas::roto);
 constexpr PixelesBaldosa idata_bolaverde = mapas::pintar(mapas::bolaverde);
 constexpr PixelesBaldosa idata_bolaroja = mapas::pintar(mapas::bolaroja);
 
-static_assert(sizeof idata_baldosa == 1440 && sizeof idata_bolaroja == 1440,
-              "a tile picture is 32 by 15 packed RGB pixels");
+static_assert(sizeof(PixelesBaldosa) == 1440, "a tile picture is 32 by 15 packed RGB pixels");
 
 // Built in palette order before main runs; each refers to its array without
 // copying it.
