@@ -1,5 +1,7 @@
 #include "lineas.h"
 
+#include <algorithm>
+
 std::string bytesDeMapa(const std::vector<std::string_view>& filas) {
   std::string bytes = std::to_string(filas.size());
   bytes += '\n';
