@@ -2,8 +2,6 @@
 #include "editor.h"
 
 #include <FL/Fl.H>
-#include <FL/fl_draw.H>
-#include <FL/x.H>
 
 namespace {
 
@@ -11,9 +9,7 @@ class Circuito : public EditorEnMarcha {
  protected:
   // A click in the middle of line k of the circuit list.
   void clicEnLinea(int k) {
-    fl_open_display();
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    const int alto = fl_height();
+    const int alto = altoDeLinea();
     xd::clic(principal, 377, 25 + Fl::box_dy(FL_DOWN_BOX) + (k - 1) * alto + alto / 2);
   }
 };

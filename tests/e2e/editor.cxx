@@ -1,5 +1,9 @@
 #include "editor.h"
 
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
 #include <map>
 #include <stdexcept>
 
@@ -21,6 +25,17 @@ Punto centroDe(const std::string& etiqueta) {
   const auto encontrado = centros.find(etiqueta);
   if (encontrado == centros.end()) throw std::invalid_argument("no widget " + etiqueta);
   return encontrado->second;
+}
+
+int altoDeLinea() {
+  static const int alto = [] {
+    fl_open_display();
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int h = fl_height();
+    xd::ignorarErroresX();  // the toolkit put its own X error handler in place
+    return h;
+  }();
+  return alto;
 }
 
 void EditorEnMarcha::arrancar(const std::vector<std::string>& argumentos) {

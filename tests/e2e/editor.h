@@ -21,6 +21,10 @@ struct Punto {
 };
 Punto centroDe(const std::string& etiqueta);
 
+// Height of one line of the toolkit's default font on the test display: the
+// height of a circuit line, and of a button label's line.
+int altoDeLinea();
+
 class EditorEnMarcha : public ::testing::Test {
  protected:
   // Starts the editor in a fresh folder and waits for its main window.

@@ -3,8 +3,6 @@
 #include "images/tiles.h"
 
 #include <FL/Fl.H>
-#include <FL/fl_draw.H>
-#include <FL/x.H>
 
 namespace {
 
@@ -45,11 +43,9 @@ struct Colocacion {
 };
 
 Colocacion colocarImagen(int bx, int by, int bw, int bh) {
-  fl_open_display();
-  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
   const int dx = Fl::box_dx(FL_UP_BOX), dy = Fl::box_dy(FL_UP_BOX);
   const int aw = bw - Fl::box_dw(FL_UP_BOX), ah = bh - Fl::box_dh(FL_UP_BOX);
-  const int h = fl_height();
+  const int h = altoDeLinea();
   return {bx + dx + (aw - 32) / 2, by + dy + (ah - h - 15) / 2, h};
 }
 

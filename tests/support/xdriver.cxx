@@ -71,15 +71,15 @@ std::string leerArchivo(const std::string& camino) {
   return contenido.str();
 }
 
-// Windows come and go while the tests look at them; a request about one
-// that has just gone must not end the test process.
 static int ignorarError(Display*, XErrorEvent*) { return 0; }
+
+void ignorarErroresX() { XSetErrorHandler(ignorarError); }
 
 Display* pantalla() {
   static Display* d = [] {
     Display* abierta = XOpenDisplay(nullptr);
     if (!abierta) throw std::runtime_error("cannot open the test display");
-    XSetErrorHandler(ignorarError);
+    ignorarErroresX();
     return abierta;
   }();
   return d;

@@ -22,6 +22,9 @@ int esperarFin(Programa& programa, double segundos = 10);
 std::string leerArchivo(const std::string& camino);
 
 Display* pantalla();  // one connection per test process
+// Windows come and go while the tests look at them: a request about one that
+// has just gone is no failure. Set when the connection opens.
+void ignorarErroresX();
 
 // The shown top-level window with this exact title, or 0 after the time.
 Window buscarVentana(const std::string& titulo, double segundos = 10);
