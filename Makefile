@@ -6,9 +6,10 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Debian packages: the compiler and CMake, FLTK (whose CMake files name
 # fluid, so CMake fails without it), the test and benchmark libraries, and the
-# private X server and X libraries the tests drive the editor with.
+# private X server, X libraries and clipboard tool the tests drive the editor
+# with.
 PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
-            libx11-dev libxtst-dev xvfb xfonts-base
+            libx11-dev libxtst-dev xvfb xfonts-base xclip
 
 .PHONY: all deps build run test test-plain test-asan bench screenshot clean
 

@@ -1,6 +1,7 @@
 #include "fila.h"
 
 #include "ventana.h"
+#include "../mapfile/lineas.h"
 
 #include <FL/fl_utf8.h>
 
@@ -11,5 +12,11 @@ int caracteresEnFila() {
 }
 
 bool filaCompleta() {
-  return caracteresEnFila() == 6 && std::strpbrk(text->value(), "\r\n") == nullptr;
+  // The list stores the text up to the first NUL: that is the row to judge.
+  const char* fila = text->value();
+  const std::size_t bytes = std::strlen(fila);
+  if (bytes != static_cast<std::size_t>(text->size())) return false;
+  const char prohibidos[] = {'\n', finDeMapa, '\0'};
+  return caracteresEnFila() == 6 && std::strpbrk(fila, prohibidos) == nullptr &&
+         fila[bytes - 1] != '\r';
 }

@@ -6,9 +6,11 @@
 // same way, or a row with an ñ could never be added.
 int caracteresEnFila();
 
-// Whether the row field holds a row the circuit can take: six characters and
-// no line end. Ctrl+J and Ctrl+M type line ends into the field and a paste
-// can bring them; a row holding one could not stay one line of a map file.
+// Whether the row field holds a row the circuit can take: six characters of
+// exactly the text the list would store, and nothing a map file cannot carry
+// back. A paste or Ctrl+J, Ctrl+M can bring into the field an LF (which would
+// split the row), a NUL (the list keeps only the text before it), 0x1A (a
+// reader ends the file there) or a CR at the end (it joins the LF after it).
 bool filaCompleta();
 
 #endif

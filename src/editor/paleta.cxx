@@ -6,9 +6,9 @@
 
 static void anadirBaldosa(char digito) {
   if (caracteresEnFila() > 5) return;
-  std::string fila = text->value();
+  std::string fila(text->value(), text->size());  // a pasted NUL stays
   fila += digito;
-  text->value(fila.c_str());
+  text->value(fila.data(), static_cast<int>(fila.size()));
 }
 
 void cb_Baldosa(Fl_Button*, void*) { anadirBaldosa('1'); }

@@ -2,6 +2,7 @@
 
 #include "creditos.h"
 #include "../images/tiles.h"
+#include "../mapfile/lineas.h"
 
 Fl_Double_Window* ventanaGuardar;
 Fl_Input* filename;
@@ -70,6 +71,10 @@ static Fl_Double_Window* ventanaDelEditor() {
   }
   circuito = new Fl_Browser(330, 25, 95, 465);
   circuito->type(FL_SELECT_BROWSER);
+  // A row is data: the list must not read "@F9999" as a font number (which
+  // crashes the drawing) or "@b" as bold. Its format codes start with a byte
+  // no row can hold, so every row is drawn as the text it is.
+  circuito->format_char(finDeMapa);
   circuito->callback(alElegir<cb_circuito>);
   text = new Fl_Input(190, 25, 85, 35);
   boton(190, 75, 85, 35, "Añadir", alPulsar<cb_A>);

@@ -25,7 +25,7 @@ std::string bytesDeMapa(const std::vector<std::string_view>& filas) {
 }
 
 void partirEnLineas(std::string_view bytes, const std::function<void(std::string_view)>& linea) {
-  const std::size_t fin = std::min(bytes.find('\x1a'), bytes.size());
+  const std::size_t fin = std::min(bytes.find(finDeMapa), bytes.size());
   std::size_t inicio = 0;
   for (std::size_t i = 0; i < fin;) {
     const char c = bytes[i];

@@ -12,6 +12,10 @@
 // Longest line a map file holds; a longer one goes on as a new line.
 constexpr std::size_t maxCaracteresLinea = 1023;
 
+// A reader of map files stops at this byte, as at the end of the file, so no
+// row of a circuit ever holds it.
+constexpr char finDeMapa = '\x1a';
+
 // The bytes of the map file of these rows. An LF inside a row is written as
 // CR LF; nothing else in a row is changed.
 std::string bytesDeMapa(const std::vector<std::string_view>& filas);

@@ -47,4 +47,38 @@ TEST_F(Circuito, ARowHoldingALineEndIsNotAdded) {
   EXPECT_EQ(guardar("nivel.txt"), "0\n");
 }
 
+// The list once read "@F" at the start of a line as a font number and
+// crashed drawing it: a row is drawn, and saved, as typed.
+TEST_F(Circuito, ATypedRowThatLooksLikeAFormatCodeIsARow) {
+  arrancar();
+  const Punto campo = centroDe("fila");
+  xd::clic(principal, campo.x, campo.y);
+  xd::escribir(principal, "@F9999");
+  clic("A\xC3\xB1" "adir");
+  EXPECT_EQ(fila(), "");
+  EXPECT_EQ(guardar("nivel.txt"), "1\n@F9999\n");
+}
+
+// A paste can bring bytes that a map file cannot carry back: the reader ends
+// the file at 0x1A, and the list would keep a row only up to a NUL.
+TEST_F(Circuito, PastedRowsThatAMapCannotHoldAreRefused) {
+  arrancar();
+  const Punto campo = centroDe("fila");
+  using namespace std::string_literals;
+  for (const std::string& pegada : {"12\x1a" "456"s, "12\0" "456"s}) {
+    SCOPED_TRACE(pegada);
+    clic("X");
+    xd::ponerEnPortapapeles(pegada);
+    xd::clic(principal, campo.x, campo.y);
+    xd::pulsar(principal, XK_v, XK_Control_L);
+    // The paste is an exchange with xclip; copying takes the clipboard back,
+    // so let the pasted text show first.
+    ASSERT_TRUE(xd::esperar([&] { return filaMuestraTexto(); })) << "nothing pasted";
+    EXPECT_EQ(fila(), pegada) << "the paste arrived whole";
+    clic("A\xC3\xB1" "adir");
+    EXPECT_EQ(fila(), pegada) << "refused, the field unchanged";
+  }
+  EXPECT_EQ(guardar("nivel.txt"), "0\n");
+}
+
 }  // namespace

@@ -55,6 +55,20 @@ void EditorEnMarcha::TearDown() {
   if (!programa.salidaDeErrores.empty()) std::remove(programa.salidaDeErrores.c_str());
 }
 
+bool EditorEnMarcha::filaMuestraTexto() {
+  const int x = 190 + Fl::box_dx(FL_DOWN_BOX), y = 25 + Fl::box_dy(FL_DOWN_BOX);
+  const int ancho = 85 - Fl::box_dw(FL_DOWN_BOX), alto = 35 - Fl::box_dh(FL_DOWN_BOX);
+  const std::vector<unsigned long> vistos = xd::pixeles(principal, x, y, ancho, alto);
+  int columnas = 0;
+  for (int columna = 0; columna < ancho; ++columna) {
+    bool tinta = false;
+    for (int fila = 0; fila < alto && !tinta; ++fila)
+      tinta = (vistos[fila * ancho + columna] & 0xff) < 0x80;
+    columnas += tinta;
+  }
+  return columnas > 3;
+}
+
 void EditorEnMarcha::anadirFila(const std::vector<const char*>& baldosas) {
   for (const char* baldosa : baldosas) clic(baldosa);
   clic("A\xC3\xB1" "adir");

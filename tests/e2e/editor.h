@@ -40,6 +40,9 @@ class EditorEnMarcha : public ::testing::Test {
     const Punto p = centroDe("fila");
     return xd::copiarCampo(principal, p.x, p.y);
   }
+  // Whether the row field shows any text: ink in more columns than the text
+  // cursor takes.
+  bool filaMuestraTexto();
   // Clicks these tiles, then "Añadir".
   void anadirFila(const std::vector<const char*>& baldosas);
   // Clicks the main window's "Guardar" or "Cargar" and waits for that window.

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
@@ -171,9 +172,15 @@ void pulsar(Window ventana, unsigned long keysym, unsigned long modificador) {
 }
 
 void escribir(Window ventana, const std::string& ascii) {
+  Display* d = pantalla();
   for (char c : ascii) {
-    const bool mayuscula = c >= 'A' && c <= 'Z';
-    pulsar(ventana, static_cast<unsigned char>(c), mayuscula ? XK_Shift_L : 0);
+    // Printable ASCII keysyms are the characters' own codes; the keymap says
+    // whether the key gives the character by itself or with Shift.
+    const KeySym simbolo = static_cast<unsigned char>(c);
+    const KeyCode codigo = XKeysymToKeycode(d, simbolo);
+    if (!codigo) throw std::runtime_error(std::string("no key types '") + c + "'");
+    const bool conShift = XkbKeycodeToKeysym(d, codigo, 0, 0) != simbolo;
+    pulsarCodigo(ventana, codigo, conShift ? XK_Shift_L : 0);
   }
 }
 
@@ -227,6 +234,49 @@ std::string portapapeles() {
     dormir(0.02);
   }
   return "";
+}
+
+// xclip stays in the foreground (-quiet) and serves the CLIPBOARD until
+// another client takes it, so it can be ended here.
+static pid_t servidorDePortapapeles = -1;
+
+static void terminarPortapapeles() {
+  if (servidorDePortapapeles <= 0) return;
+  kill(servidorDePortapapeles, SIGTERM);
+  waitpid(servidorDePortapapeles, nullptr, 0);
+  servidorDePortapapeles = -1;
+}
+
+void ponerEnPortapapeles(const std::string& bytes) {
+  terminarPortapapeles();
+  Display* d = pantalla();
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Window antes = XGetSelectionOwner(d, clipboard);
+  int tubo[2];
+  if (pipe(tubo) != 0) throw std::runtime_error("pipe for xclip failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork for xclip failed");
+  if (pid == 0) {
+    dup2(tubo[0], 0);
+    close(tubo[0]);
+    const int nulo = open("/dev/null", O_WRONLY);
+    dup2(nulo, 1);
+    close(tubo[1]);
+    execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(tubo[0]);
+  servidorDePortapapeles = pid;
+  static const bool registrado = std::atexit(terminarPortapapeles) == 0;
+  (void)registrado;
+  const bool escrito = write(tubo[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(tubo[1]);
+  if (!escrito) throw std::runtime_error("could not hand the bytes to xclip");
+  if (!esperar([&] {
+        const Window duena = XGetSelectionOwner(d, clipboard);
+        return duena != None && duena != antes;
+      }))
+    throw std::runtime_error("xclip did not take the clipboard (is the xclip package installed?)");
 }
 
 std::string copiarCampo(Window ventana, int x, int y) {

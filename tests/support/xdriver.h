@@ -45,6 +45,9 @@ std::vector<unsigned long> pixeles(Window ventana, int x, int y, int ancho, int 
 
 // Text of the CLIPBOARD selection, "" when there is none.
 std::string portapapeles();
+// Puts these bytes, exactly, into the CLIPBOARD (served by xclip) for the
+// editor to paste.
+void ponerEnPortapapeles(const std::string& bytes);
 // Selects all of the focused field's text and copies it; waits until the
 // copy has reached the clipboard or the time runs out.
 std::string copiarCampo(Window ventana, int x, int y);

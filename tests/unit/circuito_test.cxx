@@ -5,6 +5,7 @@ namespace {
 
 using Circuito = Editor;
 using Filas = std::vector<std::string>;
+using namespace std::string_literals;
 
 const char* const anadir = "A\xC3\xB1" "adir";
 
@@ -45,6 +46,17 @@ TEST_F(Circuito, ButtonsOverATableOfStates) {
       {"add refuses a carriage return", {{}, 0, "12345\r"}, anadir, {{}, 0, "12345\r"}},
       {"add takes a tab", {{}, 0, "12\t345"}, anadir, {{"12\t345"}, 0, ""}},
       {"modify refuses a line end", {{"1"}, 1, "\n23456"}, "Modificar", {{"1"}, 1, "\n23456"}},
+      // A map reader ends the file at 0x1A, and the list keeps a row only up
+      // to a NUL; a CR inside a row survives a save and a load.
+      {"add refuses 0x1A", {{}, 0, "12\x1a" "456"}, anadir, {{}, 0, "12\x1a" "456"}},
+      {"add refuses a NUL", {{}, 0, "12\0" "456"s}, anadir, {{}, 0, "12\0" "456"s}},
+      {"add refuses a NUL at the end", {{}, 0, "12345\0"s}, anadir, {{}, 0, "12345\0"s}},
+      {"add takes a carriage return inside", {{}, 0, "12\r456"}, anadir, {{"12\r456"}, 0, ""}},
+      {"add takes format codes", {{}, 0, "@F9999"}, anadir, {{"@F9999"}, 0, ""}},
+      {"modify refuses 0x1A", {{"1"}, 1, "\x1a" "23456"}, "Modificar", {{"1"}, 1, "\x1a" "23456"}},
+      {"modify refuses a NUL", {{"1"}, 1, "\0" "23456"s}, "Modificar", {{"1"}, 1, "\0" "23456"s}},
+      {"modify refuses a carriage return at the end", {{"1"}, 1, "23456\r"}, "Modificar",
+       {{"1"}, 1, "23456\r"}},
       {"new", {{"1", "2"}, 2, "12"}, "Nuevo", {{}, 0, ""}},
       {"new on an empty circuit", {{}, 0, "12"}, "Nuevo", {{}, 0, ""}},
   };
@@ -52,11 +64,11 @@ TEST_F(Circuito, ButtonsOverATableOfStates) {
     SCOPED_TRACE(caso.nombre);
     ponerFilas(caso.antes.filas);
     circuito->value(caso.antes.seleccionada);
-    text->value(caso.antes.campo.c_str());
+    text->value(caso.antes.campo.data(), static_cast<int>(caso.antes.campo.size()));
     pulsar(caso.boton);
     EXPECT_EQ(filas(), caso.despues.filas);
     EXPECT_EQ(circuito->value(), caso.despues.seleccionada);
-    EXPECT_EQ(text->value(), caso.despues.campo);
+    EXPECT_EQ(std::string(text->value(), text->size()), caso.despues.campo);
   }
 }
 

@@ -34,11 +34,13 @@ TEST_F(Paleta, AppendsOnlyWhileTheFieldHoldsAtMostFiveCharacters) {
       {"ab", "ab1"},             // letters typed by hand are not checked
       {cinco, cinco + "1"},      // five characters, ten bytes
       {cinco + ene, cinco + ene},
+      {std::string("12\0" "45", 5), std::string("12\0" "451", 6)},  // a pasted NUL is kept
   };
   for (const Caso& caso : casos) {
-    text->value(caso.antes.c_str());
+    text->value(caso.antes.data(), static_cast<int>(caso.antes.size()));
     pulsar("Baldosa");
-    EXPECT_EQ(text->value(), caso.despues) << "field held \"" << caso.antes << '"';
+    EXPECT_EQ(std::string(text->value(), text->size()), caso.despues)
+        << "field held \"" << caso.antes << '"';
   }
 }
 
