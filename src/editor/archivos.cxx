@@ -1,13 +1,11 @@
 // The save and load windows take the main window's place until "Aceptar".
 // Each shows the next window before hiding its own, so that the event loop
 // never finds every window hidden and ends.
+#include "aviso.h"
 #include "ventana.h"
 #include "../mapfile/mapfile.h"
 
-#include <FL/fl_ask.H>
-
 #include <cerrno>
-#include <cstring>
 
 static void pasarA(Fl_Window* siguiente, Fl_Window* actual) {
   siguiente->show();
@@ -22,8 +20,7 @@ void cb_Cargar(Fl_Button*, void*) { pasarA(ventanaCargar, ventanaPrincipal); }
 // instead of losing the circuit.
 void cb_Aceptar(Fl_Button*, void*) {
   if (!guardarCircuito(filename->value())) {
-    fl_alert("No se pudo guardar el circuito en \"%s\": %s", filename->value(),
-             std::strerror(errno));
+    avisarFallo(filename->value(), errno);
     return;
   }
   pasarA(ventanaPrincipal, ventanaGuardar);

@@ -1,5 +1,6 @@
 // Starting and ending the editor, and the command line it hands the toolkit.
 #include "editor.h"
+#include "../support/xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -103,6 +104,56 @@ TEST_F(Arranque, AStrayWordGetsTheOptionSummaryAndStartUpGoesOn) {
   EXPECT_TRUE(xd::ventanaVisible(principal));
   xd::pulsar(principal, XK_Escape);
   EXPECT_EQ(xd::esperarFin(programa), 0);
+}
+
+// The toolkit copies the class twice into a 1,024-byte buffer: a longer
+// class overwrote the stack. The editor cuts it to 511 bytes.
+TEST_F(Arranque, ALongWindowClassIsCutAndTheEditorStarts) {
+  const std::string corta(511, 'n'), cortaMayuscula = "N" + std::string(510, 'n');
+  struct Caso {
+    const char* como;
+    std::vector<std::string> argumentos;
+    std::string argv0;
+  } casos[] = {
+      {"-name of 511 bytes", {"-name", std::string(511, 'n')}, ""},
+      {"-name of 512 bytes", {"-name", std::string(512, 'n')}, ""},
+      {"-na of 600 bytes", {"-na", std::string(600, 'n')}, ""},
+      {"-NAME of 5,000 bytes", {"-NAME", std::string(5000, 'n')}, ""},
+      {"a program name of 600 bytes", {}, "/usr/bin/" + std::string(600, 'n')},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.como);
+    programa = xd::arrancar(caso.argumentos, ".", caso.argv0);
+    const Window w = xd::buscarVentana(tituloPrincipal);
+    ASSERT_NE(w, 0u) << xd::leerArchivo(programa.salidaDeErrores);
+    EXPECT_EQ(claseDe(w), std::make_pair(corta, cortaMayuscula));
+    xd::pulsar(w, XK_Escape);
+    EXPECT_EQ(xd::esperarFin(programa), 0);
+    TearDown();
+  }
+}
+
+// The options are read before anything opens the display.
+TEST_F(Arranque, DisplayOptionPicksTheDisplay) {
+  pid_t servidor = -1;
+  const std::string segunda = lanzarXvfb(servidor);
+  Display* otra = XOpenDisplay(segunda.c_str());
+  ASSERT_NE(otra, nullptr);
+  programa = xd::arrancar({"-display", segunda});
+  const Window alli = xd::buscarVentanaEn(otra, tituloPrincipal);
+  EXPECT_NE(alli, 0u) << "not on " << segunda << ": " << xd::leerArchivo(programa.salidaDeErrores);
+  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0.5), 0u) << "shown on the default display";
+  XCloseDisplay(otra);
+  pararXvfb(servidor);
+  EXPECT_NE(xd::esperarFin(programa), 0) << "its display went away";
+}
+
+TEST_F(Arranque, ADisplayThatCannotBeOpenedIsReportedAndEndsTheProgram) {
+  programa = xd::arrancar({"-display", ":bogus"});
+  EXPECT_EQ(xd::esperarFin(programa), 1);
+  EXPECT_NE(xd::leerArchivo(programa.salidaDeErrores).find("Can't open display: :bogus"),
+            std::string::npos)
+      << xd::leerArchivo(programa.salidaDeErrores);
 }
 
 }  // namespace

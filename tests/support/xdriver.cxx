@@ -28,7 +28,8 @@ void dormir(double segundos) {
   nanosleep(&t, nullptr);
 }
 
-Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta) {
+Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta,
+                  const std::string& argv0) {
   Programa programa;
   char plantilla[] = "/tmp/quindrel-stderr-XXXXXX";
   const int errores = mkstemp(plantilla);
@@ -39,10 +40,10 @@ Programa arrancar(const std::vector<std::string>& argumentos, const std::string&
   if (pid == 0) {
     dup2(errores, 2);
     if (chdir(carpeta.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(QUINDREL_EJECUTABLE)};
+    std::vector<char*> argv{const_cast<char*>(argv0.empty() ? QUINDREL_EJECUTABLE : argv0.c_str())};
     for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execv(QUINDREL_EJECUTABLE, argv.data());
     _exit(127);
   }
   close(errores);
@@ -86,30 +87,34 @@ Display* pantalla() {
   return d;
 }
 
-std::string titulo(Window ventana) {
+static std::string tituloEn(Display* d, Window ventana) {
   char* nombre = nullptr;
   std::string resultado;
-  if (XFetchName(pantalla(), ventana, &nombre) && nombre) resultado = nombre;
+  if (XFetchName(d, ventana, &nombre) && nombre) resultado = nombre;
   if (nombre) XFree(nombre);
   return resultado;
 }
 
-bool ventanaVisible(Window ventana) {
+std::string titulo(Window ventana) { return tituloEn(pantalla(), ventana); }
+
+static bool visibleEn(Display* d, Window ventana) {
   XWindowAttributes atributos;
-  return XGetWindowAttributes(pantalla(), ventana, &atributos) &&
-         atributos.map_state == IsViewable;
+  return XGetWindowAttributes(d, ventana, &atributos) && atributos.map_state == IsViewable;
 }
 
-// The first shown top-level window for which `es` holds, waiting for it.
-static Window buscarPor(const std::function<bool(Window)>& es, double segundos) {
+bool ventanaVisible(Window ventana) { return visibleEn(pantalla(), ventana); }
+
+// The first shown top-level window of display `d` for which `es` holds,
+// waiting for it.
+static Window buscarPor(Display* d, const std::function<bool(Window)>& es, double segundos) {
   Window encontrada = 0;
   esperar(
       [&] {
         Window r, padre, *hijos = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(pantalla(), DefaultRootWindow(pantalla()), &r, &padre, &hijos, &n)) return false;
+        if (!XQueryTree(d, DefaultRootWindow(d), &r, &padre, &hijos, &n)) return false;
         for (unsigned i = 0; i < n && !encontrada; ++i)
-          if (ventanaVisible(hijos[i]) && es(hijos[i])) encontrada = hijos[i];
+          if (visibleEn(d, hijos[i]) && es(hijos[i])) encontrada = hijos[i];
         if (hijos) XFree(hijos);
         return encontrada != 0;
       },
@@ -117,12 +122,17 @@ static Window buscarPor(const std::function<bool(Window)>& es, double segundos) 
   return encontrada;
 }
 
+Window buscarVentanaEn(Display* d, const std::string& buscado, double segundos) {
+  return buscarPor(d, [&](Window w) { return tituloEn(d, w) == buscado; }, segundos);
+}
+
 Window buscarVentana(const std::string& buscado, double segundos) {
-  return buscarPor([&](Window w) { return titulo(w) == buscado; }, segundos);
+  return buscarVentanaEn(pantalla(), buscado, segundos);
 }
 
 Window buscarDialogo(Window padre, double segundos) {
   return buscarPor(
+      pantalla(),
       [&](Window w) {
         Window duena = 0;
         return XGetTransientForHint(pantalla(), w, &duena) && duena == padre;

@@ -15,8 +15,10 @@ struct Programa {
   std::string salidaDeErrores;  // file receiving the program's stderr
 };
 
-// Starts the editor with these arguments (after argv[0]) in folder `carpeta`.
-Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta = ".");
+// Starts the editor with these arguments (after argv[0]) in folder `carpeta`,
+// under the program name `argv0` (the executable's path when empty).
+Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta = ".",
+                  const std::string& argv0 = "");
 // Exit status, or -1 if it has not ended within the time (it is then killed).
 int esperarFin(Programa& programa, double segundos = 10);
 std::string leerArchivo(const std::string& camino);
@@ -28,6 +30,8 @@ void ignorarErroresX();
 
 // The shown top-level window with this exact title, or 0 after the time.
 Window buscarVentana(const std::string& titulo, double segundos = 10);
+// The same on another display.
+Window buscarVentanaEn(Display* otra, const std::string& titulo, double segundos = 10);
 // A shown dialog that stands over `padre` (a toolkit alert has no title).
 Window buscarDialogo(Window padre, double segundos = 10);
 bool ventanaVisible(Window ventana);

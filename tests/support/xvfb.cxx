@@ -8,18 +8,19 @@
 
 #include <cstdlib>
 #include <stdexcept>
-#include <string>
 
-static pid_t servidor = -1;
+static pid_t servidorPropio = -1;
 
-void pararXvfb() {
+void pararXvfb(pid_t& servidor) {
   if (servidor <= 0) return;
   kill(servidor, SIGTERM);
   waitpid(servidor, nullptr, 0);
   servidor = -1;
 }
 
-void iniciarXvfb() {
+void pararXvfb() { pararXvfb(servidorPropio); }
+
+std::string lanzarXvfb(pid_t& servidor) {
   int tubo[2];
   if (pipe(tubo) != 0) throw std::runtime_error("pipe for Xvfb failed");
   servidor = fork();
@@ -40,9 +41,13 @@ void iniciarXvfb() {
   while (poll(&espera, 1, 20000) > 0 && read(tubo[0], &c, 1) == 1 && c != '\n') numero += c;
   close(tubo[0]);
   if (numero.empty()) {
-    pararXvfb();
+    pararXvfb(servidor);
     throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
   }
-  setenv("DISPLAY", (":" + numero).c_str(), 1);
+  return ":" + numero;
+}
+
+void iniciarXvfb() {
+  setenv("DISPLAY", lanzarXvfb(servidorPropio).c_str(), 1);
   unsetenv("FLTK_SCHEME");  // the standard look, whatever the caller's desktop uses
 }

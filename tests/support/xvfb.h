@@ -3,9 +3,18 @@
 #ifndef QUINDREL_TESTS_XVFB_H
 #define QUINDREL_TESTS_XVFB_H
 
+#include <sys/types.h>
+
+#include <string>
+
 // Starts Xvfb on a free display and points DISPLAY at it; throws when it
 // cannot. The server also ends when this process does.
 void iniciarXvfb();
 void pararXvfb();
+
+// Starts one more Xvfb on a free display, ready for connections, and
+// returns its name (":N"); `servidor` receives its process id.
+std::string lanzarXvfb(pid_t& servidor);
+void pararXvfb(pid_t& servidor);
 
 #endif

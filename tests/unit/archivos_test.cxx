@@ -66,32 +66,100 @@ TEST_F(Archivos, LoadWithNothingToReadEmptiesTheCircuit) {
   }
 }
 
-// A save that fails says which file and why, and keeps the save window for
-// another name; the alert is dismissed here as the user would.
-TEST_F(Archivos, AFailedSaveAlertsAndKeepsTheSaveWindow) {
-  static std::string mensaje;
-  mensaje.clear();
+// What the save alert says: its one wording, asserted here only.
+std::string textoDelAviso(const std::string& nombreMostrado, const std::string& razon) {
+  return "No se pudo guardar el circuito en \"" + nombreMostrado + "\": " + razon;
+}
+
+// The modal alert as the user meets it, dismissed as the user would.
+struct Aviso {
+  std::string titulo, mensaje;
+  std::vector<std::string> botones;
+  int ancho = 0;
+};
+
+Aviso esperarAviso(void (*accion)()) {
+  static Aviso visto;
+  visto = Aviso{};
   Fl::add_timeout(0.05, [](void*) {
     Fl_Window* alerta = Fl::modal();
     if (!alerta) return Fl::repeat_timeout(0.05, nullptr);
+    visto.titulo = alerta->label() ? alerta->label() : "";
+    visto.ancho = alerta->w();
     for (int i = 0; i < alerta->children(); ++i) {
-      const char* texto = alerta->child(i)->label();
-      if (texto && std::strncmp(texto, "No se pudo", 10) == 0) mensaje = texto;
+      Fl_Widget* hijo = alerta->child(i);
+      const char* texto = hijo->label();
+      if (!texto || !hijo->visible()) continue;
+      if (std::strncmp(texto, "No se pudo", 10) == 0) visto.mensaje = texto;
+      else if (dynamic_cast<Fl_Button*>(hijo)) visto.botones.push_back(texto);
     }
     alerta->hide();
   });
-  ponerFilas({"123456"});
-  elegir(1);
+  accion();
+  return visto;
+}
+
+// A save that fails says in Spanish which file and why, and keeps the save
+// window for another name.
+TEST_F(Archivos, AFailedSaveAlertsAndKeepsTheSaveWindow) {
+  static std::string malo;
+  struct Caso {
+    std::string nombre, mostrado, razon;
+  } casos[] = {
+      {camino("no/such.txt"), camino("no/such.txt"), "no existe el archivo o la carpeta"},
+      {"/dev/full", "/dev/full", "no queda espacio en el disco"},
+      {carpeta, carpeta, "es una carpeta"},
+      // "@" would start a symbol and swallow the rest of the text.
+      {camino("no/nivel@2x.txt"), camino("no/nivel@@2x.txt"), "no existe el archivo o la carpeta"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    ponerFilas({"123456"});
+    elegir(1);
+    pulsar("Guardar");
+    malo = caso.nombre;
+    filename->value(malo.c_str());
+    const Aviso aviso = esperarAviso([] { pulsar("Aceptar", ventanaGuardar); });
+    EXPECT_EQ(aviso.mensaje, textoDelAviso(caso.mostrado, caso.razon));
+    EXPECT_EQ(aviso.titulo, "Guardar");
+    EXPECT_EQ(aviso.botones, std::vector<std::string>{"Cerrar"});
+    expectShown(false, true, false);
+    EXPECT_EQ(filename->value(), malo);
+    EXPECT_EQ(filas(), Filas{"123456"});
+    EXPECT_EQ(circuito->value(), 1);
+    EXPECT_STREQ(text->value(), "123456");
+  }
+}
+
+// A name as long as the field takes (of the widest letter) is shortened in
+// its middle so that the alert fits the screen and still gives the reason;
+// the file name used is the one typed.
+TEST_F(Archivos, AnAlertForAVeryLongNameFitsTheScreen) {
+  static std::string largo;
+  largo = camino("no/") + std::string(32767 - carpeta.size() - 4 - 4, 'W') + ".txt";
+  ASSERT_EQ(largo.size(), 32767u);
   pulsar("Guardar");
-  const std::string malo = camino("no/such.txt");
-  filename->value(malo.c_str());
-  pulsar("Aceptar", ventanaGuardar);
-  EXPECT_EQ(mensaje, "No se pudo guardar el circuito en \"" + malo + "\": No such file or directory");
-  expectShown(false, true, false);
-  EXPECT_EQ(filename->value(), malo);
-  EXPECT_EQ(filas(), Filas{"123456"});
-  EXPECT_EQ(circuito->value(), 1);
-  EXPECT_STREQ(text->value(), "123456");
+  filename->value(largo.c_str());
+  const Aviso aviso = esperarAviso([] { pulsar("Aceptar", ventanaGuardar); });
+  EXPECT_LE(aviso.ancho, 1024);
+  EXPECT_LE(aviso.mensaje.size(), 1023u);
+  const std::string vacio = textoDelAviso("", "el nombre es demasiado largo");
+  const std::size_t hueco = vacio.find("\"\"") + 1;
+  const std::string antes = vacio.substr(0, hueco), despues = vacio.substr(hueco);
+  ASSERT_GT(aviso.mensaje.size(), antes.size() + despues.size()) << aviso.mensaje;
+  EXPECT_EQ(aviso.mensaje.substr(0, antes.size()), antes);
+  EXPECT_EQ(aviso.mensaje.substr(aviso.mensaje.size() - despues.size()), despues);
+  const std::string mostrado = aviso.mensaje.substr(
+      antes.size(), aviso.mensaje.size() - antes.size() - despues.size());
+  const std::size_t puntos = mostrado.find("\xE2\x80\xA6");
+  ASSERT_NE(puntos, std::string::npos) << mostrado;
+  const std::string cabeza = mostrado.substr(0, puntos), cola = mostrado.substr(puntos + 3);
+  EXPECT_GT(cabeza.size(), 10u);
+  EXPECT_GT(cola.size(), 10u);
+  EXPECT_EQ(largo.compare(0, cabeza.size(), cabeza), 0) << "the name's start is kept";
+  EXPECT_EQ(largo.compare(largo.size() - cola.size(), cola.size(), cola), 0)
+      << "and its end";
+  EXPECT_EQ(filename->value(), largo);
 }
 
 }  // namespace

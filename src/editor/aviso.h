@@ -1,0 +1,19 @@
+// What the user is told when a save fails.
+#ifndef QUINDREL_EDITOR_AVISO_H
+#define QUINDREL_EDITOR_AVISO_H
+
+#include <string>
+
+// The reason for a failed save, in Spanish for the errors a save meets in
+// practice, in the system's words for the rest.
+std::string razonDelFallo(int error);
+
+// The alert's text for a save of `nombre` that failed with `error`: the name
+// is shown as typed, shortened in its middle when the whole text would not
+// fit the toolkit's 1,023-byte message or a 1,024-pixel-wide screen.
+std::string mensajeDeFallo(const char* nombre, int error);
+
+// Shows that text in the toolkit's alert, titled "Guardar".
+void avisarFallo(const char* nombre, int error);
+
+#endif
