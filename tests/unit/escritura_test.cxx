@@ -1,0 +1,343 @@
+// A save never destroys the old map: every system call of it made to fail in
+// turn, the process killed at each, and the odd kinds of target.
+#include "editor.h"
+#include "mapfile/escritura.h"
+#include "mapfile/mapfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+namespace {
+
+using Filas = std::vector<std::string>;
+
+const std::string mapaViejo = "2\n111111\n222222\n";
+const Filas filasNuevas = {"333333", "444444", "555555"};
+const std::string mapaNuevo = "3\n333333\n444444\n555555\n";
+
+// The hook records every call and fails, or shortens, the chosen one.
+std::vector<std::string> llamadas;
+std::size_t elegida;
+int respuesta;
+
+int anotar(const char* llamada) {
+  llamadas.push_back(llamada);
+  return llamadas.size() - 1 == elegida ? respuesta : 0;
+}
+
+class Escritura : public EditorConCarpeta {
+ protected:
+  void SetUp() override {
+    EditorConCarpeta::SetUp();
+    ponerFilas(filasNuevas);
+    circuito->value(2);
+  }
+  void TearDown() override {
+    antesDeLlamada = nullptr;
+    EditorConCarpeta::TearDown();
+  }
+  // The names in the folder, dot files included.
+  std::set<std::string> contenido(const std::string& donde = "") const {
+    std::set<std::string> nombres;
+    DIR* d = opendir((donde.empty() ? carpeta : donde).c_str());
+    if (!d) return nombres;
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) nombres.insert(e->d_name);
+    closedir(d);
+    return nombres;
+  }
+  static mode_t modo(const std::string& camino) {
+    struct stat datos {};
+    return stat(camino.c_str(), &datos) == 0 ? datos.st_mode & 07777 : 0;
+  }
+  // The calls a save of the circuit to `nombre` makes, with none failed.
+  static std::vector<std::string> llamadasDe(const std::string& nombre) {
+    llamadas.clear();
+    elegida = static_cast<std::size_t>(-1);
+    antesDeLlamada = anotar;
+    const bool guardado = guardarCircuito(nombre.c_str());
+    antesDeLlamada = nullptr;
+    EXPECT_TRUE(guardado);
+    return llamadas;
+  }
+  static bool guardarFallando(const std::string& nombre, std::size_t k, int como) {
+    llamadas.clear();
+    elegida = k;
+    respuesta = como;
+    antesDeLlamada = anotar;
+    const bool guardado = guardarCircuito(nombre.c_str());
+    antesDeLlamada = nullptr;
+    return guardado;
+  }
+  void expectCircuitoIntacto() {
+    EXPECT_EQ(filas(), filasNuevas);
+    EXPECT_EQ(circuito->value(), 2);
+  }
+};
+
+std::size_t posicion(const std::vector<std::string>& en, const std::string& llamada) {
+  for (std::size_t i = 0; i < en.size(); ++i)
+    if (en[i] == llamada) return i;
+  return en.size();
+}
+
+// Replacing a map by rename: a failure of any call up to the rename leaves
+// the old map byte for byte, with its mode, and no other file; the calls
+// after it only make the new name durable and fail nothing.
+TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
+  const std::string mapa = camino("nivel.txt");
+  escribir(mapa, mapaViejo);
+  chmod(mapa.c_str(), 0640);
+  const std::vector<std::string> todas = llamadasDe(mapa);
+  const std::size_t renombrar = posicion(todas, "rename");
+  ASSERT_LT(renombrar, todas.size());
+  for (const char* esperada : {"lstat", "access", "mkostemp", "write", "fchown", "fchmod", "fsync",
+                               "close", "rename", "open folder", "fsync folder", "close folder"})
+    EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
+  for (std::size_t k = 0; k < todas.size(); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
+    escribir(mapa, mapaViejo);
+    chmod(mapa.c_str(), 0640);
+    errno = 0;
+    const bool guardado = guardarFallando(mapa, k, EIO);
+    if (k <= renombrar) {
+      EXPECT_FALSE(guardado);
+      EXPECT_EQ(errno, EIO);
+      EXPECT_EQ(leer(mapa), mapaViejo);
+    } else {
+      EXPECT_TRUE(guardado) << "the map is in place before this call";
+      EXPECT_EQ(leer(mapa), mapaNuevo);
+    }
+    EXPECT_EQ(modo(mapa), 0640u);
+    EXPECT_EQ(contenido(), std::set<std::string>{"nivel.txt"}) << "a temporary file was left";
+    expectCircuitoIntacto();
+  }
+}
+
+TEST_F(Escritura, EveryFailingCallOfANewMapLeavesNoFile) {
+  const std::string mapa = camino("nuevo.txt");
+  const std::vector<std::string> todas = llamadasDe(mapa);
+  const std::size_t renombrar = posicion(todas, "rename");
+  for (std::size_t k = 0; k < todas.size(); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
+    std::remove(mapa.c_str());
+    errno = 0;
+    const bool guardado = guardarFallando(mapa, k, ENOSPC);
+    EXPECT_EQ(guardado, k > renombrar);
+    if (!guardado) {
+      EXPECT_EQ(errno, ENOSPC);
+    }
+    EXPECT_EQ(contenido(), guardado ? std::set<std::string>{"nuevo.txt"} : std::set<std::string>{});
+  }
+}
+
+// Files a rename would wrong are written in place: a failure before the
+// first write leaves the old map; later ones are still told.
+TEST_F(Escritura, EveryFailingCallOfAnInPlaceSaveIsTold) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro-nombre.txt");
+  escribir(mapa, mapaViejo);
+  ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+  const std::vector<std::string> todas = llamadasDe(mapa);
+  for (const char* esperada : {"open", "fallocate", "write", "ftruncate", "fsync", "close"})
+    EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
+  EXPECT_EQ(posicion(todas, "rename"), todas.size()) << "a rename would cut the other link";
+  const std::size_t primeraEscritura = posicion(todas, "write");
+  for (std::size_t k = 0; k < todas.size(); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
+    escribir(mapa, mapaViejo);
+    errno = 0;
+    EXPECT_FALSE(guardarFallando(mapa, k, EIO));
+    EXPECT_EQ(errno, EIO);
+    if (k <= primeraEscritura) {
+      EXPECT_EQ(leer(otro), mapaViejo);
+    }
+    EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro-nombre.txt"}));
+    expectCircuitoIntacto();
+  }
+}
+
+// Short writes and interruptions are written through, not failures.
+TEST_F(Escritura, ShortAndInterruptedWritesGoOn) {
+  const std::string mapa = camino("nivel.txt");
+  for (int como : {escrituraCorta, EINTR}) {
+    escribir(mapa, mapaViejo);
+    const std::size_t escritura = posicion(llamadasDe(mapa), "write");
+    escribir(mapa, mapaViejo);
+    EXPECT_TRUE(guardarFallando(mapa, escritura, como));
+    EXPECT_EQ(leer(mapa), mapaNuevo);
+    EXPECT_GT(std::count(llamadas.begin(), llamadas.end(), "write"), 1);
+  }
+}
+
+// When the rename fails and so does removing the new file, the rename's
+// reason is the one told and the old map is whole.
+TEST_F(Escritura, AFailedCleanUpKeepsTheFirstReason) {
+  const std::string mapa = camino("nivel.txt");
+  escribir(mapa, mapaViejo);
+  const std::vector<std::string> todas = llamadasDe(mapa);
+  static std::size_t renombrar;
+  renombrar = posicion(todas, "rename");
+  escribir(mapa, mapaViejo);
+  llamadas.clear();
+  antesDeLlamada = [](const char* llamada) {
+    llamadas.push_back(llamada);
+    if (llamadas.size() - 1 == renombrar) return EXDEV;
+    return std::strcmp(llamada, "unlink") == 0 ? EIO : 0;
+  };
+  errno = 0;
+  EXPECT_FALSE(guardarCircuito(mapa.c_str()));
+  EXPECT_EQ(errno, EXDEV);
+  EXPECT_EQ(llamadas.back(), "unlink");
+  EXPECT_EQ(leer(mapa), mapaViejo);
+}
+
+// Killed at any call of a save, the map is the old one or the new one,
+// never a mix. Each kill happens in a child process of its own.
+TEST_F(Escritura, KilledAtEveryCallTheMapIsOldOrNew) {
+  const std::string mapa = camino("nivel.txt");
+  std::string grande = "100000\n";
+  for (int i = 0; i < 100000; ++i) grande += "987654\n";
+  escribir(mapa, mapaViejo);
+  // Writes halved again and again, so that the kills also land mid-file.
+  llamadas.clear();
+  elegida = static_cast<std::size_t>(-1);
+  antesDeLlamada = [](const char* llamada) {
+    llamadas.push_back(llamada);
+    return std::strcmp(llamada, "write") == 0 ? escrituraCorta : 0;
+  };
+  ASSERT_TRUE(escribirMapa(mapa.c_str(), grande));
+  antesDeLlamada = nullptr;
+  const std::size_t total = llamadas.size(), renombrar = posicion(llamadas, "rename");
+  int antes = 0, despues = 0;
+  for (std::size_t k = 0; k <= total; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    escribir(mapa, mapaViejo);
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      static std::size_t contadas;
+      contadas = 0;
+      elegida = k;
+      antesDeLlamada = [](const char* llamada) {
+        if (contadas++ == elegida) raise(SIGKILL);
+        return std::strcmp(llamada, "write") == 0 ? escrituraCorta : 0;
+      };
+      escribirMapa(mapa.c_str(), grande);
+      _exit(0);
+    }
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    const std::string queda = leer(mapa);
+    EXPECT_TRUE(queda == mapaViejo || queda == grande) << "a mix of " << queda.size() << " bytes";
+    (queda == mapaViejo ? antes : despues) += 1;
+    EXPECT_EQ(queda == grande, k > renombrar || k == total);
+    for (const std::string& nombre : contenido())
+      if (nombre != "nivel.txt") std::remove(camino(nombre.c_str()).c_str());
+  }
+  std::printf("%zu kills: %d left the old map, %d the new one, 0 a mix\n", total + 1, antes, despues);
+}
+
+// Links and permissions come through a save as they were.
+TEST_F(Escritura, LinksAndPermissionsAreKept) {
+  const std::string mapa = camino("real.txt");
+  mkdir(camino("sub").c_str(), 0755);
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<std::string, std::string>> enlaces;  // link, what it points to
+    std::string guardar, real;
+  } casos[] = {
+      {"relative link", {{"enlace.txt", "real.txt"}}, "enlace.txt", "real.txt"},
+      {"absolute link", {{"enlace.txt", mapa}}, "enlace.txt", "real.txt"},
+      {"relative to the link's folder", {{"sub/enlace.txt", "../real.txt"}}, "sub/enlace.txt", "real.txt"},
+      {"chain", {{"a.txt", "sub/b.txt"}, {"sub/b.txt", "../real.txt"}}, "a.txt", "real.txt"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    escribir(mapa, mapaViejo);
+    chmod(mapa.c_str(), 0640);
+    for (const auto& [enlace, destino] : caso.enlaces) ASSERT_EQ(symlink(destino.c_str(), camino(enlace.c_str()).c_str()), 0);
+    ASSERT_TRUE(guardarCircuito(camino(caso.guardar.c_str()).c_str()));
+    EXPECT_EQ(leer(camino(caso.real.c_str())), mapaNuevo);
+    EXPECT_EQ(modo(mapa), 0640u);
+    for (const auto& [enlace, destino] : caso.enlaces) {
+      struct stat datos {};
+      ASSERT_EQ(lstat(camino(enlace.c_str()).c_str(), &datos), 0);
+      EXPECT_TRUE(S_ISLNK(datos.st_mode)) << enlace << " is no longer a link";
+      std::remove(camino(enlace.c_str()).c_str());
+    }
+    EXPECT_EQ(contenido(), (std::set<std::string>{"real.txt", "sub"}));
+  }
+}
+
+TEST_F(Escritura, ADanglingLinkCreatesTheFileItPointsTo) {
+  ASSERT_EQ(symlink("sub/nuevo.txt", camino("enlace.txt").c_str()), 0);
+  mkdir(camino("sub").c_str(), 0755);
+  ASSERT_TRUE(guardarCircuito(camino("enlace.txt").c_str()));
+  EXPECT_EQ(leer(camino("sub/nuevo.txt")), mapaNuevo);
+  ASSERT_EQ(symlink("enlace2.txt", camino("enlace2.txt").c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(guardarCircuito(camino("enlace2.txt").c_str()));
+  EXPECT_EQ(errno, ELOOP);
+}
+
+TEST_F(Escritura, BothNamesOfAHardLinkedMapSeeTheNewMap) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("copia.txt");
+  escribir(mapa, mapaViejo + mapaViejo);  // longer: the rest is cut
+  ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+  ASSERT_TRUE(guardarCircuito(mapa.c_str()));
+  EXPECT_EQ(leer(mapa), mapaNuevo);
+  EXPECT_EQ(leer(otro), mapaNuevo);
+}
+
+TEST_F(Escritura, ANewMapTakesItsModeFromTheUmask) {
+  for (mode_t mascara : {022, 027, 077}) {
+    const mode_t antes = umask(mascara);
+    const std::string mapa = camino(("nuevo" + std::to_string(mascara)).c_str());
+    ASSERT_TRUE(guardarCircuito(mapa.c_str()));
+    umask(antes);
+    EXPECT_EQ(modo(mapa), 0666u & ~mascara) << "umask " << mascara;
+  }
+}
+
+TEST_F(Escritura, ANameOf255BytesIsSaved) {
+  const std::string largo(255, 'n');
+  escribir(camino(largo.c_str()), mapaViejo);
+  ASSERT_TRUE(guardarCircuito(camino(largo.c_str()).c_str()));
+  EXPECT_EQ(leer(camino(largo.c_str())), mapaNuevo);
+  EXPECT_EQ(contenido(), std::set<std::string>{largo});
+  errno = 0;
+  EXPECT_FALSE(guardarCircuito(camino((largo + "n").c_str()).c_str()));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+// Devices and pipes are written, never replaced; a pipe nobody reads fails
+// at once instead of hanging the editor.
+TEST_F(Escritura, DevicesAndPipesAreWrittenInPlace) {
+  EXPECT_TRUE(guardarCircuito("/dev/null"));
+  struct stat datos {};
+  ASSERT_EQ(stat("/dev/null", &datos), 0);
+  EXPECT_TRUE(S_ISCHR(datos.st_mode));
+  const std::string tubo = camino("tubo");
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_FALSE(guardarCircuito(tubo.c_str()));
+  EXPECT_EQ(errno, ENXIO);
+  const int lector = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(lector, 0);
+  EXPECT_TRUE(guardarCircuito(tubo.c_str()));
+  char recibido[64] = {};
+  EXPECT_EQ(read(lector, recibido, sizeof recibido), static_cast<ssize_t>(mapaNuevo.size()));
+  EXPECT_EQ(std::string(recibido), mapaNuevo);
+  close(lector);
+  ASSERT_EQ(stat(tubo.c_str(), &datos), 0);
+  EXPECT_TRUE(S_ISFIFO(datos.st_mode));
+}
+
+}  // namespace
