@@ -2,30 +2,69 @@
 #include "mapfile.h"
 #include "../editor/ventana.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Reads the whole file, or reports that it could not (missing, a folder, no
-// permission, a read error).
-static bool leerArchivo(const char* nombre, std::string& bytes) {
-  std::FILE* archivo = std::fopen(nombre, "rb");
-  if (!archivo) return false;
-  char bloque[1 << 16];
-  std::size_t leidos;
-  while ((leidos = std::fread(bloque, 1, sizeof bloque, archivo)) > 0) bytes.append(bloque, leidos);
-  const bool leido = !std::ferror(archivo);
-  std::fclose(archivo);
-  return leido;
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+// Only a regular file is read: it ends. A pipe may never send anything (and
+// opening one with no writer would wait for one), and a device such as
+// /dev/zero never ends. Opening does not wait, so such names read as a file
+// that cannot be opened.
+static int abrirArchivo(const char* nombre) {
+  const int fd = open(nombre, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat datos {};
+  if (fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Appends the file's lines to the list block by block, up to the end or the
+// first finDeMapa, so that a load holds no more than a block of the file
+// besides the list. False on a read error.
+static bool leerLineas(int fd) {
+  constexpr std::size_t bloque = 1 << 16;
+  // Room for a block after the unfinished line (and CR) of the one before.
+  std::vector<char> memoria(bloque + maxCaracteresLinea + 1);
+  std::string fila;  // the list takes NUL-terminated text
+  const auto anadir = [&fila](std::string_view linea) {
+    fila.assign(linea);
+    circuito->add(fila.c_str());
+  };
+  std::size_t pendientes = 0;
+  for (;;) {
+    const ssize_t leidos = read(fd, memoria.data() + pendientes, memoria.size() - pendientes);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos < 0) return false;
+    std::string_view bytes(memoria.data(), pendientes + static_cast<std::size_t>(leidos));
+    bool fin = leidos == 0;
+    const std::size_t corte = bytes.find(finDeMapa, pendientes);
+    if (corte != std::string_view::npos) {
+      bytes = bytes.substr(0, corte);
+      fin = true;
+    }
+    const std::size_t usados = partirLineas(bytes, fin, anadir);
+    if (fin) return true;
+    pendientes = bytes.size() - usados;
+    std::memmove(memoria.data(), memoria.data() + usados, pendientes);
+  }
 }
 
 void cargarCircuito(const char* nombre) {
   circuito->clear();
-  std::string bytes;
-  if (nombre[0] == '\0' || !leerArchivo(nombre, bytes)) return;
-  std::string fila;  // the list takes NUL-terminated text
-  partirEnLineas(bytes, [&fila](std::string_view linea) {
-    fila.assign(linea);
-    circuito->add(fila.c_str());
-  });
+  if (nombre[0] == '\0') return;
+  const int fd = abrirArchivo(nombre);
+  if (fd < 0) return;
+  const bool leido = leerLineas(fd);
+  close(fd);
+  // A file that cannot be read whole counts as one that cannot be opened.
+  if (!leido) return circuito->clear();
   circuito->remove(1);  // the count line, never read as a number
   circuito->remove(circuito->size());
 }

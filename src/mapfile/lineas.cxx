@@ -1,7 +1,5 @@
 #include "lineas.h"
 
-#include <algorithm>
-
 std::string bytesDeMapa(const std::vector<std::string_view>& filas) {
   std::string bytes = std::to_string(filas.size());
   bytes += '\n';
@@ -24,15 +22,17 @@ std::string bytesDeMapa(const std::vector<std::string_view>& filas) {
   return bytes;
 }
 
-void partirEnLineas(std::string_view bytes, const std::function<void(std::string_view)>& linea) {
-  const std::size_t fin = std::min(bytes.find(finDeMapa), bytes.size());
+std::size_t partirLineas(std::string_view bytes, bool fin,
+                         const std::function<void(std::string_view)>& linea) {
   std::size_t inicio = 0;
-  for (std::size_t i = 0; i < fin;) {
+  for (std::size_t i = 0; i < bytes.size();) {
     const char c = bytes[i];
     if (c == '\n' || c == '\0') {
       linea(bytes.substr(inicio, i - inicio));
       inicio = ++i;
-    } else if (c == '\r' && i + 1 < fin && bytes[i + 1] == '\n') {
+    } else if (c == '\r' && i + 1 == bytes.size() && !fin) {
+      break;  // the LF that would pair with it may come in the next bytes
+    } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       linea(bytes.substr(inicio, i - inicio));
       inicio = i += 2;
     } else {
@@ -44,5 +44,11 @@ void partirEnLineas(std::string_view bytes, const std::function<void(std::string
       ++i;
     }
   }
-  linea(bytes.substr(inicio, fin - inicio));
+  if (!fin) return inicio;
+  linea(bytes.substr(inicio));
+  return bytes.size();
+}
+
+void partirEnLineas(std::string_view bytes, const std::function<void(std::string_view)>& linea) {
+  partirLineas(bytes.substr(0, bytes.find(finDeMapa)), true, linea);
 }

@@ -20,9 +20,16 @@ constexpr char finDeMapa = '\x1a';
 // CR LF; nothing else in a row is changed.
 std::string bytesDeMapa(const std::vector<std::string_view>& filas);
 
-// Splits a map file's bytes into its lines and hands each to `linea`, in file
-// order, including the line after the last line end (empty when the bytes
-// end with one). LF, CR LF and NUL end a line; 0x1A ends the input.
+// Hands `linea` every line that ends within `bytes`, in order, and returns
+// how many bytes those lines took: the rest begins a line that goes on in
+// the bytes that follow. With `fin` the bytes are the last of the input and
+// the rest is handed on too, as the last line (empty when the bytes end with
+// a line end). LF, CR LF and NUL end a line; the caller stops the input at
+// finDeMapa.
+std::size_t partirLineas(std::string_view bytes, bool fin,
+                         const std::function<void(std::string_view)>& linea);
+
+// The same for a whole map file's bytes, up to the first finDeMapa.
 void partirEnLineas(std::string_view bytes, const std::function<void(std::string_view)>& linea);
 
 #endif

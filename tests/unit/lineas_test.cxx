@@ -14,6 +14,16 @@ Lineas partir(const std::string& bytes) {
   return lineas;
 }
 
+// The lines of `bytes` read as two blocks, the first ending at `corte`:
+// what the first leaves unfinished goes on in the second.
+Lineas partirEnDos(const std::string& bytes, std::size_t corte) {
+  Lineas lineas;
+  const auto anotar = [&](std::string_view l) { lineas.emplace_back(l); };
+  const std::size_t usados = partirLineas(std::string_view(bytes).substr(0, corte), false, anotar);
+  partirLineas(std::string_view(bytes).substr(usados), true, anotar);
+  return lineas;
+}
+
 std::string bytesDe(const Lineas& filas) {
   std::vector<std::string_view> vistas(filas.begin(), filas.end());
   return bytesDeMapa(vistas);
@@ -61,7 +71,13 @@ TEST(PartirEnLineas, ReadingRules) {
       {"1023 bytes then a lone CR", l1023 + "\rx", {l1023, "\rx"}},
       {"high bytes are characters", "1\n\x80\xff\xC3\xB1\n", {"1", "\x80\xff\xC3\xB1", ""}},
   };
-  for (const Caso& caso : casos) EXPECT_EQ(partir(caso.bytes), caso.lineas) << caso.nombre;
+  for (const Caso& caso : casos) {
+    EXPECT_EQ(partir(caso.bytes), caso.lineas) << caso.nombre;
+    // A file is read in blocks: wherever a block ends, the lines are the same.
+    const std::string hasta = caso.bytes.substr(0, caso.bytes.find('\x1a'));
+    for (std::size_t corte = 0; corte <= hasta.size(); ++corte)
+      EXPECT_EQ(partirEnDos(hasta, corte), caso.lineas) << caso.nombre << ", block ends at " << corte;
+  }
 }
 
 TEST(PartirEnLineas, NothingOfALongLineIsDropped) {

@@ -90,6 +90,33 @@ TEST_F(MapFile, ACrLfFileIsWrittenBackWithLf) {
   EXPECT_EQ(leer(unix), "2\n123456\n654321\n");
 }
 
+// A file is read a block at a time; lines cross the blocks whole.
+TEST_F(MapFile, ALongFileReadsTheSameAcrossItsBlocks) {
+  Filas esperadas;
+  std::string bytes = "200000\r\n";
+  for (int i = 0; i < 200000; ++i) {
+    esperadas.push_back(std::to_string(100000 + i));
+    bytes += esperadas.back() + (i % 3 ? "\r\n" : "\n");
+  }
+  const std::string mapa = camino("largo.txt");
+  escribir(mapa, bytes + "\x1a" + std::string(100000, '9'));
+  cargarCircuito(mapa.c_str());
+  EXPECT_EQ(filas(), esperadas);
+}
+
+// What never ends, or may never send anything, is not read at all: the
+// load neither hangs nor fills the memory, and the circuit is empty.
+TEST_F(MapFile, PipesAndDevicesReadAsNothing) {
+  const std::string tubo = camino("tubo");
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+  for (const std::string& nombre : {tubo, "/dev/zero"s, "/dev/urandom"s}) {
+    SCOPED_TRACE(nombre);
+    ponerFilas({"111111"});
+    cargarCircuito(nombre.c_str());
+    EXPECT_EQ(filas(), Filas{});
+  }
+}
+
 TEST_F(MapFile, NothingToReadLeavesAnEmptyCircuit) {
   for (const std::string& nombre : {""s, camino("missing.txt"), carpeta}) {
     SCOPED_TRACE(nombre);
