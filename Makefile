@@ -1,17 +1,20 @@
 # Set-up, build and tests in one place: every target installs what is missing.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Debian packages: the compiler and CMake, FLTK (whose CMake files name
 # fluid, so CMake fails without it), the test and benchmark libraries, and the
 # private X server, X libraries and clipboard tool the tests drive the editor
-# with.
+# with, and clang with its runtime for the fuzzer.
 PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
-            libx11-dev libxtst-dev xvfb xfonts-base xclip
+            libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
+            clang libclang-rt-14-dev
 
-.PHONY: all deps build run test test-plain test-asan bench screenshot clean
+.PHONY: all deps build run test test-plain test-asan test-fuzz fuzz bench screenshot clean
 
 all: build
 
@@ -32,8 +35,9 @@ build: deps
 run: build
 	./$(BUILD)/quindrel-map-generator
 
-# The tests run twice: as shipped, and under AddressSanitizer and UBSan.
-test: test-plain test-asan
+# The tests run twice: as shipped, and under AddressSanitizer and UBSan;
+# then the map-file reader and writer are fuzzed for a minute.
+test: test-plain test-asan test-fuzz
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -42,6 +46,19 @@ test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINDREL_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer writes what it finds to the scratch corpus in the build folder;
+# the seed corpus in fuzz/corpus stays as it is. A crash input it finds
+# belongs in fuzz/corpus as a regression case.
+fuzz: deps
+	cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	mkdir -p $(BUILD_FUZZ)/corpus
+	./$(BUILD_FUZZ)/lineas_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus fuzz/corpus
+
+test-fuzz:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDREL_BENCH=ON
@@ -53,4 +70,4 @@ screenshot: build
 	scripts/screenshot.sh $(BUILD)/quindrel-map-generator docs/editor.png
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
