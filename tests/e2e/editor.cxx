@@ -4,6 +4,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <stdexcept>
 
@@ -38,21 +40,66 @@ int altoDeLinea() {
   return alto;
 }
 
-void EditorEnMarcha::arrancar(const std::vector<std::string>& argumentos) {
+void EditorEnMarcha::crearCarpeta() {
   char plantilla[] = "/tmp/quindrel-e2e-XXXXXX";
   if (!mkdtemp(plantilla)) throw std::runtime_error("mkdtemp failed");
   carpeta = plantilla;
-  programa = xd::arrancar(argumentos, carpeta);
+  chmod(plantilla, 0777);
+}
+
+void EditorEnMarcha::esperarPrincipal() {
   principal = xd::buscarVentana(tituloPrincipal);
   if (!principal)
     throw std::runtime_error("the main window did not appear; the program said: " +
                              xd::leerArchivo(programa.salidaDeErrores));
 }
 
+void EditorEnMarcha::arrancar(const std::vector<std::string>& argumentos) {
+  if (carpeta.empty()) crearCarpeta();
+  programa = xd::arrancar(argumentos, carpeta);
+  esperarPrincipal();
+}
+
+void EditorEnMarcha::arrancarComoNadie() {
+  if (carpeta.empty()) crearCarpeta();
+  // The build folder may lie where nobody can enter: the editor and the
+  // sanitizer's suppressions go to the test's folder first.
+  const std::string copia = enCarpeta(".editor"), supresiones = enCarpeta(".lsan.supp");
+  if (std::system(("cp '" + std::string(xd::ejecutable()) + "' '" + copia + "'").c_str()) != 0)
+    throw std::runtime_error("cannot copy the editor");
+  std::vector<std::string> orden = {"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                    "--clear-groups", "--", "env"};
+  if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+    std::string opciones = lsan;
+    const std::string clave = "suppressions=";
+    const std::size_t desde = opciones.find(clave);
+    if (desde != std::string::npos) {
+      const std::size_t hasta = opciones.find(':', desde);
+      const std::string archivo = opciones.substr(desde + clave.size(), hasta - desde - clave.size());
+      std::system(("cp '" + archivo + "' '" + supresiones + "'").c_str());
+      opciones.replace(desde + clave.size(), archivo.size(), supresiones);
+    }
+    orden.push_back("LSAN_OPTIONS=" + opciones);
+  }
+  orden.push_back(copia);
+  programa = xd::arrancarOrden(orden, carpeta);
+  esperarPrincipal();
+}
+
 void EditorEnMarcha::TearDown() {
   if (programa.pid > 0) xd::esperarFin(programa, 0);
   if (!carpeta.empty()) std::system(("rm -rf '" + carpeta + "'").c_str());
   if (!programa.salidaDeErrores.empty()) std::remove(programa.salidaDeErrores.c_str());
+  carpeta.clear();
+  programa = xd::Programa{};
+}
+
+void EditorEnMarcha::cargar(const std::string& nombre) {
+  const Window ventana = abrir("Cargar");
+  nombrar(ventana, nombre);
+  aceptar(ventana);
+  if (!principalDeVuelta(30))
+    throw std::runtime_error("the main window did not come back after loading " + nombre);
 }
 
 bool EditorEnMarcha::filaMuestraTexto() {

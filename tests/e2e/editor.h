@@ -27,8 +27,14 @@ int altoDeLinea();
 
 class EditorEnMarcha : public ::testing::Test {
  protected:
-  // Starts the editor in a fresh folder and waits for its main window.
+  // Starts the editor in its folder (a fresh one unless made already) and
+  // waits for its main window.
   void arrancar(const std::vector<std::string>& argumentos = {});
+  // The same with the editor running as the unprivileged user nobody, for
+  // whom file modes count (the tests run as root, for whom they do not).
+  void arrancarComoNadie();
+  // A fresh folder for the test's files, that every user may enter.
+  void crearCarpeta();
   void TearDown() override;
 
   void clic(const std::string& etiqueta) {
@@ -54,9 +60,17 @@ class EditorEnMarcha : public ::testing::Test {
   std::string esperarArchivo(const std::string& nombre);
   // The circuit as saved through the save window under `nombre`.
   std::string guardar(const std::string& nombre);
+  // Loads the map `nombre` through the load window and waits for the main
+  // window to come back, which it does once the load is done.
+  void cargar(const std::string& nombre);
   // The toolkit makes a new X window each time a window is shown again.
-  bool principalDeVuelta() { return (principal = xd::buscarVentana(tituloPrincipal)) != 0; }
+  bool principalDeVuelta(double segundos = 10) {
+    return (principal = xd::buscarVentana(tituloPrincipal, segundos)) != 0;
+  }
   std::string enCarpeta(const std::string& nombre) const { return carpeta + "/" + nombre; }
+
+  // Waits for the main window of the program just started.
+  void esperarPrincipal();
 
   xd::Programa programa;
   std::string carpeta;

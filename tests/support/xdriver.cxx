@@ -28,8 +28,9 @@ void dormir(double segundos) {
   nanosleep(&t, nullptr);
 }
 
-Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta,
-                  const std::string& argv0) {
+// Runs `ruta` (looked up in PATH) with `argv` in `carpeta`, its stderr to a file.
+static Programa lanzar(const std::string& ruta, const std::vector<std::string>& argv,
+                       const std::string& carpeta) {
   Programa programa;
   char plantilla[] = "/tmp/quindrel-stderr-XXXXXX";
   const int errores = mkstemp(plantilla);
@@ -40,15 +41,28 @@ Programa arrancar(const std::vector<std::string>& argumentos, const std::string&
   if (pid == 0) {
     dup2(errores, 2);
     if (chdir(carpeta.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(argv0.empty() ? QUINDREL_EJECUTABLE : argv0.c_str())};
-    for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QUINDREL_EJECUTABLE, argv.data());
+    std::vector<char*> palabras;
+    for (const std::string& a : argv) palabras.push_back(const_cast<char*>(a.c_str()));
+    palabras.push_back(nullptr);
+    execvp(ruta.c_str(), palabras.data());
     _exit(127);
   }
   close(errores);
   programa.pid = pid;
   return programa;
+}
+
+Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta,
+                  const std::string& argv0) {
+  std::vector<std::string> argv{argv0.empty() ? QUINDREL_EJECUTABLE : argv0};
+  argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+  return lanzar(QUINDREL_EJECUTABLE, argv, carpeta);
+}
+
+const char* ejecutable() { return QUINDREL_EJECUTABLE; }
+
+Programa arrancarOrden(const std::vector<std::string>& orden, const std::string& carpeta) {
+  return lanzar(orden.at(0), orden, carpeta);
 }
 
 int esperarFin(Programa& programa, double segundos) {

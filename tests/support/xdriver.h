@@ -19,6 +19,10 @@ struct Programa {
 // under the program name `argv0` (the executable's path when empty).
 Programa arrancar(const std::vector<std::string>& argumentos, const std::string& carpeta = ".",
                   const std::string& argv0 = "");
+// Runs a command that starts the editor (for instance under another user).
+Programa arrancarOrden(const std::vector<std::string>& orden, const std::string& carpeta = ".");
+// The editor's executable.
+const char* ejecutable();
 // Exit status, or -1 if it has not ended within the time (it is then killed).
 int esperarFin(Programa& programa, double segundos = 10);
 std::string leerArchivo(const std::string& camino);

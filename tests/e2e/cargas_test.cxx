@@ -1,0 +1,120 @@
+// Hostile files through the real load window: the editor keeps running and
+// comes back with the rows the reading rules give, or an empty circuit for
+// what is no regular file.
+#include "editor.h"
+#include "mapfile/lineas.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+using Filas = std::vector<std::string>;
+
+// The map file of these rows, as a save writes it.
+std::string mapaDe(const Filas& filas) {
+  return bytesDeMapa(std::vector<std::string_view>(filas.begin(), filas.end()));
+}
+
+// The rows the reading rules give for these bytes: every line but the
+// count line and the last.
+Filas filasLeidas(const std::string& bytes) {
+  Filas lineas;
+  partirEnLineas(bytes, [&](std::string_view l) { lineas.emplace_back(l); });
+  if (lineas.size() < 2) return {};
+  return Filas(lineas.begin() + 1, lineas.end() - 1);
+}
+
+std::string azar(std::size_t n, bool conSustituto) {
+  std::mt19937 generador(20261215);
+  std::string bytes(n, '\0');
+  for (char& c : bytes)
+    do c = static_cast<char>(generador());
+    while (!conSustituto && c == finDeMapa);
+  return bytes;
+}
+
+class Cargas : public EditorEnMarcha {
+ protected:
+  void TearDown() override {
+    if (escritor > 0) {
+      kill(escritor, SIGKILL);
+      waitpid(escritor, nullptr, 0);
+    }
+    EditorEnMarcha::TearDown();
+  }
+  // A process that opens the pipe, sends `bytes` and keeps it open.
+  void escritorQueNoCierra(const std::string& tubo, const std::string& bytes) {
+    escritor = fork();
+    ASSERT_GE(escritor, 0);
+    if (escritor == 0) {
+      const int fd = open(tubo.c_str(), O_RDWR);  // does not wait for a reader
+      if (fd < 0 || write(fd, bytes.data(), bytes.size()) < 0) _exit(1);
+      pause();
+      _exit(0);
+    }
+  }
+  pid_t escritor = -1;
+};
+
+TEST_F(Cargas, HostileFilesLoadAsTheRulesSayAndTheEditorComesBack) {
+  crearCarpeta();
+  // Random bytes hold a 0x1A within a few hundred bytes; without it they
+  // are read to the end.
+  const std::string aleatorio = azar(1 << 20, true), sinFin = azar(1 << 20, false);
+  std::ofstream(enCarpeta("azar.bin"), std::ios::binary) << aleatorio;
+  std::ofstream(enCarpeta("azar-sin-1a.bin"), std::ios::binary) << sinFin;
+  std::ofstream(enCarpeta("sin-lf.bin"), std::ios::binary) << std::string(50 << 20, 'a');
+  std::ofstream(enCarpeta("nul.bin"), std::ios::binary) << std::string(1 << 20, '\0');
+  std::ofstream(enCarpeta("sustituto.bin"), std::ios::binary) << std::string(1000, '\x1a');
+  mkdir(enCarpeta("carpeta").c_str(), 0755);
+  ASSERT_EQ(mkfifo(enCarpeta("tubo-sin-escritor").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(enCarpeta("tubo-abierto").c_str(), 0666), 0);
+  escritorQueNoCierra(enCarpeta("tubo-abierto"), "1\n123456\n\x1a");
+
+  // 50 MB without a line end: lines of 1023 bytes, the first taken as the
+  // count line and the last, shorter one dropped.
+  const std::size_t largas = (50 << 20) / maxCaracteresLinea;
+  struct Caso {
+    const char* nombre;
+    Filas filas;
+  } casos[] = {
+      {"azar.bin", filasLeidas(aleatorio)},
+      {"azar-sin-1a.bin", filasLeidas(sinFin)},
+      {"sin-lf.bin", Filas(largas - 1, std::string(maxCaracteresLinea, 'a'))},
+      {"nul.bin", Filas((1 << 20) - 1, "")},
+      {"sustituto.bin", {}},
+      {"carpeta", {}},
+      {"/dev/urandom", {}},
+      {"/dev/zero", {}},
+      {"tubo-sin-escritor", {}},
+      {"tubo-abierto", {}},
+  };
+  ASSERT_GT(casos[1].filas.size(), 1000u) << "random bytes hold line ends";
+  arrancar();
+  int n = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    anadirFila(std::vector<const char*>(6, "Salto"));  // replaced by the load
+    cargar(caso.nombre);
+    const std::string salida = "salida" + std::to_string(n++) + ".txt";
+    const std::string esperado = mapaDe(caso.filas);
+    const Window ventana = abrir("Guardar");
+    nombrar(ventana, salida);
+    aceptar(ventana);
+    ASSERT_TRUE(principalDeVuelta(30)) << "the editor did not come back";
+    // The main window comes back once the map is saved whole.
+    EXPECT_TRUE(xd::leerArchivo(enCarpeta(salida)) == esperado)
+        << "rows differ from the reading rules'";
+  }
+  xd::pulsar(principal, XK_Escape);
+  EXPECT_EQ(xd::esperarFin(programa), 0);
+}
+
+}  // namespace

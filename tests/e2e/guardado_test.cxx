@@ -1,0 +1,173 @@
+// A save through the real windows never destroys the old map: killed
+// mid-save, on a full disk, or refused by the file's permissions.
+#include "editor.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+namespace {
+
+std::string mapaDe(int filas, const std::string& fila) {
+  std::string bytes = std::to_string(filas) + "\n";
+  bytes.reserve(bytes.size() + filas * (fila.size() + 1));
+  for (int i = 0; i < filas; ++i) bytes += fila + "\n";
+  return bytes;
+}
+
+std::set<std::string> nombresEn(const std::string& carpeta) {
+  std::set<std::string> nombres;
+  if (DIR* d = opendir(carpeta.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) nombres.insert(e->d_name);
+    closedir(d);
+  }
+  return nombres;
+}
+
+mode_t modo(const std::string& camino) {
+  struct stat datos {};
+  return stat(camino.c_str(), &datos) == 0 ? datos.st_mode & 07777 : 0;
+}
+
+class Guardado : public EditorEnMarcha {
+ protected:
+  void escribirArchivo(const std::string& nombre, const std::string& bytes) {
+    std::ofstream(enCarpeta(nombre), std::ios::binary) << bytes;
+  }
+  // Saves through the save window under `nombre` and waits for the alert
+  // that a failed save shows.
+  Window guardarConAviso(const std::string& nombre) {
+    const Window ventana = abrir("Guardar");
+    nombrar(ventana, nombre);
+    aceptar(ventana);
+    return xd::buscarDialogo(ventana, 30);
+  }
+};
+
+// The user saves a circuit of a million rows over an existing map and the
+// editor is killed as soon as the save shows (a new file in the folder),
+// and at later moments: the map is the old one or the new one, never a mix.
+TEST_F(Guardado, KilledMidSaveOfAMillionRowsTheMapIsOldOrNew) {
+  crearCarpeta();
+  const std::string viejo = mapaDe(3, "111111"), nuevo = mapaDe(1000000, "123456");
+  escribirArchivo("grande.txt", nuevo);
+  int antes = 0, despues = 0, mezclas = 0;
+  for (double espera : {0.0, 0.0005, 0.002, 0.005, 0.01, 0.02, 0.05}) {
+    SCOPED_TRACE("killed " + std::to_string(espera) + " s after the save showed");
+    escribirArchivo("viejo.txt", viejo);
+    arrancar();
+    cargar("grande.txt");
+    const Window ventana = abrir("Guardar");
+    nombrar(ventana, "viejo.txt");
+    aceptar(ventana);
+    // Watched without pause: the new file may stand for a few milliseconds.
+    const auto empezado = [&] {
+      for (const std::string& n : nombresEn(carpeta))
+        if (n.rfind(".quindrel-guardando-", 0) == 0) return true;
+      return xd::leerArchivo(enCarpeta("viejo.txt")) != viejo;
+    };
+    bool visto = false;
+    for (int i = 0; i < 300000 && !(visto = empezado()); ++i) xd::dormir(0.0001);
+    ASSERT_TRUE(visto) << "the save never began";
+    xd::dormir(espera);
+    kill(programa.pid, SIGKILL);
+    xd::esperarFin(programa);
+    const std::string queda = xd::leerArchivo(enCarpeta("viejo.txt"));
+    if (queda == viejo) ++antes;
+    else if (queda == nuevo) ++despues;
+    else ++mezclas;
+    for (const std::string& n : nombresEn(carpeta))
+      if (n.rfind(".quindrel-guardando-", 0) == 0) std::remove(enCarpeta(n).c_str());
+  }
+  std::printf("7 kills mid-save: %d before the swap, %d after, %d mixes\n", antes, despues, mezclas);
+  EXPECT_EQ(mezclas, 0);
+}
+
+// A small disk of its own, mounted in a mount namespace of this test's
+// process (and so of the editor it starts). Needs the rights CI has.
+class DiscoLleno : public Guardado {
+ protected:
+  void TearDown() override {
+    if (!montado.empty()) umount(montado.c_str());
+    Guardado::TearDown();
+  }
+  std::string montado;
+  void montar(const std::string& donde, const char* tamano) {
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "unshare: " << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(mkdir(donde.c_str(), 0777), 0);
+    ASSERT_EQ(mount("tmpfs", donde.c_str(), "tmpfs", 0, (std::string("size=") + tamano).c_str()), 0)
+        << "mount: " << std::strerror(errno);
+    montado = donde;
+  }
+};
+
+TEST_F(DiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
+  crearCarpeta();
+  const std::string disco = enCarpeta("disco");
+  montar(disco, "1m");
+  const std::string viejo = mapaDe(100000, "111111"), nuevo = mapaDe(120000, "222222");
+  escribirArchivo("disco/mapa.txt", viejo);
+  escribirArchivo("grande.txt", nuevo);
+  arrancar();
+  cargar("grande.txt");
+  const Window alerta = guardarConAviso("disco/mapa.txt");
+  ASSERT_NE(alerta, 0u) << "no alert";
+  EXPECT_EQ(xd::leerArchivo(enCarpeta("disco/mapa.txt")), viejo);
+  EXPECT_EQ(nombresEn(disco), std::set<std::string>{"mapa.txt"});
+  xd::pulsar(alerta, XK_Escape);
+  ASSERT_TRUE(xd::esperar([&] { return !xd::ventanaVisible(alerta); }));
+  const Window ventana = xd::buscarVentana("Guardar");
+  ASSERT_NE(ventana, 0u);
+  nombrar(ventana, "otro.txt");
+  aceptar(ventana);
+  EXPECT_TRUE(principalDeVuelta(30));
+  EXPECT_EQ(esperarArchivo("otro.txt"), nuevo);
+}
+
+// Run as a user for whom file modes count.
+using Permisos = Guardado;
+
+TEST_F(Permisos, AReadOnlyMapIsNeitherReplacedNorMadeWritable) {
+  crearCarpeta();
+  escribirArchivo("fijo.txt", "1\n111111\n");
+  chmod(enCarpeta("fijo.txt").c_str(), 0444);
+  arrancarComoNadie();
+  anadirFila(std::vector<const char*>(6, "Meta"));
+  ASSERT_NE(guardarConAviso("fijo.txt"), 0u) << "no alert";
+  EXPECT_EQ(xd::leerArchivo(enCarpeta("fijo.txt")), "1\n111111\n");
+  EXPECT_EQ(modo(enCarpeta("fijo.txt")), 0444u);
+}
+
+TEST_F(Permisos, AWritableMapInAReadOnlyFolderIsWrittenInPlace) {
+  crearCarpeta();
+  mkdir(enCarpeta("cerrada").c_str(), 0777);
+  escribirArchivo("cerrada/mapa.txt", "2\n111111\n111111\n");
+  chmod(enCarpeta("cerrada/mapa.txt").c_str(), 0666);
+  chmod(enCarpeta("cerrada").c_str(), 0555);
+  arrancarComoNadie();
+  anadirFila(std::vector<const char*>(6, "Meta"));
+  EXPECT_EQ(guardar("cerrada/mapa.txt"), "1\n444444\n");
+  EXPECT_EQ(nombresEn(enCarpeta("cerrada")), std::set<std::string>{"mapa.txt"});
+}
+
+TEST_F(Permisos, AMapThatCannotBeReadLoadsAsAnEmptyCircuit) {
+  crearCarpeta();
+  escribirArchivo("secreto.txt", "1\n555555\n");
+  chmod(enCarpeta("secreto.txt").c_str(), 0200);
+  arrancarComoNadie();
+  anadirFila(std::vector<const char*>(6, "Meta"));
+  cargar("secreto.txt");
+  EXPECT_EQ(guardar("salida.txt"), "0\n");
+}
+
+}  // namespace
