@@ -93,31 +93,36 @@ std::size_t posicion(const std::vector<std::string>& en, const std::string& llam
 // after it only make the new name durable and fail nothing.
 TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
   const std::string mapa = camino("nivel.txt");
-  escribir(mapa, mapaViejo);
-  chmod(mapa.c_str(), 0640);
-  const std::vector<std::string> todas = llamadasDe(mapa);
-  const std::size_t renombrar = posicion(todas, "rename");
-  ASSERT_LT(renombrar, todas.size());
-  for (const char* esperada : {"lstat", "access", "mkostemp", "write", "fchown", "fchmod", "fsync",
-                               "close", "rename", "open folder", "fsync folder", "close folder"})
-    EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
-  for (std::size_t k = 0; k < todas.size(); ++k) {
-    SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
+  ASSERT_EQ(symlink("nivel.txt", camino("enlace.txt").c_str()), 0);
+  for (const std::string& nombre : {mapa, camino("enlace.txt")}) {
+    SCOPED_TRACE("saved as " + nombre);
     escribir(mapa, mapaViejo);
     chmod(mapa.c_str(), 0640);
-    errno = 0;
-    const bool guardado = guardarFallando(mapa, k, EIO);
-    if (k <= renombrar) {
-      EXPECT_FALSE(guardado);
-      EXPECT_EQ(errno, EIO);
-      EXPECT_EQ(leer(mapa), mapaViejo);
-    } else {
-      EXPECT_TRUE(guardado) << "the map is in place before this call";
-      EXPECT_EQ(leer(mapa), mapaNuevo);
+    const std::vector<std::string> todas = llamadasDe(nombre);
+    const std::size_t renombrar = posicion(todas, "rename");
+    ASSERT_LT(renombrar, todas.size());
+    for (const char* esperada : {"lstat", "access", "mkostemp", "write", "fchown", "fchmod", "fsync",
+                                 "close", "rename", "open folder", "fsync folder", "close folder"})
+      EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
+    for (std::size_t k = 0; k < todas.size(); ++k) {
+      SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
+      escribir(mapa, mapaViejo);
+      chmod(mapa.c_str(), 0640);
+      errno = 0;
+      const bool guardado = guardarFallando(nombre, k, EIO);
+      if (k <= renombrar) {
+        EXPECT_FALSE(guardado);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(leer(mapa), mapaViejo);
+      } else {
+        EXPECT_TRUE(guardado) << "the map is in place before this call";
+        EXPECT_EQ(leer(mapa), mapaNuevo);
+      }
+      EXPECT_EQ(modo(mapa), 0640u);
+      EXPECT_EQ(contenido(), (std::set<std::string>{"enlace.txt", "nivel.txt"}))
+          << "a temporary file was left";
+      expectCircuitoIntacto();
     }
-    EXPECT_EQ(modo(mapa), 0640u);
-    EXPECT_EQ(contenido(), std::set<std::string>{"nivel.txt"}) << "a temporary file was left";
-    expectCircuitoIntacto();
   }
 }
 
