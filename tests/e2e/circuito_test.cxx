@@ -1,16 +1,27 @@
 // Choosing, replacing and deleting rows with the mouse.
 #include "editor.h"
 
-#include <FL/Fl.H>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 class Circuito : public EditorEnMarcha {
  protected:
-  // A click in the middle of line k of the circuit list.
-  void clicEnLinea(int k) {
-    const int alto = altoDeLinea();
-    xd::clic(principal, 377, 25 + Fl::box_dy(FL_DOWN_BOX) + (k - 1) * alto + alto / 2);
+  // On rows 111111, 222222, 333333: choose, modify and delete rows.
+  void elegirModificarYBorrar() {
+    clicEnLinea(2, 3);
+    EXPECT_EQ(fila(), "222222");
+    clic("X");
+    for (int i = 0; i < 6; ++i) clic("Meta");
+    clic("Modificar");
+    clicEnLinea(3, 3);
+    EXPECT_EQ(fila(), "333333");
+    clic("Borrar");
+    clicEnLinea(8, 2);  // below the last line: nothing chosen, the field empties
+    EXPECT_EQ(fila(), "");
+    EXPECT_EQ(guardar("nivel.txt"), "2\n111111\n444444\n");
   }
 };
 
@@ -19,17 +30,27 @@ TEST_F(Circuito, ChooseModifyAndDeleteRowsWithTheMouse) {
   anadirFila(std::vector<const char*>(6, "Baldosa"));
   anadirFila(std::vector<const char*>(6, "Agujero"));
   anadirFila(std::vector<const char*>(6, "Bola azul"));
-  clicEnLinea(2);
-  EXPECT_EQ(fila(), "222222");
-  clic("X");
-  for (int i = 0; i < 6; ++i) clic("Meta");
-  clic("Modificar");
-  clicEnLinea(3);
-  EXPECT_EQ(fila(), "333333");
-  clic("Borrar");
-  clicEnLinea(8);  // below the last line: nothing chosen, the field empties
-  EXPECT_EQ(fila(), "");
-  EXPECT_EQ(guardar("nivel.txt"), "2\n111111\n444444\n");
+  elegirModificarYBorrar();
+}
+
+// The clicks pile up while the editor is stopped, and it is resumed half a
+// second later, from another process: the click on a line must wait until
+// the list shows the added rows, or the list ignores it.
+TEST_F(Circuito, ClicksThatQueueWhileTheEditorIsStoppedStillLandRight) {
+  arrancar();
+  ASSERT_EQ(kill(programa.pid, SIGSTOP), 0);
+  const pid_t despertador = fork();
+  ASSERT_GE(despertador, 0);
+  if (despertador == 0) {
+    xd::dormir(0.5);
+    kill(programa.pid, SIGCONT);
+    _exit(0);
+  }
+  anadirFila(std::vector<const char*>(6, "Baldosa"));
+  anadirFila(std::vector<const char*>(6, "Agujero"));
+  anadirFila(std::vector<const char*>(6, "Bola azul"));
+  elegirModificarYBorrar();
+  waitpid(despertador, nullptr, 0);
 }
 
 // Ctrl+J types a line end into the field; such a row is never added, since

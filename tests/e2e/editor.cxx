@@ -102,6 +102,28 @@ void EditorEnMarcha::cargar(const std::string& nombre) {
     throw std::runtime_error("the main window did not come back after loading " + nombre);
 }
 
+int EditorEnMarcha::lineasEnLista() {
+  const int alto = altoDeLinea(), x = 330 + Fl::box_dx(FL_DOWN_BOX), y = 25 + Fl::box_dy(FL_DOWN_BOX);
+  const int ancho = 95 - Fl::box_dw(FL_DOWN_BOX) - Fl::scrollbar_size(), caben = (465 - 4) / alto;
+  const std::vector<unsigned long> vistos = xd::pixeles(principal, x, y, ancho, caben * alto);
+  int lineas = 0;
+  for (bool tinta = true; tinta && lineas < caben; lineas += tinta) {
+    tinta = false;
+    for (int i = lineas * alto * ancho; i < (lineas + 1) * alto * ancho && !tinta; ++i)
+      tinta = (vistos[i] & 0xff) < 0x80;
+  }
+  return lineas;
+}
+
+void EditorEnMarcha::clicEnLinea(int k, int mostradas) {
+  int vistas = -1;
+  if (!xd::esperar([&] { return (vistas = lineasEnLista()) == mostradas; }))
+    throw std::runtime_error("the list shows " + std::to_string(vistas) + " lines, not " +
+                             std::to_string(mostradas));
+  const int alto = altoDeLinea();
+  xd::clic(principal, 377, 25 + Fl::box_dy(FL_DOWN_BOX) + (k - 1) * alto + alto / 2);
+}
+
 bool EditorEnMarcha::filaMuestraTexto() {
   const int x = 190 + Fl::box_dx(FL_DOWN_BOX), y = 25 + Fl::box_dy(FL_DOWN_BOX);
   const int ancho = 85 - Fl::box_dw(FL_DOWN_BOX), alto = 35 - Fl::box_dh(FL_DOWN_BOX);

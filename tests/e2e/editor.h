@@ -46,6 +46,11 @@ class EditorEnMarcha : public ::testing::Test {
     const Punto p = centroDe("fila");
     return xd::copiarCampo(principal, p.x, p.y);
   }
+  // How many lines of the circuit list, from the top, show text.
+  int lineasEnLista();
+  // Clicks the middle of line k of the circuit list once the list shows
+  // `mostradas` lines: the list takes no click on a line it has not drawn.
+  void clicEnLinea(int k, int mostradas);
   // Whether the row field shows any text: ink in more columns than the text
   // cursor takes.
   bool filaMuestraTexto();

@@ -156,17 +156,63 @@ Window buscarDialogo(Window padre, double segundos) {
 
 void tamano(Window ventana, int& ancho, int& alto) {
   XWindowAttributes atributos;
-  XGetWindowAttributes(pantalla(), ventana, &atributos);
+  if (!XGetWindowAttributes(pantalla(), ventana, &atributos))
+    throw std::runtime_error("window " + std::to_string(ventana) + " is gone");
   ancho = atributos.width;
   alto = atributos.height;
 }
 
-static void apuntar(Window ventana, int x, int y) {
+// Where point (x, y) of the window lies on the screen.
+static void enPantalla(Window ventana, int x, int y, int& rx, int& ry) {
   Window hijo;
+  if (!XTranslateCoordinates(pantalla(), ventana, DefaultRootWindow(pantalla()), x, y, &rx, &ry, &hijo))
+    throw std::runtime_error("window " + std::to_string(ventana) + " is gone");
+}
+
+static void apuntar(Window ventana, int x, int y) {
   int rx, ry;
-  XTranslateCoordinates(pantalla(), ventana, DefaultRootWindow(pantalla()), x, y, &rx, &ry, &hijo);
+  enPantalla(ventana, x, y, rx, ry);
   XTestFakeMotionEvent(pantalla(), -1, rx, ry, CurrentTime);
   XSync(pantalla(), False);
+}
+
+void alcanzar(Window ventana, double segundos) {
+  Display* d = pantalla();
+  static Window fuente = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const auto enviar = [&](const char* mensaje, long l1, long l2, long l3, long l4) {
+    XEvent evento{};
+    evento.xclient.type = ClientMessage;
+    evento.xclient.window = ventana;
+    evento.xclient.message_type = XInternAtom(d, mensaje, False);
+    evento.xclient.format = 32;
+    evento.xclient.data.l[0] = static_cast<long>(fuente);
+    evento.xclient.data.l[1] = l1;
+    evento.xclient.data.l[2] = l2;
+    evento.xclient.data.l[3] = l3;
+    evento.xclient.data.l[4] = l4;
+    XSendEvent(d, ventana, False, NoEventMask, &evento);
+  };
+  // A corner of the window where no widget stands, so no widget takes part.
+  int ancho, alto, rx, ry;
+  tamano(ventana, ancho, alto);
+  enPantalla(ventana, ancho - 2, alto - 2, rx, ry);
+  enviar("XdndEnter", 4L << 24, static_cast<long>(XInternAtom(d, "text/plain", False)), 0, 0);
+  enviar("XdndPosition", 0, (static_cast<long>(rx) << 16) | ry, CurrentTime,
+         static_cast<long>(XInternAtom(d, "XdndActionCopy", False)));
+  XSync(d, False);
+  const Atom estado = XInternAtom(d, "XdndStatus", False);
+  XEvent respuesta;
+  const bool respondido = esperar(
+      [&] {
+        while (XCheckTypedWindowEvent(d, fuente, ClientMessage, &respuesta))
+          if (respuesta.xclient.message_type == estado) return true;
+        return false;
+      },
+      segundos);
+  enviar("XdndLeave", 0, 0, 0, 0);
+  XSync(d, False);
+  if (!respondido)
+    throw std::runtime_error("the editor did not catch up within " + std::to_string(segundos) + " s");
 }
 
 void clic(Window ventana, int x, int y) {
@@ -215,7 +261,7 @@ void pulsarLetra(Window ventana, unsigned long keysym) {
   KeySym letra[1] = {keysym};
   XChangeKeyboardMapping(d, maximo, 1, letra, 1);
   XSync(d, False);
-  dormir(0.2);  // the client learns of the new mapping by an event
+  alcanzar(ventana);  // the editor learns of the new mapping by an event
   pulsarCodigo(ventana, static_cast<KeyCode>(maximo), 0);
 }
 
@@ -242,22 +288,19 @@ std::string portapapeles() {
   if (XGetSelectionOwner(d, clipboard) == None) return "";
   XConvertSelection(d, clipboard, utf8, destino, receptor, CurrentTime);
   XEvent evento;
-  for (int i = 0; i < 250; ++i) {
-    if (XCheckTypedWindowEvent(d, receptor, SelectionNotify, &evento)) {
-      if (evento.xselection.property == None) return "";
-      Atom tipo;
-      int formato;
-      unsigned long n, resto;
-      unsigned char* datos = nullptr;
-      XGetWindowProperty(d, receptor, destino, 0, 1 << 20, True, AnyPropertyType, &tipo, &formato,
-                         &n, &resto, &datos);
-      std::string texto(reinterpret_cast<char*>(datos), n);
-      if (datos) XFree(datos);
-      return texto;
-    }
-    dormir(0.02);
-  }
-  return "";
+  if (!esperar([&] { return XCheckTypedWindowEvent(d, receptor, SelectionNotify, &evento); }))
+    throw std::runtime_error("the clipboard's owner did not answer");
+  if (evento.xselection.property == None) throw std::runtime_error("the clipboard's owner refused the text");
+  Atom tipo;
+  int formato;
+  unsigned long n = 0, resto = 0;
+  unsigned char* datos = nullptr;
+  if (XGetWindowProperty(d, receptor, destino, 0, 1 << 20, True, AnyPropertyType, &tipo, &formato, &n,
+                         &resto, &datos) != Success)
+    throw std::runtime_error("cannot read the clipboard's text");
+  std::string texto(datos ? reinterpret_cast<char*>(datos) : "", datos ? n : 0);
+  if (datos) XFree(datos);
+  return texto;
 }
 
 // xclip stays in the foreground (-quiet) and serves the CLIPBOARD until
@@ -313,8 +356,10 @@ std::string copiarCampo(Window ventana, int x, int y) {
   clic(ventana, x, y);
   pulsar(ventana, XK_a, XK_Control_L);
   pulsar(ventana, XK_c, XK_Control_L);
-  // The toolkit copies nothing from an empty field, so the clipboard stays ours.
-  if (!esperar([&] { return XGetSelectionOwner(d, clipboard) != duena; }, 2)) return "";
+  // Once the editor has handled the keys, a field with text has taken the
+  // clipboard; the toolkit copies nothing from an empty field.
+  alcanzar(ventana);
+  if (XGetSelectionOwner(d, clipboard) == duena) return "";
   return portapapeles();
 }
 

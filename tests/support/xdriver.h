@@ -51,14 +51,20 @@ void pulsarLetra(Window ventana, unsigned long keysym);
 // Packed 0xRRGGBB pixels, row by row.
 std::vector<unsigned long> pixeles(Window ventana, int x, int y, int ancho, int alto);
 
-// Text of the CLIPBOARD selection, "" when there is none.
+// Text of the CLIPBOARD selection, "" when nobody holds it; throws when its
+// owner does not answer.
 std::string portapapeles();
 // Puts these bytes, exactly, into the CLIPBOARD (served by xclip) for the
 // editor to paste.
 void ponerEnPortapapeles(const std::string& bytes);
-// Selects all of the focused field's text and copies it; waits until the
-// copy has reached the clipboard or the time runs out.
+// Clicks the field at (x, y), selects all its text and copies it: its text,
+// or "" when the editor, once caught up, has copied nothing.
 std::string copiarCampo(Window ventana, int x, int y);
+
+// Returns once the editor has handled every event sent to `ventana` before:
+// it asks through the drag-and-drop protocol, whose answer the toolkit sends
+// as it handles the question, in order. Throws when no answer comes.
+void alcanzar(Window ventana, double segundos = 10);
 
 // Repeats `condicion` until it holds or the time runs out.
 template <class F>
