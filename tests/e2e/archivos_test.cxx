@@ -20,7 +20,8 @@ TEST_F(Archivos, SaveTwoComposedRows) {
   for (int fila = 0; fila < 2; ++fila)
     anadirFila({"Baldosa", "Agujero", "Bola azul", "Meta", "Salto", "Cambio a derecha"});
   const Window ventana = abrir("Guardar");
-  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0.2), 0u);
+  xd::alcanzar(ventana);
+  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0), 0u);
   nombrar(ventana, "nivel1.txt");
   aceptar(ventana);
   EXPECT_EQ(esperarArchivo("nivel1.txt"), "2\n123456\n123456\n");
@@ -56,8 +57,9 @@ TEST_F(Archivos, AFailedSaveAlertsAndASecondNameSaves) {
   aceptar(ventana);
   const Window alerta = xd::buscarDialogo(ventana);
   ASSERT_NE(alerta, 0u) << "no alert";
+  xd::alcanzar(ventana);
   EXPECT_TRUE(xd::ventanaVisible(ventana));
-  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0.2), 0u);
+  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0), 0u);
   xd::pulsar(alerta, XK_Escape);
   ASSERT_TRUE(xd::esperar([&] { return !xd::ventanaVisible(alerta); }));
   nombrar(ventana, "nivel1.txt");

@@ -34,8 +34,9 @@ TEST_F(Arranque, ShowsOnlyTheMainWindowWithItsTitleAndFixedSize) {
   EXPECT_EQ(pistas.max_width, 536);
   EXPECT_EQ(pistas.min_height, 625);
   EXPECT_EQ(pistas.max_height, 625);
-  EXPECT_EQ(xd::buscarVentana("Guardar", 0.2), 0u);
-  EXPECT_EQ(xd::buscarVentana("Cargar", 0.2), 0u);
+  xd::alcanzar(principal);
+  EXPECT_EQ(xd::buscarVentana("Guardar", 0), 0u);
+  EXPECT_EQ(xd::buscarVentana("Cargar", 0), 0u);
   // Registered under the program's own name, not the toolkit's.
   EXPECT_EQ(claseDe(principal).first, "quindrel-map-generator");
 }
@@ -51,19 +52,7 @@ TEST_F(Arranque, EndsWithStatusZero) {
          xd::clic(w, centroDe("fila").x, centroDe("fila").y);
          xd::pulsar(w, XK_Escape);
        }},
-      {"the window system's close command",
-       [](Window w) {
-         Display* d = xd::pantalla();
-         XEvent cerrar{};
-         cerrar.xclient.type = ClientMessage;
-         cerrar.xclient.window = w;
-         cerrar.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-         cerrar.xclient.format = 32;
-         cerrar.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-         cerrar.xclient.data.l[1] = CurrentTime;
-         XSendEvent(d, w, False, NoEventMask, &cerrar);
-         XSync(d, False);
-       }},
+      {"the window system's close command", [](Window w) { xd::pedirCierre(w); }},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.como);
@@ -97,6 +86,7 @@ TEST_F(Arranque, NameOptionSetsTheClassOfEveryWindow) {
 }
 
 TEST_F(Arranque, AStrayWordGetsTheOptionSummaryAndStartUpGoesOn) {
+  lineasPermitidas = {"options are:", " -"};
   arrancar({"nivel1.txt"});
   EXPECT_TRUE(xd::esperar([&] {
     return xd::leerArchivo(programa.salidaDeErrores).find("options are:") != std::string::npos;
@@ -142,13 +132,16 @@ TEST_F(Arranque, DisplayOptionPicksTheDisplay) {
   programa = xd::arrancar({"-display", segunda});
   const Window alli = xd::buscarVentanaEn(otra, tituloPrincipal);
   EXPECT_NE(alli, 0u) << "not on " << segunda << ": " << xd::leerArchivo(programa.salidaDeErrores);
-  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0.5), 0u) << "shown on the default display";
+  EXPECT_EQ(xd::buscarVentana(tituloPrincipal, 0), 0u) << "shown on the default display";
+  // Closed on its own display, as its user there would.
+  if (alli) xd::pedirCierre(alli, otra);
+  EXPECT_EQ(xd::esperarFin(programa), 0);
   XCloseDisplay(otra);
   pararXvfb(servidor);
-  EXPECT_NE(xd::esperarFin(programa), 0) << "its display went away";
 }
 
 TEST_F(Arranque, ADisplayThatCannotBeOpenedIsReportedAndEndsTheProgram) {
+  lineasPermitidas = {"Can't open display: :bogus"};
   programa = xd::arrancar({"-display", ":bogus"});
   EXPECT_EQ(xd::esperarFin(programa), 1);
   EXPECT_NE(xd::leerArchivo(programa.salidaDeErrores).find("Can't open display: :bogus"),

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 const char* const tituloPrincipal = "QuindrelMapGenerator ";
@@ -55,12 +56,14 @@ void EditorEnMarcha::esperarPrincipal() {
 }
 
 void EditorEnMarcha::arrancar(const std::vector<std::string>& argumentos) {
+  acabar();
   if (carpeta.empty()) crearCarpeta();
   programa = xd::arrancar(argumentos, carpeta);
   esperarPrincipal();
 }
 
 void EditorEnMarcha::arrancarComoNadie() {
+  acabar();
   if (carpeta.empty()) crearCarpeta();
   // The build folder may lie where nobody can enter: the editor and the
   // sanitizer's suppressions go to the test's folder first.
@@ -86,12 +89,33 @@ void EditorEnMarcha::arrancarComoNadie() {
   esperarPrincipal();
 }
 
-void EditorEnMarcha::TearDown() {
-  if (programa.pid > 0) xd::esperarFin(programa, 0);
-  if (!carpeta.empty()) std::system(("rm -rf '" + carpeta + "'").c_str());
-  if (!programa.salidaDeErrores.empty()) std::remove(programa.salidaDeErrores.c_str());
-  carpeta.clear();
+void EditorEnMarcha::acabar() {
+  if (programa.pid > 0) {
+    int estado = -1;
+    for (int ronda = 0; ronda < 5 && estado < 0; ++ronda) {
+      xd::cerrarVentanas();
+      estado = xd::esperarFin(programa, 5, false);
+    }
+    if (estado < 0) xd::esperarFin(programa, 0);
+    EXPECT_EQ(estado, 0) << "the editor did not end as a user ends it";
+  }
+  if (programa.salidaDeErrores.empty()) return;
+  std::istringstream errores(xd::leerArchivo(programa.salidaDeErrores));
+  std::string linea, ajenas;
+  while (std::getline(errores, linea)) {
+    bool permitida = false;
+    for (const std::string& inicio : lineasPermitidas) permitida = permitida || linea.rfind(inicio, 0) == 0;
+    if (!permitida) ajenas += linea + "\n";
+  }
+  EXPECT_EQ(ajenas, "") << "the editor wrote on stderr";
+  std::remove(programa.salidaDeErrores.c_str());
   programa = xd::Programa{};
+}
+
+void EditorEnMarcha::TearDown() {
+  acabar();
+  if (!carpeta.empty()) std::system(("rm -rf '" + carpeta + "'").c_str());
+  carpeta.clear();
 }
 
 void EditorEnMarcha::cargar(const std::string& nombre) {

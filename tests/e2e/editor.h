@@ -35,6 +35,12 @@ class EditorEnMarcha : public ::testing::Test {
   void arrancarComoNadie();
   // A fresh folder for the test's files, that every user may enter.
   void crearCarpeta();
+  // Ends the editor as a user does, unless the test ended it: asks every
+  // shown window to close (the window system's close request) and expects
+  // exit status 0. Then fails the test on any line of the editor's stderr
+  // that does not start as one of `lineasPermitidas` (a sanitizer's report,
+  // a warning), printing them.
+  void acabar();
   void TearDown() override;
 
   void clic(const std::string& etiqueta) {
@@ -78,6 +84,7 @@ class EditorEnMarcha : public ::testing::Test {
   void esperarPrincipal();
 
   xd::Programa programa;
+  std::vector<std::string> lineasPermitidas;
   std::string carpeta;
   Window principal = 0;
 };

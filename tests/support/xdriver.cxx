@@ -65,7 +65,7 @@ Programa arrancarOrden(const std::vector<std::string>& orden, const std::string&
   return lanzar(orden.at(0), orden, carpeta);
 }
 
-int esperarFin(Programa& programa, double segundos) {
+int esperarFin(Programa& programa, double segundos, bool matar) {
   int estado = 0;
   for (int i = 0; i < segundos * 50; ++i) {
     if (waitpid(programa.pid, &estado, WNOHANG) == programa.pid) {
@@ -74,6 +74,7 @@ int esperarFin(Programa& programa, double segundos) {
     }
     dormir(0.02);
   }
+  if (!matar) return -1;
   kill(programa.pid, SIGKILL);
   waitpid(programa.pid, &estado, 0);
   programa.pid = -1;
@@ -138,6 +139,30 @@ static Window buscarPor(Display* d, const std::function<bool(Window)>& es, doubl
 
 Window buscarVentanaEn(Display* d, const std::string& buscado, double segundos) {
   return buscarPor(d, [&](Window w) { return tituloEn(d, w) == buscado; }, segundos);
+}
+
+void pedirCierre(Window ventana, Display* otra) {
+  Display* d = otra ? otra : pantalla();
+  XEvent cerrar{};
+  cerrar.xclient.type = ClientMessage;
+  cerrar.xclient.window = ventana;
+  cerrar.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  cerrar.xclient.format = 32;
+  cerrar.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  cerrar.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, ventana, False, NoEventMask, &cerrar);
+  XSync(d, False);
+}
+
+void cerrarVentanas() {
+  Display* d = pantalla();
+  Window r, padre, *hijos = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &r, &padre, &hijos, &n)) return;
+  // Top-most first, so that a modal alert goes before the window under it.
+  for (unsigned i = n; i-- > 0;)
+    if (ventanaVisible(hijos[i])) pedirCierre(hijos[i]);
+  if (hijos) XFree(hijos);
 }
 
 Window buscarVentana(const std::string& buscado, double segundos) {

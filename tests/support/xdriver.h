@@ -23,8 +23,14 @@ Programa arrancar(const std::vector<std::string>& argumentos, const std::string&
 Programa arrancarOrden(const std::vector<std::string>& orden, const std::string& carpeta = ".");
 // The editor's executable.
 const char* ejecutable();
-// Exit status, or -1 if it has not ended within the time (it is then killed).
-int esperarFin(Programa& programa, double segundos = 10);
+// Exit status (128 + the signal when a signal ended it), or -1 if it has not
+// ended within the time; it is then killed unless `matar` is false.
+int esperarFin(Programa& programa, double segundos = 10, bool matar = true);
+// Sends the window system's close request (WM_DELETE_WINDOW) to the window,
+// on the test display or on `otra`.
+void pedirCierre(Window ventana, Display* otra = nullptr);
+// The same to every shown top-level window.
+void cerrarVentanas();
 std::string leerArchivo(const std::string& camino);
 
 Display* pantalla();  // one connection per test process

@@ -1,6 +1,8 @@
 // The tile buttons append their digits to the row field; "X" empties it.
 #include "editor.h"
 
+#include <set>
+
 namespace {
 
 using Paleta = Editor;
@@ -13,13 +15,15 @@ const char digitos[] = "1234567890";
 const char* const ene = "\xC3\xB1";  // ñ
 
 TEST_F(Paleta, EachButtonAppendsItsOwnDigit) {
+  std::set<std::string> vistos;
   for (int i = 0; i < 10; ++i) {
     text->value("ab");
     pulsar(etiquetas[i]);
     EXPECT_EQ(std::string(text->value()), std::string("ab") + digitos[i]) << etiquetas[i];
+    vistos.insert(text->value());
   }
   // No two tiles share a digit, or a map could not tell them apart.
-  EXPECT_EQ(std::string(digitos).find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(vistos.size(), 10u);
 }
 
 TEST_F(Paleta, AppendsOnlyWhileTheFieldHoldsAtMostFiveCharacters) {

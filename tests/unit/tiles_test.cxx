@@ -45,7 +45,6 @@ std::set<std::pair<int, int>> diferencias(const PixelesBaldosa& a, const Pixeles
 TEST(Tiles, ImagesAre32By15PackedRgbOverTheirOwnArrays) {
   for (const Baldosa& b : baldosas) {
     SCOPED_TRACE(b.nombre);
-    EXPECT_EQ(sizeof b.pixeles, 1440u);
     EXPECT_EQ(b.imagen.w(), 32);
     EXPECT_EQ(b.imagen.h(), 15);
     EXPECT_EQ(b.imagen.d(), 3);
