@@ -2,6 +2,7 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -9,12 +10,17 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Debian packages: the compiler and CMake, FLTK (whose CMake files name
 # fluid, so CMake fails without it), the test and benchmark libraries, and the
 # private X server, X libraries and clipboard tool the tests drive the editor
-# with, and clang with its runtime for the fuzzer.
+# with, clang with its runtime for the fuzzer, and what installing and
+# packaging use: libpng for the icons, the desktop's validators, man, CPack's
+# helpers and lintian.
 PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev \
+            libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
+            fakeroot lintian gzip
 
-.PHONY: all deps build run test test-plain test-asan test-fuzz fuzz bench screenshot clean
+.PHONY: all deps build run test test-plain test-asan test-fuzz fuzz bench install package \
+        package-test screenshot clean
 
 all: build
 
@@ -64,6 +70,19 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDREL_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	./$(BUILD)/bench/map_bench
+
+# DESTDIR, when given, is put before every installed path.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+	lintian $(BUILD)/quindrel-map-generator_*.deb
+
+# Needs Debian's archive: not part of make test.
+package-test: package
+	@$(MAKE) --no-print-directory deps PACKAGES="debootstrap x11-utils"
+	scripts/package-test.sh $(BUILD)/quindrel-map-generator_*.deb
 
 screenshot: build
 	@$(MAKE) --no-print-directory deps PACKAGES="x11-utils imagemagick"

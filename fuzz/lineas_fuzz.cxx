@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
   for (const std::string& fila : filas)  // a final CR joins the LF after it
     esperadas.push_back(!fila.empty() && fila.back() == '\r' ? fila.substr(0, fila.size() - 1) : fila);
   esperadas.push_back("");
-  exigir(partir(bytesDeMapa(std::vector<std::string_view>(filas.begin(), filas.end()))) == esperadas);
+  const std::string escritos = bytesDeMapa(filas.size(), [&](std::size_t k) { return filas[k - 1].c_str(); });
+  exigir(partir(escritos) == esperadas);
   return 0;
 }

@@ -30,16 +30,21 @@ static int abrirArchivo(const char* nombre) {
 // besides the list. False on a read error.
 static bool leerLineas(int fd) {
   constexpr std::size_t bloque = 1 << 16;
-  // Room for a block after the unfinished line (and CR) of the one before.
-  std::vector<char> memoria(bloque + maxCaracteresLinea + 1);
-  std::string fila;  // the list takes NUL-terminated text
-  const auto anadir = [&fila](std::string_view linea) {
-    fila.assign(linea);
-    circuito->add(fila.c_str());
+  // Room for a block after the unfinished line (and CR) of the one before,
+  // and one byte more that is never read into.
+  std::vector<char> memoria(bloque + maxCaracteresLinea + 2);
+  // The list takes NUL-terminated text: each line gets a NUL where it ends
+  // in the buffer, for as long as the list copies it, instead of a copy.
+  const auto anadir = [](std::string_view linea) {
+    char* fin = const_cast<char*>(linea.data() + linea.size());
+    const char tapado = *fin;
+    *fin = '\0';
+    circuito->add(linea.data());
+    *fin = tapado;
   };
   std::size_t pendientes = 0;
   for (;;) {
-    const ssize_t leidos = read(fd, memoria.data() + pendientes, memoria.size() - pendientes);
+    const ssize_t leidos = read(fd, memoria.data() + pendientes, memoria.size() - 1 - pendientes);
     if (leidos < 0 && errno == EINTR) continue;
     if (leidos < 0) return false;
     std::string_view bytes(memoria.data(), pendientes + static_cast<std::size_t>(leidos));

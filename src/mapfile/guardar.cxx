@@ -3,9 +3,10 @@
 #include "mapfile.h"
 #include "../editor/ventana.h"
 
+// The list is walked forward line by line, which its line cache makes one
+// step each.
 bool guardarCircuito(const char* nombre) {
-  std::vector<std::string_view> filas;
-  filas.reserve(circuito->size());
-  for (int k = 1; k <= circuito->size(); ++k) filas.emplace_back(circuito->text(k));
-  return escribirMapa(nombre, bytesDeMapa(filas));
+  return escribirMapa(nombre, bytesDeMapa(static_cast<std::size_t>(circuito->size()), [](std::size_t k) {
+                        return circuito->text(static_cast<int>(k));
+                      }));
 }

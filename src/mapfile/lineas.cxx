@@ -1,27 +1,5 @@
 #include "lineas.h"
 
-std::string bytesDeMapa(const std::vector<std::string_view>& filas) {
-  std::string bytes = std::to_string(filas.size());
-  bytes += '\n';
-  std::size_t total = bytes.size();
-  for (std::string_view fila : filas) total += fila.size() + 1;
-  bytes.reserve(total);
-  for (std::string_view fila : filas) {
-    for (std::size_t desde = 0;;) {
-      const std::size_t lf = fila.find('\n', desde);
-      if (lf == std::string_view::npos) {
-        bytes.append(fila, desde);
-        break;
-      }
-      bytes.append(fila, desde, lf - desde);
-      bytes += "\r\n";
-      desde = lf + 1;
-    }
-    bytes += '\n';
-  }
-  return bytes;
-}
-
 std::size_t partirLineas(std::string_view bytes, bool fin,
                          const std::function<void(std::string_view)>& linea) {
   std::size_t inicio = 0;

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Longest line a map file holds; a longer one goes on as a new line.
 constexpr std::size_t maxCaracteresLinea = 1023;
@@ -16,9 +15,34 @@ constexpr std::size_t maxCaracteresLinea = 1023;
 // row of a circuit ever holds it.
 constexpr char finDeMapa = '\x1a';
 
-// The bytes of the map file of these rows. An LF inside a row is written as
-// CR LF; nothing else in a row is changed.
-std::string bytesDeMapa(const std::vector<std::string_view>& filas);
+// The bytes of the map file of rows fila(1) to fila(n), each a NUL-terminated
+// text: the count line, then every row and an LF. An LF inside a row is
+// written as CR LF; nothing else in a row is changed. One pass over the rows,
+// writing straight into the result.
+template <class Fila>
+std::string bytesDeMapa(std::size_t n, Fila fila) {
+  std::string bytes = std::to_string(n) + '\n';
+  std::size_t usados = bytes.size();
+  bytes.resize(usados + 8 * n + 16);  // room for rows of six; grows for longer ones
+  char* p = bytes.data() + usados;
+  char* fin = bytes.data() + bytes.size();
+  for (std::size_t k = 1; k <= n; ++k) {
+    for (const char* c = fila(k);; ++c) {
+      if (fin - p < 3) {  // room for CR LF and the row's own LF
+        usados = static_cast<std::size_t>(p - bytes.data());
+        bytes.resize(2 * bytes.size());
+        p = bytes.data() + usados;
+        fin = bytes.data() + bytes.size();
+      }
+      if (*c == '\0') break;
+      if (*c == '\n') *p++ = '\r';
+      *p++ = *c;
+    }
+    *p++ = '\n';
+  }
+  bytes.resize(static_cast<std::size_t>(p - bytes.data()));
+  return bytes;
+}
 
 // Hands `linea` every line that ends within `bytes`, in order, and returns
 // how many bytes those lines took: the rest begins a line that goes on in

@@ -68,4 +68,17 @@ TEST_F(Archivos, AFailedSaveAlertsAndASecondNameSaves) {
   EXPECT_TRUE(principalDeVuelta());
 }
 
+// The example maps shipped with the editor are what the editor writes: each
+// loads and saves again byte for byte.
+TEST_F(Archivos, TheExampleMapsLoadAndSaveByteForByte) {
+  arrancar();
+  for (const char* ejemplo : {"primer-nivel.txt", "nivel-largo.txt", "vacio.txt"}) {
+    SCOPED_TRACE(ejemplo);
+    const std::string original = xd::leerArchivo(std::string(QUINDREL_EJEMPLOS "/") + ejemplo);
+    ASSERT_FALSE(original.empty());
+    cargar(std::string(QUINDREL_EJEMPLOS "/") + ejemplo);
+    EXPECT_EQ(guardar(std::string("copia-") + ejemplo), original);
+  }
+}
+
 }  // namespace

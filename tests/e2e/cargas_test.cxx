@@ -19,7 +19,7 @@ using Filas = std::vector<std::string>;
 
 // The map file of these rows, as a save writes it.
 std::string mapaDe(const Filas& filas) {
-  return bytesDeMapa(std::vector<std::string_view>(filas.begin(), filas.end()));
+  return bytesDeMapa(filas.size(), [&](std::size_t k) { return filas[k - 1].c_str(); });
 }
 
 // The rows the reading rules give for these bytes: every line but the

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -68,8 +69,7 @@ void EditorEnMarcha::arrancarComoNadie() {
   // The build folder may lie where nobody can enter: the editor and the
   // sanitizer's suppressions go to the test's folder first.
   const std::string copia = enCarpeta(".editor"), supresiones = enCarpeta(".lsan.supp");
-  if (std::system(("cp '" + std::string(xd::ejecutable()) + "' '" + copia + "'").c_str()) != 0)
-    throw std::runtime_error("cannot copy the editor");
+  std::filesystem::copy_file(xd::ejecutable(), copia);
   std::vector<std::string> orden = {"setpriv", "--reuid=nobody", "--regid=nogroup",
                                     "--clear-groups", "--", "env"};
   if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
@@ -79,7 +79,7 @@ void EditorEnMarcha::arrancarComoNadie() {
     if (desde != std::string::npos) {
       const std::size_t hasta = opciones.find(':', desde);
       const std::string archivo = opciones.substr(desde + clave.size(), hasta - desde - clave.size());
-      std::system(("cp '" + archivo + "' '" + supresiones + "'").c_str());
+      std::filesystem::copy_file(archivo, supresiones);
       opciones.replace(desde + clave.size(), archivo.size(), supresiones);
     }
     orden.push_back("LSAN_OPTIONS=" + opciones);
@@ -114,7 +114,8 @@ void EditorEnMarcha::acabar() {
 
 void EditorEnMarcha::TearDown() {
   acabar();
-  if (!carpeta.empty()) std::system(("rm -rf '" + carpeta + "'").c_str());
+  std::error_code ignorado;  // a folder that cannot be removed fails no test
+  if (!carpeta.empty()) std::filesystem::remove_all(carpeta, ignorado);
   carpeta.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -28,6 +29,9 @@ std::string lanzarXvfb(pid_t& servidor) {
   if (servidor == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(tubo[0]);
+    // It reports every display number it finds taken on the way to a free one.
+    const int nulo = open("/dev/null", O_WRONLY);
+    if (nulo >= 0) dup2(nulo, 2);
     const std::string fd = std::to_string(tubo[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -63,7 +64,8 @@ class EditorConCarpeta : public Editor {
     carpeta = plantilla;
   }
   void TearDown() override {
-    std::system(("rm -rf '" + carpeta + "'").c_str());
+    std::error_code ignorado;  // a folder that cannot be removed fails no test
+    std::filesystem::remove_all(carpeta, ignorado);
     Editor::TearDown();
   }
   std::string camino(const char* nombre) const { return carpeta + "/" + nombre; }

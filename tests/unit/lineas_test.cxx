@@ -25,8 +25,7 @@ Lineas partirEnDos(const std::string& bytes, std::size_t corte) {
 }
 
 std::string bytesDe(const Lineas& filas) {
-  std::vector<std::string_view> vistas(filas.begin(), filas.end());
-  return bytesDeMapa(vistas);
+  return bytesDeMapa(filas.size(), [&](std::size_t k) { return filas[k - 1].c_str(); });
 }
 
 TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
@@ -42,6 +41,11 @@ TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
       {{"\xC3\xB1\x80\xff\t"}, "1\n\xC3\xB1\x80\xff\t\n"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(bytesDe(caso.filas), caso.bytes);
+  // Rows longer than the room first set aside, and line ends that double.
+  const Lineas largas(300, std::string(1023, 'z') + "\n\n");
+  std::string esperado = "300\n";
+  for (int i = 0; i < 300; ++i) esperado += std::string(1023, 'z') + "\r\n\r\n\n";
+  EXPECT_EQ(bytesDe(largas), esperado);
   EXPECT_EQ(bytesDe({"123456", "123456"}).size(), 16u);
   EXPECT_EQ(bytesDe(Lineas(1000, "111111")).size(), 4u + 1 + 7 * 1000);
 }
