@@ -50,16 +50,16 @@ std::string archivo(int filas) { return carpeta + "/mapa-" + std::to_string(fila
 
 std::string filaNumero(int i) { return std::to_string(100000 + i % 900000); }
 
-// Writes the map of `filas` six-digit rows once, and names it.
-const std::string& mapa(int filas) {
-  static std::vector<std::pair<int, std::string>> hechos;
-  for (const auto& [n, nombre] : hechos)
-    if (n == filas) return nombre;
-  std::string bytes = std::to_string(filas) + "\n";
-  for (int i = 0; i < filas; ++i) bytes += filaNumero(i) + "\n";
-  std::ofstream(archivo(filas), std::ios::binary) << bytes;
-  hechos.emplace_back(filas, archivo(filas));
-  return hechos.back().second;
+// Writes the map of `filas` six-digit rows, once, and names it.
+std::string mapa(int filas) {
+  static std::vector<int> hechos;
+  if (std::find(hechos.begin(), hechos.end(), filas) == hechos.end()) {
+    std::string bytes = std::to_string(filas) + "\n";
+    for (int i = 0; i < filas; ++i) bytes += filaNumero(i) + "\n";
+    std::ofstream(archivo(filas), std::ios::binary) << bytes;
+    hechos.push_back(filas);
+  }
+  return archivo(filas);
 }
 
 void llenar(int filas) {
@@ -98,13 +98,16 @@ std::pair<double, double> medianas(int veces, A a, B b) {
 // --- The limits.
 
 // The file steps of a save, on bytes already in memory: a new file beside
-// the old one, one write, flushed, renamed over it, the folder flushed.
+// the old one, written a megabyte at a time with each piece sent on to the
+// disk, flushed, renamed over the old one, the folder flushed.
 void guardarLimite(const std::string& destino, std::string_view bytes) {
   std::string temporal = carpeta + "/.limite-XXXXXX";
   const int fd = mkostemp(temporal.data(), O_CLOEXEC);
   for (std::size_t hecho = 0; hecho < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + hecho, bytes.size() - hecho);
+    const std::size_t trozo = std::min<std::size_t>(bytes.size() - hecho, 1 << 20);
+    const ssize_t n = write(fd, bytes.data() + hecho, trozo);
     if (n <= 0) std::abort();
+    sync_file_range(fd, static_cast<off_t>(hecho), n, SYNC_FILE_RANGE_WRITE);
     hecho += static_cast<std::size_t>(n);
   }
   fsync(fd);
@@ -150,6 +153,26 @@ std::string bytesDelCircuito() {
                      [](std::size_t k) { return circuito->text(static_cast<int>(k)); });
 }
 
+// Makes the map's bytes from the list as a save does, piece by piece, and
+// only counts them: the part of a save done in memory.
+std::size_t hacerBytes() {
+  std::size_t contados = 0;
+  producirMapa(
+      static_cast<std::size_t>(circuito->size()), [](std::size_t k) { return circuito->text(static_cast<int>(k)); },
+      [&contados](std::string_view trozo) {
+        contados += trozo.size();
+        return true;
+      });
+  return contados;
+}
+
+// Reads every row of the list once: the least any save from it must do.
+std::size_t recorrerLista() {
+  std::size_t bytes = 0;
+  for (int k = 1; k <= circuito->size(); ++k) bytes += std::strlen(circuito->text(k));
+  return bytes;
+}
+
 // --- Google Benchmark's table.
 
 template <class F>
@@ -162,7 +185,7 @@ void registrar(const char* nombre, F cuerpo) {
 void registrarTabla() {
   registrar("rows to bytes", [](benchmark::State& s) {
     llenar(static_cast<int>(s.range(0)));
-    for (auto _ : s) benchmark::DoNotOptimize(bytesDelCircuito());
+    for (auto _ : s) benchmark::DoNotOptimize(hacerBytes());
   });
   registrar("bytes to lines", [](benchmark::State& s) {
     std::ifstream entrada(mapa(static_cast<int>(s.range(0))), std::ios::binary);
@@ -197,12 +220,12 @@ void registrarTabla() {
 // --- Editing a huge circuit on screen.
 
 // The slowest of a click on the middle row, "Modificar", "Borrar" and
-// "Añadir", each with the redraw it causes, in milliseconds.
-double edicionMasLenta(int filas) {
+// "Añadir" on the circuit in the list, each with the redraw it causes, in
+// milliseconds.
+double edicionMasLenta() {
   ventanaPrincipal->show();
   ventanaPrincipal->wait_for_expose();
-  llenar(filas);
-  const int medio = filas / 2;
+  const int medio = circuito->size() / 2;
   circuito->topline(medio);
   Fl::flush();
   std::vector<double> clic, modificar, borrar, anadir;
@@ -314,6 +337,64 @@ double bytesPorFila(int filas) {
   return static_cast<double>(despues - antes) / filas;
 }
 
+// --- A user's session: a fresh editor loads the map, edits it and saves it.
+// Its list lies in memory as a load lays it out, which a warm process that
+// has filled and emptied lists many times does not reproduce.
+
+// In the child: prints the medians of our save and its limit, of making the
+// bytes alone, and the slowest edit in milliseconds.
+int sesionDeUsuario(const char* nombre) {
+  ventana();
+  cargarCircuito(nombre);
+  const std::string guardado = carpeta + "/guardado.txt", bytes = bytesDelCircuito();
+  const auto [guardar, limite] = medianas(
+      repeticiones(), [&] { guardarCircuito(guardado.c_str()); }, [&] { guardarLimite(guardado, bytes); });
+  std::vector<double> bytesHechos, recorridos;
+  for (int i = 0; i < repeticiones(); ++i) {
+    bytesHechos.push_back(cronometrar([] { benchmark::DoNotOptimize(hacerBytes()); }));
+    recorridos.push_back(cronometrar([] { benchmark::DoNotOptimize(recorrerLista()); }));
+  }
+  std::printf("%.9f %.9f %.9f %.9f %.9f\n", guardar, limite, mediana(bytesHechos), mediana(recorridos),
+              edicionMasLenta());
+  return 0;
+}
+
+// Runs this program again with these words and returns what it printed.
+std::string enOtroProceso(const std::vector<std::string>& palabras) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(tubo[1], 1);
+    close(tubo[0]);
+    std::vector<char*> argv{const_cast<char*>("map_bench")};
+    for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  close(tubo[1]);
+  std::string salida;
+  char trozo[256];
+  for (ssize_t n; (n = read(tubo[0], trozo, sizeof trozo)) > 0;) salida.append(trozo, static_cast<std::size_t>(n));
+  close(tubo[0]);
+  waitpid(pid, nullptr, 0);
+  return salida;
+}
+
+struct Sesion {
+  double guardar = 0, limite = 0, hacerBytes = 0, recorrer = 0, edicion = 0;
+};
+
+Sesion sesion(int filas) {
+  std::vector<std::string> palabras = {"--usuario", mapa(filas), carpeta};
+  if (pequeno) palabras.push_back("--pequeno");
+  Sesion s;
+  std::sscanf(enOtroProceso(palabras).c_str(), "%lf %lf %lf %lf %lf", &s.guardar, &s.limite, &s.hacerBytes,
+              &s.recorrer, &s.edicion);
+  return s;
+}
+
 // --- A cold load: each in a process of its own, as a user meets it.
 
 // In the child: builds what a load needs, then times the load alone.
@@ -334,30 +415,19 @@ int cargaEnFrio(const char* quien, const char* nombre) {
 }
 
 double cargaEnFrioDe(const char* quien, const std::string& nombre) {
-  int tubo[2];
-  if (pipe(tubo) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(tubo[1], 1);
-    close(tubo[0]);
-    execl("/proc/self/exe", "map_bench", "--frio", quien, nombre.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(tubo[1]);
-  std::string salida;
-  char trozo[64];
-  for (ssize_t n; (n = read(tubo[0], trozo, sizeof trozo)) > 0;) salida.append(trozo, static_cast<std::size_t>(n));
-  close(tubo[0]);
-  waitpid(pid, nullptr, 0);
-  return std::atof(salida.c_str());
+  return std::atof(enOtroProceso({"--frio", quien, nombre}).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--frio") == 0) return cargaEnFrio(argv[2], argv[3]);
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--pequeno") == 0) pequeno = true;
+  if (argc == 4 && std::strcmp(argv[1], "--frio") == 0) return cargaEnFrio(argv[2], argv[3]);
+  if (argc >= 4 && std::strcmp(argv[1], "--usuario") == 0) {
+    carpeta = argv[3];
+    return sesionDeUsuario(argv[2]);
+  }
   iniciarXvfb();  // the circuit list measures its lines with the display's fonts
   char plantilla[] = "/tmp/quindrel-bench-XXXXXX";
   if (!mkdtemp(plantilla)) return 1;
@@ -370,34 +440,24 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const int n = grande(), decimo = n / 10;
-  const std::string& archivoGrande = mapa(n);
-  llenar(n);
-  const std::string bytes = bytesDelCircuito();
-  const std::string guardado = carpeta + "/guardado.txt";
-  const auto [guardar, guardarLim] = medianas(
-      repeticiones(), [&] { guardarCircuito(guardado.c_str()); }, [&] { guardarLimite(guardado, bytes); });
+  const std::string archivoGrande = mapa(n);
   const auto [cargar, cargarLim] = medianas(
       repeticiones(), [&] { cargarCircuito(archivoGrande.c_str()); },
       [&] { cargarLimite(circuito, archivoGrande); });
   const auto [cargar2, toolkit] = medianas(
       repeticiones(), [&] { cargarCircuito(archivoGrande.c_str()); },
       [&] { cargarConElToolkit(archivoGrande); });
-
-  // Time per row of the parts in memory, at n and at a tenth of n.
-  const auto porFila = [&](int filas, auto hacer) {
+  // Time per row of loading, at n and at a tenth of n.
+  const auto porFila = [&](int filas) {
+    const std::string nombre = mapa(filas);
     std::vector<double> t;
-    for (int i = 0; i < repeticiones(); ++i) t.push_back(cronometrar(hacer));
+    for (int i = 0; i < repeticiones(); ++i) t.push_back(cronometrar([&] { cargarCircuito(nombre.c_str()); }));
     return mediana(t) / filas;
   };
-  llenar(n);
-  const double guardarN = porFila(n, [] { benchmark::DoNotOptimize(bytesDelCircuito()); });
-  const double cargarN = porFila(n, [&] { cargarCircuito(archivoGrande.c_str()); });
-  llenar(decimo);
-  const double guardarDecimo = porFila(decimo, [] { benchmark::DoNotOptimize(bytesDelCircuito()); });
-  const double cargarDecimo = porFila(decimo, [&] { cargarCircuito(mapa(decimo).c_str()); });
-
-  const double edicion = edicionMasLenta(n);
+  const double cargarN = porFila(n), cargarDecimo = porFila(decimo);
   circuito->clear();
+
+  const Sesion usuario = sesion(n), usuarioDecimo = sesion(decimo);
   const double arranque = arranqueSobreMinimo();
   const double porFilaEnMemoria = bytesPorFila(n);
 
@@ -408,17 +468,18 @@ int main(int argc, char** argv) {
   }
   const double frio = mediana(frioNuestro), frioLim = mediana(frioLimite);
 
-  std::printf("absolute ms at %d rows: save %.1f (limit %.1f), load %.1f (limit %.1f, toolkit %.1f), "
-              "cold load %.1f (limit %.1f)\n",
-              n, guardar * 1e3, guardarLim * 1e3, cargar * 1e3, cargarLim * 1e3, toolkit * 1e3, frio * 1e3,
-              frioLim * 1e3);
-  std::printf("ratio save/limit %d = %.2f\n", n, guardar / guardarLim);
+  std::printf("absolute ms at %d rows: save %.1f (limit %.1f; in memory %.1f, of which reading the list's "
+              "rows %.1f), load %.1f (limit %.1f, toolkit %.1f), cold load %.1f (limit %.1f)\n",
+              n, usuario.guardar * 1e3, usuario.limite * 1e3, usuario.hacerBytes * 1e3, usuario.recorrer * 1e3,
+              cargar * 1e3, cargarLim * 1e3, toolkit * 1e3, frio * 1e3, frioLim * 1e3);
+  std::printf("ratio save/limit %d = %.2f\n", n, usuario.guardar / usuario.limite);
   std::printf("ratio load/limit %d = %.2f\n", n, cargar / cargarLim);
   std::printf("ratio load/toolkit %d = %.2f\n", n, cargar2 / toolkit);
   std::printf("ratio startup/bare = %.2f\n", arranque);
-  std::printf("edit ms %d = %.1f\n", n, edicion);
+  std::printf("edit ms %d = %.1f\n", n, usuario.edicion);
   std::printf("bytes/row = %.1f\n", porFilaEnMemoria);
-  std::printf("ratio perrow save %d/%d = %.2f\n", n, decimo, guardarN / guardarDecimo);
+  std::printf("ratio perrow save %d/%d = %.2f\n", n, decimo,
+              (usuario.hacerBytes / n) / (usuarioDecimo.hacerBytes / decimo));
   std::printf("ratio perrow load %d/%d = %.2f\n", n, decimo, cargarN / cargarDecimo);
   std::printf("ratio coldload/limit %d = %.2f\n", n, frio / frioLim);
 

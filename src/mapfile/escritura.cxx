@@ -137,16 +137,47 @@ static void sincronizarCarpeta(const std::string& carpeta) {
   llamar("close folder", [&] { return ::close(fd); });
 }
 
+// All of a map's bytes in memory, for the writers that need its size first.
+static bool reunir(const std::function<bool(const Entrega&)>& producir, std::string& bytes) {
+  return producir([&bytes](std::string_view trozo) {
+    bytes.append(trozo);
+    return true;
+  });
+}
+
+// Writes each piece as it comes and starts sending it to the disk, so that
+// the disk works while the next piece is made; the fsync that follows then
+// waits for little.
+static bool escribirTrozos(int fd, const std::function<bool(const Entrega&)>& producir) {
+  off_t escritos = 0;
+  int error = 0;
+  const bool bien = producir([&](std::string_view trozo) {
+    if (!escribirTodo(fd, trozo) || llamar("sync_file_range", [&] {
+          return ::sync_file_range(fd, escritos, static_cast<off_t>(trozo.size()), SYNC_FILE_RANGE_WRITE);
+        }) != 0) {
+      error = errno;
+      return false;
+    }
+    escritos += static_cast<off_t>(trozo.size());
+    return true;
+  });
+  if (!bien) errno = error;
+  return bien;
+}
+
 // Writes the new map beside the old one and renames it over it once whole.
-static bool reemplazar(const std::string& destino, std::string_view bytes, const struct stat* antiguo) {
+static bool reemplazar(const std::string& destino, const std::function<bool(const Entrega&)>& producir,
+                       const struct stat* antiguo) {
   const std::string carpeta = carpetaDe(destino);
   std::string temporal = carpeta + "/.quindrel-guardando-XXXXXX";
   const int fd = llamar("mkostemp", [&] { return ::mkostemp(temporal.data(), O_CLOEXEC); });
   if (fd < 0) {
-    if (antiguo && (errno == EACCES || errno == EPERM)) return escribirEnSuSitio(destino, bytes, true);
+    std::string bytes;
+    if (antiguo && (errno == EACCES || errno == EPERM) && reunir(producir, bytes))
+      return escribirEnSuSitio(destino, bytes, true);
     return false;
   }
-  bool bien = escribirTodo(fd, bytes) && ajustarPermisos(fd, antiguo) &&
+  bool bien = escribirTrozos(fd, producir) && ajustarPermisos(fd, antiguo) &&
               llamar("fsync", [&] { return ::fsync(fd); }) == 0;
   bien = cerrar(fd, bien) &&
          llamar("rename", [&] { return ::rename(temporal.c_str(), destino.c_str()); }) == 0;
@@ -161,6 +192,10 @@ static bool reemplazar(const std::string& destino, std::string_view bytes, const
 }
 
 bool escribirMapa(const char* nombre, std::string_view bytes) {
+  return escribirMapa(nombre, [bytes](const Entrega& entregar) { return entregar(bytes); });
+}
+
+bool escribirMapa(const char* nombre, const std::function<bool(const Entrega&)>& producir) {
   std::string destino = nombre;
   if (destino.empty()) {
     errno = ENOENT;
@@ -173,15 +208,16 @@ bool escribirMapa(const char* nombre, std::string_view bytes) {
   struct stat datos {};
   bool existe = false;
   if (!resolver(destino, datos, existe)) return false;
-  if (!existe) return reemplazar(destino, bytes, nullptr);
+  if (!existe) return reemplazar(destino, producir, nullptr);
   if (S_ISDIR(datos.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  if (!S_ISREG(datos.st_mode)) return escribirEnSuSitio(destino, bytes, false);
+  std::string bytes;
+  if (!S_ISREG(datos.st_mode)) return reunir(producir, bytes) && escribirEnSuSitio(destino, bytes, false);
   // A rename would ignore the file's mode: a file the user may not write
   // stays as it is.
   if (llamar("access", [&] { return ::access(destino.c_str(), W_OK); }) != 0) return false;
-  if (datos.st_nlink > 1) return escribirEnSuSitio(destino, bytes, true);
-  return reemplazar(destino, bytes, &datos);
+  if (datos.st_nlink > 1) return reunir(producir, bytes) && escribirEnSuSitio(destino, bytes, true);
+  return reemplazar(destino, producir, &datos);
 }

@@ -2,6 +2,7 @@
 #ifndef QUINDREL_MAPFILE_ESCRITURA_H
 #define QUINDREL_MAPFILE_ESCRITURA_H
 
+#include <functional>
 #include <string_view>
 
 // Makes `nombre` hold exactly `bytes`. An existing map is replaced only once
@@ -13,6 +14,13 @@
 // files in a folder where nothing can be created are written in place.
 // Returns false, with errno telling why, when the map could not be written;
 // the old map is then as it was.
+// The map's bytes come from `producir`, which hands them in order, a piece
+// at a time, to the function it is given; that function returns false once
+// the save has failed, and `producir` then stops and returns false. Each
+// piece goes to the disk while the next one is made.
+using Entrega = std::function<bool(std::string_view)>;
+bool escribirMapa(const char* nombre, const std::function<bool(const Entrega&)>& producir);
+// The same for bytes already in memory.
 bool escribirMapa(const char* nombre, std::string_view bytes);
 
 // The system calls of a save pass through this hook, so that tests can make

@@ -15,32 +15,44 @@ constexpr std::size_t maxCaracteresLinea = 1023;
 // row of a circuit ever holds it.
 constexpr char finDeMapa = '\x1a';
 
-// The bytes of the map file of rows fila(1) to fila(n), each a NUL-terminated
-// text: the count line, then every row and an LF. An LF inside a row is
-// written as CR LF; nothing else in a row is changed. One pass over the rows,
-// writing straight into the result.
-template <class Fila>
-std::string bytesDeMapa(std::size_t n, Fila fila) {
-  std::string bytes = std::to_string(n) + '\n';
-  std::size_t usados = bytes.size();
-  bytes.resize(usados + 8 * n + 16);  // room for rows of six; grows for longer ones
-  char* p = bytes.data() + usados;
-  char* fin = bytes.data() + bytes.size();
+// Makes the bytes of the map file of rows fila(1) to fila(n), each a
+// NUL-terminated text, and hands them to `entregar` in order, in pieces of
+// about `trozo` bytes as they are made: the count line, then every row and
+// an LF. An LF inside a row is written as CR LF; nothing else in a row is
+// changed. One pass over the rows; stops, returning false, as soon as
+// `entregar` returns false.
+template <class Fila, class Entregar>
+bool producirMapa(std::size_t n, Fila fila, Entregar&& entregar, std::size_t trozo = std::size_t{1} << 20) {
+  std::string memoria(trozo < 64 ? 64 : trozo, '\0');
+  char* p = memoria.data();
+  char* const fin = memoria.data() + memoria.size();
+  const auto vaciar = [&] {
+    const std::string_view hecho(memoria.data(), static_cast<std::size_t>(p - memoria.data()));
+    p = memoria.data();
+    return hecho.empty() || entregar(hecho);
+  };
+  for (char c : std::to_string(n)) *p++ = c;
+  *p++ = '\n';
   for (std::size_t k = 1; k <= n; ++k) {
     for (const char* c = fila(k);; ++c) {
-      if (fin - p < 3) {  // room for CR LF and the row's own LF
-        usados = static_cast<std::size_t>(p - bytes.data());
-        bytes.resize(2 * bytes.size());
-        p = bytes.data() + usados;
-        fin = bytes.data() + bytes.size();
-      }
+      if (fin - p < 3 && !vaciar()) return false;  // room for CR LF and the row's own LF
       if (*c == '\0') break;
       if (*c == '\n') *p++ = '\r';
       *p++ = *c;
     }
     *p++ = '\n';
   }
-  bytes.resize(static_cast<std::size_t>(p - bytes.data()));
+  return vaciar();
+}
+
+// The same bytes, whole.
+template <class Fila>
+std::string bytesDeMapa(std::size_t n, Fila fila) {
+  std::string bytes;
+  producirMapa(n, fila, [&bytes](std::string_view trozo) {
+    bytes.append(trozo);
+    return true;
+  });
   return bytes;
 }
 

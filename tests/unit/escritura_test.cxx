@@ -101,8 +101,9 @@ TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
     const std::vector<std::string> todas = llamadasDe(nombre);
     const std::size_t renombrar = posicion(todas, "rename");
     ASSERT_LT(renombrar, todas.size());
-    for (const char* esperada : {"lstat", "access", "mkostemp", "write", "fchown", "fchmod", "fsync",
-                                 "close", "rename", "open folder", "fsync folder", "close folder"})
+    for (const char* esperada :
+         {"lstat", "access", "mkostemp", "write", "sync_file_range", "fchown", "fchmod", "fsync", "close",
+          "rename", "open folder", "fsync folder", "close folder"})
       EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
     for (std::size_t k = 0; k < todas.size(); ++k) {
       SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);

@@ -46,6 +46,21 @@ TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
   std::string esperado = "300\n";
   for (int i = 0; i < 300; ++i) esperado += std::string(1023, 'z') + "\r\n\r\n\n";
   EXPECT_EQ(bytesDe(largas), esperado);
+  // Made in small pieces, the bytes are the same; a refused piece stops it.
+  std::string enTrozos;
+  std::size_t trozos = 0;
+  EXPECT_TRUE(producirMapa(largas.size(), [&](std::size_t k) { return largas[k - 1].c_str(); },
+                           [&](std::string_view t) {
+                             enTrozos.append(t);
+                             return ++trozos > 0;
+                           },
+                           100));
+  EXPECT_EQ(enTrozos, esperado);
+  EXPECT_GT(trozos, 300u);
+  std::size_t entregados = 0;
+  EXPECT_FALSE(producirMapa(largas.size(), [&](std::size_t k) { return largas[k - 1].c_str(); },
+                            [&](std::string_view) { return ++entregados < 3; }, 100));
+  EXPECT_EQ(entregados, 3u) << "nothing is made after a refusal";
   EXPECT_EQ(bytesDe({"123456", "123456"}).size(), 16u);
   EXPECT_EQ(bytesDe(Lineas(1000, "111111")).size(), 4u + 1 + 7 * 1000);
 }

@@ -26,6 +26,20 @@ TEST_F(MapFile, SavesTheCircuitByteForByte) {
   EXPECT_STREQ(text->value(), "12");
 }
 
+// A map of several pieces goes to the disk whole and in order.
+TEST_F(MapFile, ALargeCircuitIsSavedWhole) {
+  Filas grandes;
+  std::string esperado = "300000\n";
+  for (int i = 0; i < 300000; ++i) {
+    grandes.push_back(std::to_string(100000 + i));
+    esperado += grandes.back() + "\n";
+  }
+  ponerFilas(grandes);
+  const std::string mapa = camino("grande.txt");
+  ASSERT_TRUE(guardarCircuito(mapa.c_str()));
+  EXPECT_TRUE(leer(mapa) == esperado);
+}
+
 TEST_F(MapFile, EmptyCircuitAndOverwrite) {
   const std::string mapa = camino("mapa.txt");
   escribir(mapa, "3\n111111\n222222\n333333\n");
