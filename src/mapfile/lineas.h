@@ -3,6 +3,7 @@
 #ifndef QUINDREL_MAPFILE_LINEAS_H
 #define QUINDREL_MAPFILE_LINEAS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -23,7 +24,8 @@ constexpr char finDeMapa = '\x1a';
 // `entregar` returns false.
 template <class Fila, class Entregar>
 bool producirMapa(std::size_t n, Fila fila, Entregar&& entregar, std::size_t trozo = std::size_t{1} << 20) {
-  std::string memoria(trozo < 64 ? 64 : trozo, '\0');
+  // No bigger than a map of short rows needs: small maps are made often.
+  std::string memoria(std::max<std::size_t>(64, std::min(trozo, 8 * n + 32)), '\0');
   char* p = memoria.data();
   char* const fin = memoria.data() + memoria.size();
   const auto vaciar = [&] {
