@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -101,9 +102,26 @@ class DiscoLleno : public Guardado {
     Guardado::TearDown();
   }
   std::string montado;
+  // The mount that holds `camino`: the longest mount point above it.
+  static std::string montajeDe(const std::string& camino) {
+    std::ifstream montajes("/proc/self/mountinfo");
+    std::string linea, mejor = "/";
+    while (std::getline(montajes, linea)) {
+      std::istringstream campos(linea);
+      std::string id, padre, dispositivo, raiz, punto;
+      campos >> id >> padre >> dispositivo >> raiz >> punto;
+      const bool debajo = camino.compare(0, punto.size(), punto) == 0 &&
+                          (punto == "/" || camino.size() == punto.size() || camino[punto.size()] == '/');
+      if (debajo && punto.size() > mejor.size()) mejor = punto;
+    }
+    return mejor;
+  }
   void montar(const std::string& donde, const char* tamano) {
     ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "unshare: " << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    // Private, so the new disk is seen by nobody outside this namespace.
+    const std::string contiene = montajeDe(donde);
+    ASSERT_EQ(mount(nullptr, contiene.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+        << contiene << ": " << std::strerror(errno);
     ASSERT_EQ(mkdir(donde.c_str(), 0777), 0);
     ASSERT_EQ(mount("tmpfs", donde.c_str(), "tmpfs", 0, (std::string("size=") + tamano).c_str()), 0)
         << "mount: " << std::strerror(errno);
@@ -122,7 +140,7 @@ TEST_F(DiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
   cargar("grande.txt");
   const Window alerta = guardarConAviso("disco/mapa.txt");
   ASSERT_NE(alerta, 0u) << "no alert";
-  EXPECT_EQ(xd::leerArchivo(enCarpeta("disco/mapa.txt")), viejo);
+  EXPECT_TRUE(xd::leerArchivo(enCarpeta("disco/mapa.txt")) == viejo) << "the old map changed";
   EXPECT_EQ(nombresEn(disco), std::set<std::string>{"mapa.txt"});
   xd::pulsar(alerta, XK_Escape);
   ASSERT_TRUE(xd::esperar([&] { return !xd::ventanaVisible(alerta); }));
@@ -131,7 +149,7 @@ TEST_F(DiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
   nombrar(ventana, "otro.txt");
   aceptar(ventana);
   EXPECT_TRUE(principalDeVuelta(30));
-  EXPECT_EQ(esperarArchivo("otro.txt"), nuevo);
+  EXPECT_TRUE(esperarArchivo("otro.txt") == nuevo) << "the second name did not get the map";
 }
 
 // Run as a user for whom file modes count.

@@ -45,7 +45,7 @@ TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
   const Lineas largas(300, std::string(1023, 'z') + "\n\n");
   std::string esperado = "300\n";
   for (int i = 0; i < 300; ++i) esperado += std::string(1023, 'z') + "\r\n\r\n\n";
-  EXPECT_EQ(bytesDe(largas), esperado);
+  EXPECT_TRUE(bytesDe(largas) == esperado) << "long rows written wrong";
   // Made in small pieces, the bytes are the same; a refused piece stops it.
   std::string enTrozos;
   std::size_t trozos = 0;
@@ -55,7 +55,7 @@ TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
                              return ++trozos > 0;
                            },
                            100));
-  EXPECT_EQ(enTrozos, esperado);
+  EXPECT_TRUE(enTrozos == esperado) << "the pieces differ from the whole";
   EXPECT_GT(trozos, 300u);
   std::size_t entregados = 0;
   EXPECT_FALSE(producirMapa(largas.size(), [&](std::size_t k) { return largas[k - 1].c_str(); },

@@ -115,7 +115,7 @@ TEST_F(MapFile, ALongFileReadsTheSameAcrossItsBlocks) {
   const std::string mapa = camino("largo.txt");
   escribir(mapa, bytes + "\x1a" + std::string(100000, '9'));
   cargarCircuito(mapa.c_str());
-  EXPECT_EQ(filas(), esperadas);
+  EXPECT_TRUE(filas() == esperadas) << "the rows read across blocks differ";
 }
 
 // What never ends, or may never send anything, is not read at all: the
