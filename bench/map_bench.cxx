@@ -349,8 +349,9 @@ int sesionDeUsuario(const char* nombre) {
   const std::string guardado = carpeta + "/guardado.txt", bytes = bytesDelCircuito();
   const auto [guardar, limite] = medianas(
       repeticiones(), [&] { guardarCircuito(guardado.c_str()); }, [&] { guardarLimite(guardado, bytes); });
+  // Short at a tenth of the rows: more runs keep its median steady.
   std::vector<double> bytesHechos, recorridos;
-  for (int i = 0; i < repeticiones(); ++i) {
+  for (int i = 0; i < 7 * repeticiones(); ++i) {
     bytesHechos.push_back(cronometrar([] { benchmark::DoNotOptimize(hacerBytes()); }));
     recorridos.push_back(cronometrar([] { benchmark::DoNotOptimize(recorrerLista()); }));
   }
