@@ -17,7 +17,7 @@ PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
-            fakeroot lintian gzip
+            lintian gzip
 
 .PHONY: all deps build run test test-plain test-asan test-fuzz fuzz bench install package \
         package-test screenshot clean
