@@ -2,6 +2,7 @@
 
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,10 +48,10 @@ static bool cabe(const std::string& mensaje) {
   return fl_width(mensaje.c_str(), static_cast<int>(mensaje.size())) <= maxAnchoDelMensaje;
 }
 
-// Cut points move off UTF-8 continuation bytes so no character is split.
+// Cut points move back to the start of a character, so none is split.
 static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
-  while (i > 0 && i < texto.size() && (static_cast<unsigned char>(texto[i]) & 0xC0) == 0x80) --i;
-  return i;
+  const char* inicio = texto.data();
+  return static_cast<std::size_t>(fl_utf8back(inicio + i, inicio, inicio + texto.size()) - inicio);
 }
 
 std::string mensajeDeFallo(const char* nombre, int error) {

@@ -12,10 +12,9 @@
 std::size_t bytesDeClase(const char* clase) {
   const std::size_t bytes = std::strlen(clase);
   if (bytes <= maxBytesDeClase) return bytes;
-  std::size_t corte = maxBytesDeClase;
-  if (fl_utf8test(clase, static_cast<unsigned>(bytes)) != 0)
-    while (corte > 0 && (static_cast<unsigned char>(clase[corte]) & 0xC0) == 0x80) --corte;
-  return corte;
+  // The toolkit steps back to the start of the character the cut falls in;
+  // a byte that is no UTF-8 counts as a character of its own.
+  return static_cast<std::size_t>(fl_utf8back(clase + maxBytesDeClase, clase, clase + bytes) - clase);
 }
 
 // The toolkit's own rule for an option word: letters in either case, any

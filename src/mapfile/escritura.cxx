@@ -138,7 +138,7 @@ static void sincronizarCarpeta(const std::string& carpeta) {
 }
 
 // All of a map's bytes in memory, for the writers that need its size first.
-static bool reunir(const std::function<bool(const Entrega&)>& producir, std::string& bytes) {
+static bool reunir(const Productor& producir, std::string& bytes) {
   return producir([&bytes](std::string_view trozo) {
     bytes.append(trozo);
     return true;
@@ -148,7 +148,7 @@ static bool reunir(const std::function<bool(const Entrega&)>& producir, std::str
 // Writes each piece as it comes and starts sending it to the disk, so that
 // the disk works while the next piece is made; the fsync that follows then
 // waits for little.
-static bool escribirTrozos(int fd, const std::function<bool(const Entrega&)>& producir) {
+static bool escribirTrozos(int fd, const Productor& producir) {
   off_t escritos = 0;
   int error = 0;
   const bool bien = producir([&](std::string_view trozo) {
@@ -166,7 +166,7 @@ static bool escribirTrozos(int fd, const std::function<bool(const Entrega&)>& pr
 }
 
 // Writes the new map beside the old one and renames it over it once whole.
-static bool reemplazar(const std::string& destino, const std::function<bool(const Entrega&)>& producir,
+static bool reemplazar(const std::string& destino, const Productor& producir,
                        const struct stat* antiguo) {
   const std::string carpeta = carpetaDe(destino);
   std::string temporal = carpeta + "/.quindrel-guardando-XXXXXX";
@@ -195,7 +195,7 @@ bool escribirMapa(const char* nombre, std::string_view bytes) {
   return escribirMapa(nombre, [bytes](const Entrega& entregar) { return entregar(bytes); });
 }
 
-bool escribirMapa(const char* nombre, const std::function<bool(const Entrega&)>& producir) {
+bool escribirMapa(const char* nombre, const Productor& producir) {
   std::string destino = nombre;
   if (destino.empty()) {
     errno = ENOENT;

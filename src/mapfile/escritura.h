@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-// Makes `nombre` hold exactly `bytes`. An existing map is replaced only once
+// Makes `nombre` hold exactly the map's bytes. An existing map is replaced only once
 // the new one is whole on disk: the bytes go to a new file in the same
 // folder, which is flushed and then renamed over the old one. A symbolic
 // link keeps being a link and the file it points to is replaced; the new
@@ -15,11 +15,12 @@
 // Returns false, with errno telling why, when the map could not be written;
 // the old map is then as it was.
 // The map's bytes come from `producir`, which hands them in order, a piece
-// at a time, to the function it is given; that function returns false once
-// the save has failed, and `producir` then stops and returns false. Each
-// piece goes to the disk while the next one is made.
+// at a time, to the Entrega it is given; that returns false once the save
+// has failed, and `producir` then stops and returns false. Each piece goes
+// to the disk while the next one is made.
 using Entrega = std::function<bool(std::string_view)>;
-bool escribirMapa(const char* nombre, const std::function<bool(const Entrega&)>& producir);
+using Productor = std::function<bool(const Entrega&)>;
+bool escribirMapa(const char* nombre, const Productor& producir);
 // The same for bytes already in memory.
 bool escribirMapa(const char* nombre, std::string_view bytes);
 

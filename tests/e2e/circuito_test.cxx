@@ -57,8 +57,7 @@ TEST_F(Circuito, ClicksThatQueueWhileTheEditorIsStoppedStillLandRight) {
 // it could not stay one row of the map file.
 TEST_F(Circuito, ARowHoldingALineEndIsNotAdded) {
   arrancar();
-  const Punto campo = centroDe("fila");
-  xd::clic(principal, campo.x, campo.y);
+  clicEnFila();
   xd::escribir(principal, "12");
   xd::pulsar(principal, XK_j, XK_Control_L);
   xd::escribir(principal, "345");
@@ -72,8 +71,7 @@ TEST_F(Circuito, ARowHoldingALineEndIsNotAdded) {
 // crashed drawing it: a row is drawn, and saved, as typed.
 TEST_F(Circuito, ATypedRowThatLooksLikeAFormatCodeIsARow) {
   arrancar();
-  const Punto campo = centroDe("fila");
-  xd::clic(principal, campo.x, campo.y);
+  clicEnFila();
   xd::escribir(principal, "@F9999");
   clic("A\xC3\xB1" "adir");
   EXPECT_EQ(fila(), "");
@@ -84,13 +82,12 @@ TEST_F(Circuito, ATypedRowThatLooksLikeAFormatCodeIsARow) {
 // the file at 0x1A, and the list would keep a row only up to a NUL.
 TEST_F(Circuito, PastedRowsThatAMapCannotHoldAreRefused) {
   arrancar();
-  const Punto campo = centroDe("fila");
   using namespace std::string_literals;
   for (const std::string& pegada : {"12\x1a" "456"s, "12\0" "456"s}) {
     SCOPED_TRACE(pegada);
     clic("X");
     xd::ponerEnPortapapeles(pegada);
-    xd::clic(principal, campo.x, campo.y);
+    clicEnFila();
     xd::pulsar(principal, XK_v, XK_Control_L);
     // The paste is an exchange with xclip; copying takes the clipboard back,
     // so let the pasted text show first.

@@ -47,6 +47,11 @@ class EditorEnMarcha : public ::testing::Test {
     const Punto p = centroDe(etiqueta);
     xd::clic(principal, p.x, p.y);
   }
+  // A click in the row field, which takes the keyboard focus there.
+  void clicEnFila() {
+    const Punto p = centroDe("fila");
+    xd::clic(principal, p.x, p.y);
+  }
   // The row field's text, read back through the clipboard.
   std::string fila() {
     const Punto p = centroDe("fila");

@@ -21,8 +21,7 @@ TEST_F(Paleta, ClicksComposeTheRowAndXEmptiesIt) {
 
 TEST_F(Paleta, TypedLettersCountAsTheyLookWhetherOrNotAscii) {
   arrancar();
-  const Punto campo = centroDe("fila");
-  xd::clic(principal, campo.x, campo.y);
+  clicEnFila();
   xd::pulsarLetra(principal, XK_ntilde);
   xd::escribir(principal, "ab");
   clic("Salto");
@@ -30,7 +29,7 @@ TEST_F(Paleta, TypedLettersCountAsTheyLookWhetherOrNotAscii) {
   clic("Salto");
   clic("Salto");
   clic("Salto");
-  xd::clic(principal, campo.x, campo.y);
+  clicEnFila();
   xd::pulsar(principal, XK_End);
   xd::escribir(principal, "z");
   EXPECT_EQ(fila(), "\xC3\xB1" "ab555") << "six characters: the field and the palette take no more";
