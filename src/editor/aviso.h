@@ -9,8 +9,10 @@
 std::string razonDelFallo(int error);
 
 // The alert's text for a save of `nombre` that failed with `error`: the name
-// is shown as typed, shortened in its middle when the whole text would not
-// fit the toolkit's 1,023-byte message or a 1,024-pixel-wide screen.
+// is shown as typed, on one line (control bytes as escapes such as \t, \n,
+// \x01), shortened in its middle when the whole text would not fit the
+// toolkit's 1,023-byte message, or the alert would be wider than 1,024
+// pixels or the screen's work area.
 std::string mensajeDeFallo(const char* nombre, int error);
 
 // Shows that text in the toolkit's alert, titled "Guardar".

@@ -5,10 +5,14 @@
 
 #include <FL/fl_utf8.h>
 
+#include <algorithm>
 #include <cstring>
 
 int caracteresEnFila() {
-  return fl_utf_nb_char(reinterpret_cast<const unsigned char*>(text->value()), text->size());
+  const char* const fin = text->value() + text->size();
+  int caracteres = 0;
+  for (const char* c = text->value(); c < fin; c += std::max(fl_utf8len(*c), 1)) ++caracteres;
+  return caracteres;
 }
 
 bool filaCompleta() {

@@ -1,9 +1,10 @@
 #ifndef QUINDREL_EDITOR_FILA_H
 #define QUINDREL_EDITOR_FILA_H
 
-// Characters in the row field. The field's size limit counts UTF-8
-// characters, not bytes, and every test on the row's length must count the
-// same way, or a row with an ñ could never be added.
+// Characters in the row field, counted as the field's size limit counts
+// them: a UTF-8 sequence as its lead byte announces it, any other byte as
+// one. Every test on the row's length must count the same way, or a row
+// with an ñ could never be added, or one the field holds whole refused.
 int caracteresEnFila();
 
 // Whether the row field holds a row the circuit can take: six characters of

@@ -1,75 +1,49 @@
+#include "lectura.h"
 #include "lineas.h"
 #include "mapfile.h"
+#include "memoria.h"
 #include "../editor/ventana.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <malloc.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
+// Rows added between two looks at the memory the load has taken.
+constexpr std::size_t filasPorPaso = 4096;
 
-// Only a regular file is read: it ends. A pipe may never send anything (and
-// opening one with no writer would wait for one), and a device such as
-// /dev/zero never ends. Opening does not wait, so such names read as a file
-// that cannot be opened.
-static int abrirArchivo(const char* nombre) {
-  const int fd = open(nombre, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat datos {};
-  if (fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Appends the file's lines to the list block by block, up to the end or the
-// first finDeMapa, so that a load holds no more than a block of the file
-// besides the list. False on a read error.
-static bool leerLineas(int fd) {
-  constexpr std::size_t bloque = 1 << 16;
-  // Room for a block after the unfinished line (and CR) of the one before,
-  // and one byte more that is never read into.
-  std::vector<char> memoria(bloque + maxCaracteresLinea + 2);
-  // The list takes NUL-terminated text: each line gets a NUL where it ends
-  // in the buffer, for as long as the list copies it, instead of a copy.
-  const auto anadir = [](std::string_view linea) {
-    char* fin = const_cast<char*>(linea.data() + linea.size());
-    const char tapado = *fin;
-    *fin = '\0';
+// Appends the file's lines to the list. The list cannot live through an
+// allocation that fails, so the load stops (false) before a step of rows
+// could take more memory than the process had left at the start. False too
+// on a read error.
+static bool anadirLineas(int fd) {
+  // What one step of the longest rows and the reader's buffer can take.
+  const std::uint64_t reserva =
+      filasPorPaso * costeDeFila(maxCaracteresLinea) + 2 * (bloqueDeLectura + maxCaracteresLinea);
+  const std::uint64_t libre = memoriaLibre();
+  std::uint64_t gastado = 0;
+  std::size_t filas = 0;
+  return leerLineas(fd, [&](std::string_view linea) {
+    if (filas++ % filasPorPaso == 0 && gastado + reserva > libre) return false;
     circuito->add(linea.data());
-    *fin = tapado;
-  };
-  std::size_t pendientes = 0;
-  for (;;) {
-    const ssize_t leidos = read(fd, memoria.data() + pendientes, memoria.size() - 1 - pendientes);
-    if (leidos < 0 && errno == EINTR) continue;
-    if (leidos < 0) return false;
-    std::string_view bytes(memoria.data(), pendientes + static_cast<std::size_t>(leidos));
-    bool fin = leidos == 0;
-    const std::size_t corte = bytes.find(finDeMapa, pendientes);
-    if (corte != std::string_view::npos) {
-      bytes = bytes.substr(0, corte);
-      fin = true;
-    }
-    const std::size_t usados = partirLineas(bytes, fin, anadir);
-    if (fin) return true;
-    pendientes = bytes.size() - usados;
-    std::memmove(memoria.data(), memoria.data() + usados, pendientes);
-  }
+    gastado += costeDeFila(linea.size());
+    return true;
+  });
 }
 
 void cargarCircuito(const char* nombre) {
   circuito->clear();
+  malloc_trim(0);  // the old rows' memory goes back to the system for the new ones
   if (nombre[0] == '\0') return;
-  const int fd = abrirArchivo(nombre);
+  const int fd = abrirParaLeer(nombre);
   if (fd < 0) return;
-  const bool leido = leerLineas(fd);
+  const bool leido = anadirLineas(fd);
   close(fd);
-  // A file that cannot be read whole counts as one that cannot be opened.
-  if (!leido) return circuito->clear();
+  // A file that cannot be read whole, or held, counts as one that cannot be
+  // opened.
+  if (!leido) {
+    circuito->clear();
+    malloc_trim(0);
+    return;
+  }
   circuito->remove(1);  // the count line, never read as a number
   circuito->remove(circuito->size());
 }

@@ -1,0 +1,155 @@
+#include "memoria.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t sinLimite = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t restar(std::uint64_t limite, std::uint64_t usado) { return limite > usado ? limite - usado : 0; }
+
+// A cgroup file holds a number, or "max" for no limit.
+std::uint64_t leerValor(const std::string& camino) {
+  std::ifstream archivo(camino);
+  std::string palabra;
+  if (!(archivo >> palabra) || palabra == "max") return sinLimite;
+  try {
+    return std::stoull(palabra);
+  } catch (const std::exception&) {
+    return sinLimite;
+  }
+}
+
+std::vector<std::string> partir(const std::string& texto, char separador) {
+  std::vector<std::string> partes;
+  std::istringstream entrada(texto);
+  for (std::string parte; std::getline(entrada, parte, separador);) partes.push_back(parte);
+  return partes;
+}
+
+// Where the hierarchy mounted with file system `tipo` (and, for v1, the
+// memory controller) is, and which of its cgroups that mount shows at its
+// top; empty when it is not mounted.
+bool buscarMontaje(const std::string& raiz, const std::string& tipo, std::string& punto, std::string& base) {
+  std::ifstream montajes(raiz + "/proc/self/mountinfo");
+  for (std::string linea; std::getline(montajes, linea);) {
+    const std::size_t guion = linea.find(" - ");
+    if (guion == std::string::npos) continue;
+    const std::vector<std::string> antes = partir(linea.substr(0, guion), ' ');
+    const std::vector<std::string> despues = partir(linea.substr(guion + 3), ' ');
+    if (antes.size() < 5 || despues.size() < 3 || despues[0] != tipo) continue;
+    const std::vector<std::string> opciones = partir(despues[2], ',');
+    if (tipo == "cgroup" && std::find(opciones.begin(), opciones.end(), "memory") == opciones.end()) continue;
+    base = antes[3];
+    punto = antes[4];
+    return true;
+  }
+  return false;
+}
+
+// The least room in the cgroup at `ruta` of the hierarchy and each above it.
+std::uint64_t holguraDeCgroup(const std::string& raiz, const std::string& tipo, std::string ruta) {
+  std::string punto, base;
+  if (!buscarMontaje(raiz, tipo, punto, base)) return sinLimite;
+  if (base != "/" && ruta.compare(0, base.size(), base) == 0) ruta.erase(0, base.size());
+  std::uint64_t holgura = sinLimite;
+  for (;;) {
+    const std::string carpeta = raiz + punto + (ruta == "/" ? "" : ruta) + "/";
+    if (tipo == "cgroup2") {
+      const std::uint64_t limite = std::min(leerValor(carpeta + "memory.max"), leerValor(carpeta + "memory.high"));
+      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, leerValor(carpeta + "memory.current")));
+    } else {
+      const std::uint64_t limite = leerValor(carpeta + "memory.limit_in_bytes");
+      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, leerValor(carpeta + "memory.usage_in_bytes")));
+    }
+    const std::size_t barra = ruta.rfind('/');
+    if (ruta.empty() || ruta == "/" || barra == std::string::npos) return holgura;
+    ruta = barra == 0 ? "/" : ruta.substr(0, barra);
+  }
+}
+
+std::uint64_t holguraDeCgroups(const std::string& raiz) {
+  std::uint64_t holgura = sinLimite;
+  std::ifstream grupos(raiz + "/proc/self/cgroup");
+  for (std::string linea; std::getline(grupos, linea);) {
+    const std::size_t a = linea.find(':'), b = linea.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    const std::string controladores = linea.substr(a + 1, b - a - 1), ruta = linea.substr(b + 1);
+    if (linea.compare(0, a, "0") == 0 && controladores.empty()) {
+      holgura = std::min(holgura, holguraDeCgroup(raiz, "cgroup2", ruta));
+    } else {
+      const std::vector<std::string> nombres = partir(controladores, ',');
+      if (std::find(nombres.begin(), nombres.end(), "memory") != nombres.end())
+        holgura = std::min(holgura, holguraDeCgroup(raiz, "cgroup", ruta));
+    }
+  }
+  return holgura;
+}
+
+// Kilobytes after `clave` in /proc/meminfo, 0 when it is not there.
+std::uint64_t kilobytes(const std::string& meminfo, const std::string& clave) {
+  std::istringstream entrada(meminfo);
+  for (std::string linea; std::getline(entrada, linea);) {
+    std::istringstream campos(linea);
+    std::string nombre;
+    std::uint64_t valor = 0;
+    if (campos >> nombre >> valor && nombre == clave + ":") return valor * 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio, std::uint64_t limiteDatos,
+                           std::uint64_t libreEnMonticulo) {
+  std::uint64_t libre = holguraDeCgroups(raiz);
+
+  std::uint64_t paginas = 0, residentes = 0, compartidas = 0, texto = 0, bibliotecas = 0, datos = 0;
+  std::ifstream(raiz + "/proc/self/statm") >> paginas >> residentes >> compartidas >> texto >> bibliotecas >> datos;
+  const std::uint64_t pagina = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  if (limiteEspacio != RLIM_INFINITY)
+    libre = std::min(libre, restar(limiteEspacio + libreEnMonticulo, paginas * pagina));
+  if (limiteDatos != RLIM_INFINITY)
+    libre = std::min(libre, restar(limiteDatos + libreEnMonticulo, datos * pagina));
+
+  std::ifstream archivo(raiz + "/proc/meminfo");
+  const std::string meminfo((std::istreambuf_iterator<char>(archivo)), std::istreambuf_iterator<char>());
+  if (meminfo.find("MemAvailable:") != std::string::npos)
+    libre = std::min(libre, kilobytes(meminfo, "MemAvailable") + kilobytes(meminfo, "SwapFree"));
+  return libre;
+}
+
+std::uint64_t memoriaLibre() {
+  rlimit espacio {}, datos {};
+  getrlimit(RLIMIT_AS, &espacio);
+  getrlimit(RLIMIT_DATA, &datos);
+  return memoriaLibre("/", espacio.rlim_cur, datos.rlim_cur, mallinfo2().fordblks);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUINDREL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUINDREL_ASAN 1
+#endif
+#endif
+
+std::uint64_t costeDeFila(std::size_t bytes) {
+  // The list's line record with the text after it, rounded up to the
+  // allocator's 16-byte steps; measured at 64 bytes for rows of up to 16
+  // bytes, 1,072 for 1,023. AddressSanitizer's guard zones about double it.
+  const std::uint64_t coste = 64 + (bytes + 15) / 16 * 16;
+#ifdef QUINDREL_ASAN
+  return 2 * coste;
+#else
+  return coste;
+#endif
+}

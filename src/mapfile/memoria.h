@@ -1,0 +1,27 @@
+// How much memory a load may still take, so that it stops before the
+// system refuses the circuit list an allocation.
+#ifndef QUINDREL_MAPFILE_MEMORIA_H
+#define QUINDREL_MAPFILE_MEMORIA_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Bytes the process may still take before a limit stops it: the least room
+// left in its memory cgroup and every cgroup above it (v2: memory.max and
+// memory.high; v1: memory.limit_in_bytes), under its limits of address
+// space and of data (`limiteEspacio`, `limiteDatos`, RLIM_INFINITY for
+// none) beside what /proc/self/statm says it uses (`libreEnMonticulo` more,
+// the freed memory the allocator holds for reuse), and in the system's
+// available memory and free swap. The files are read under `raiz` ("/" on
+// the running system). A file that is missing or unreadable sets no limit.
+std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio,
+                           std::uint64_t limiteDatos, std::uint64_t libreEnMonticulo);
+// The same for this process now.
+std::uint64_t memoriaLibre();
+
+// Bytes the circuit list takes for a row of this many bytes: its line
+// record and the allocator's own share, measured in the build at hand.
+std::uint64_t costeDeFila(std::size_t bytes);
+
+#endif
