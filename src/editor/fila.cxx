@@ -5,14 +5,10 @@
 
 #include <FL/fl_utf8.h>
 
-#include <algorithm>
 #include <cstring>
 
 int caracteresEnFila() {
-  const char* const fin = text->value() + text->size();
-  int caracteres = 0;
-  for (const char* c = text->value(); c < fin; c += std::max(fl_utf8len(*c), 1)) ++caracteres;
-  return caracteres;
+  return fl_utf_nb_char(reinterpret_cast<const unsigned char*>(text->value()), text->size());
 }
 
 bool filaCompleta() {

@@ -2,9 +2,10 @@
 #define QUINDREL_EDITOR_FILA_H
 
 // Characters in the row field, counted as the field's size limit counts
-// them: a UTF-8 sequence as its lead byte announces it, any other byte as
-// one. Every test on the row's length must count the same way, or a row
-// with an ñ could never be added, or one the field holds whole refused.
+// them (the toolkit's own count): a UTF-8 sequence as long as its lead byte
+// announces, whatever follows, any other byte as one. Every test on the
+// row's length must count the same way, or a row with an ñ could never be
+// added, or one the field holds whole refused.
 int caracteresEnFila();
 
 // Whether the row field holds a row the circuit can take: six characters of

@@ -18,7 +18,7 @@ static bool anadirLineas(int fd) {
   // What one step of the longest rows and the reader's buffer can take.
   const std::uint64_t reserva =
       filasPorPaso * costeDeFila(maxCaracteresLinea) + 2 * (bloqueDeLectura + maxCaracteresLinea);
-  const std::uint64_t libre = memoriaLibre();
+  const std::uint64_t libre = memoriaParaCargar();
   std::uint64_t gastado = 0;
   std::size_t filas = 0;
   return leerLineas(fd, [&](std::string_view linea) {

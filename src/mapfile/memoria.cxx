@@ -134,6 +134,8 @@ std::uint64_t memoriaLibre() {
   return memoriaLibre("/", espacio.rlim_cur, datos.rlim_cur, mallinfo2().fordblks);
 }
 
+std::uint64_t (*memoriaParaCargar)() = [] { return memoriaLibre(); };
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QUINDREL_ASAN 1
 #elif defined(__has_feature)

@@ -20,6 +20,10 @@ std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio,
 // The same for this process now.
 std::uint64_t memoriaLibre();
 
+// Where a load asks how much memory is left: memoriaLibre, unless a test
+// puts another answer in its place.
+extern std::uint64_t (*memoriaParaCargar)();
+
 // Bytes the circuit list takes for a row of this many bytes: its line
 // record and the allocator's own share, measured in the build at hand.
 std::uint64_t costeDeFila(std::size_t bytes);

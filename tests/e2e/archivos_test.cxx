@@ -81,4 +81,42 @@ TEST_F(Archivos, TheExampleMapsLoadAndSaveByteForByte) {
   }
 }
 
+// Names pasted into the save window, with tabs, line ends, "@" and letters
+// of several bytes: the alert shows each on one line and stays within a
+// 1,024 x 768 screen, so its "Cerrar" is always in reach.
+TEST_F(Archivos, AnAlertForAnyNameStaysOnTheScreen) {
+  std::string mezcla = "nodir/";
+  while (mezcla.size() < 32767 - 16) mezcla += "\t@\xC3\xB1\n\xE2\x82\xAC" "W";
+  mezcla += std::string(32767 - mezcla.size(), 'W');
+  const std::string nombres[] = {"nodir/" + std::string(400, '\t') + "x", "nodir/" + std::string(300, '\n') + "x",
+                                 mezcla};
+  arrancar();
+  anadirFila(std::vector<const char*>(6, "Meta"));
+  const Window ventana = abrir("Guardar");
+  const Punto campo = centroDe("Filename:");
+  for (const std::string& nombre : nombres) {
+    SCOPED_TRACE(nombre.substr(0, 8) + "... of " + std::to_string(nombre.size()) + " bytes");
+    xd::ponerEnPortapapeles(nombre);
+    xd::clic(ventana, campo.x, campo.y);
+    xd::pulsar(ventana, XK_a, XK_Control_L);
+    xd::pulsar(ventana, XK_BackSpace);
+    ASSERT_TRUE(xd::esperar([&] { return !nombreMuestraTexto(ventana); }));
+    xd::pulsar(ventana, XK_v, XK_Control_L);
+    // The paste is an exchange with xclip: the field shows text once it is done.
+    ASSERT_TRUE(xd::esperar([&] { return nombreMuestraTexto(ventana); })) << "nothing pasted";
+    EXPECT_TRUE(xd::copiarCampo(ventana, campo.x, campo.y) == nombre) << "the name was not pasted whole";
+    aceptar(ventana);
+    const Window alerta = xd::buscarDialogo(ventana);
+    ASSERT_NE(alerta, 0u) << "no alert";
+    int ancho = 0, alto = 0;
+    xd::tamano(alerta, ancho, alto);
+    EXPECT_GT(ancho, 300);
+    EXPECT_LE(ancho, 1024);
+    EXPECT_LE(alto, 120) << "one line of text";
+    xd::pulsar(alerta, XK_Escape);
+    ASSERT_TRUE(xd::esperar([&] { return !xd::ventanaVisible(alerta); }));
+  }
+  EXPECT_TRUE(xd::ventanaVisible(ventana));
+}
+
 }  // namespace

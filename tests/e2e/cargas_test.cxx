@@ -117,4 +117,48 @@ TEST_F(Cargas, HostileFilesLoadAsTheRulesSayAndTheEditorComesBack) {
   EXPECT_EQ(xd::esperarFin(programa), 0);
 }
 
+// Every NUL byte ends a row: ten megabytes of them are ten million empty
+// rows, which a load holds when the memory is there.
+TEST_F(Cargas, TenMillionNulBytesLoadAsEmptyRowsAndSaveAsLineEnds) {
+  crearCarpeta();
+  constexpr std::size_t bytes = 10485760;
+  std::ofstream(enCarpeta("nulos.bin"), std::ios::binary) << std::string(bytes, '\0');
+  arrancar();
+  cargar("nulos.bin");
+  const std::string guardado = guardar("vacias.txt");
+  const std::string esperado = std::to_string(bytes - 1) + "\n" + std::string(bytes - 1, '\n');
+  EXPECT_EQ(guardado.size(), esperado.size());
+  EXPECT_TRUE(guardado == esperado) << "rows differ from the reading rules'";
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// A file whose rows would not fit in the memory the editor may take loads
+// as a file that cannot be read: an empty circuit, and the editor lives on.
+// AddressSanitizer reserves terabytes of address space as it starts, so its
+// build cannot run under an address-space limit: this test is only in the
+// build as shipped.
+TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
+  crearCarpeta();
+  const std::string pequeno = "2\n123456\n654321\n";
+  std::ofstream(enCarpeta("pequeno.txt"), std::ios::binary) << pequeno;
+  std::ofstream(enCarpeta("nulos.bin"), std::ios::binary) << std::string(20 << 20, '\0');
+  const int disperso = open(enCarpeta("disperso.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(disperso, 0);
+  ASSERT_EQ(ftruncate(disperso, 100 << 20), 0) << "100 MB of NUL bytes that take no disk";
+  close(disperso);
+  // Room to start and to hold a small circuit, not a hundred million rows.
+  programa = xd::arrancarOrden({"prlimit", "--as=" + std::to_string(400 << 20), "--", xd::ejecutable()}, carpeta);
+  esperarPrincipal();
+  int n = 0;
+  for (const char* grande : {"disperso.bin", "nulos.bin"}) {
+    SCOPED_TRACE(grande);
+    anadirFila(std::vector<const char*>(6, "Salto"));  // replaced by the load
+    cargar(grande);
+    EXPECT_EQ(guardar("vacio" + std::to_string(n++) + ".txt"), "0\n");
+  }
+  cargar("pequeno.txt");
+  EXPECT_EQ(guardar("copia.txt"), pequeno) << "a small map loads after";
+}
+#endif
+
 }  // namespace

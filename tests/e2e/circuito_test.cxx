@@ -1,5 +1,6 @@
 // Choosing, replacing and deleting rows with the mouse.
 #include "editor.h"
+#include "../support/pegadas.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -97,6 +98,30 @@ TEST_F(Circuito, PastedRowsThatAMapCannotHoldAreRefused) {
     EXPECT_EQ(fila(), pegada) << "refused, the field unchanged";
   }
   EXPECT_EQ(guardar("nivel.txt"), "0\n");
+}
+
+// Pasted bytes of every kind: the field keeps six of its characters, and
+// "Añadir" takes the row exactly when the field is full.
+TEST_F(Circuito, APastedRowIsAddedExactlyWhenTheFieldIsFull) {
+  arrancar();
+  std::string esperado;
+  int anadidas = 0;
+  for (const Pegada& pegada : pegadas()) {
+    SCOPED_TRACE(pegada.que);
+    clic("X");
+    xd::ponerEnPortapapeles(pegada.pegada);
+    clicEnFila();
+    xd::pulsar(principal, XK_v, XK_Control_L);
+    ASSERT_TRUE(xd::esperar([&] { return filaMuestraTexto(); })) << "nothing pasted";
+    EXPECT_EQ(fila(), pegada.guardada) << "what the field keeps";
+    clic("A\xC3\xB1" "adir");
+    EXPECT_EQ(fila(), pegada.anadida ? "" : pegada.guardada);
+    if (pegada.anadida) {
+      esperado += pegada.guardada + "\n";
+      ++anadidas;
+    }
+  }
+  EXPECT_EQ(guardar("nivel.txt"), std::to_string(anadidas) + "\n" + esperado);
 }
 
 }  // namespace

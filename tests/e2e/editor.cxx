@@ -149,10 +149,8 @@ void EditorEnMarcha::clicEnLinea(int k, int mostradas) {
   xd::clic(principal, 377, 25 + Fl::box_dy(FL_DOWN_BOX) + (k - 1) * alto + alto / 2);
 }
 
-bool EditorEnMarcha::filaMuestraTexto() {
-  const int x = 190 + Fl::box_dx(FL_DOWN_BOX), y = 25 + Fl::box_dy(FL_DOWN_BOX);
-  const int ancho = 85 - Fl::box_dw(FL_DOWN_BOX), alto = 35 - Fl::box_dh(FL_DOWN_BOX);
-  const std::vector<unsigned long> vistos = xd::pixeles(principal, x, y, ancho, alto);
+bool EditorEnMarcha::muestraTexto(Window ventana, int x, int y, int ancho, int alto) {
+  const std::vector<unsigned long> vistos = xd::pixeles(ventana, x, y, ancho, alto);
   int columnas = 0;
   for (int columna = 0; columna < ancho; ++columna) {
     bool tinta = false;
@@ -161,6 +159,16 @@ bool EditorEnMarcha::filaMuestraTexto() {
     columnas += tinta;
   }
   return columnas > 3;
+}
+
+bool EditorEnMarcha::filaMuestraTexto() {
+  return muestraTexto(principal, 190 + Fl::box_dx(FL_DOWN_BOX), 25 + Fl::box_dy(FL_DOWN_BOX),
+                      85 - Fl::box_dw(FL_DOWN_BOX), 35 - Fl::box_dh(FL_DOWN_BOX));
+}
+
+bool EditorEnMarcha::nombreMuestraTexto(Window ventana) {
+  return muestraTexto(ventana, 105 + Fl::box_dx(FL_DOWN_BOX), 25 + Fl::box_dy(FL_DOWN_BOX),
+                      265 - Fl::box_dw(FL_DOWN_BOX), 30 - Fl::box_dh(FL_DOWN_BOX));
 }
 
 void EditorEnMarcha::anadirFila(const std::vector<const char*>& baldosas) {

@@ -62,9 +62,11 @@ class EditorEnMarcha : public ::testing::Test {
   // Clicks the middle of line k of the circuit list once the list shows
   // `mostradas` lines: the list takes no click on a line it has not drawn.
   void clicEnLinea(int k, int mostradas);
-  // Whether the row field shows any text: ink in more columns than the text
-  // cursor takes.
+  // Whether the row field, or the name field of the save or load window,
+  // shows any text: ink in more columns than the text cursor takes.
   bool filaMuestraTexto();
+  bool nombreMuestraTexto(Window ventana);
+  static bool muestraTexto(Window ventana, int x, int y, int ancho, int alto);
   // Clicks these tiles, then "Añadir".
   void anadirFila(const std::vector<const char*>& baldosas);
   // Clicks the main window's "Guardar" or "Cargar" and waits for that window.

@@ -1,8 +1,9 @@
 // The save and load windows take the main window's place until "Aceptar".
 #include "editor.h"
 
-#include <FL/Fl.H>
+#include "editor/aviso.h"
 
+#include <FL/Fl.H>
 
 namespace {
 
@@ -160,6 +161,26 @@ TEST_F(Archivos, AnAlertForAVeryLongNameFitsTheScreen) {
   EXPECT_EQ(largo.compare(largo.size() - cola.size(), cola.size(), cola), 0)
       << "and its end";
   EXPECT_EQ(filename->value(), largo);
+}
+
+// A name is shown on one line, each control byte as an escape, so that no
+// tab or line end can widen the alert or break its text.
+TEST_F(Archivos, ControlBytesOfANameShowAsEscapes) {
+  struct Caso {
+    std::string nombre, mostrado;
+  } casos[] = {
+      {"a\tb.txt", "a\\tb.txt"},
+      {"a\nb\rc", "a\\nb\\rc"},
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+      {"\x1b[31mrojo", "\\x1b[31mrojo"},
+      {"ni\xC3\xB1o@casa\\x", "ni\xC3\xB1o@@casa\\x"},  // letters, "@" doubled, a backslash as typed
+      {"\x80\xff", "\x80\xff"},  // bytes of no character stay as they are
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    EXPECT_EQ(mensajeDeFallo(caso.nombre.c_str(), ENOENT),
+              textoDelAviso(caso.mostrado, "no existe el archivo o la carpeta"));
+  }
 }
 
 }  // namespace

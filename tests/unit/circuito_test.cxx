@@ -1,5 +1,6 @@
 // Editing the circuit in the main window.
 #include "editor.h"
+#include "../support/pegadas.h"
 
 namespace {
 
@@ -118,6 +119,22 @@ TEST_F(Circuito, ProgramChangesNeverRunTheListCallback) {
   }
   EXPECT_EQ(llamadas, 0);
   circuito->callback(propio);
+}
+
+// What a paste leaves in the field is a row exactly when the field is full:
+// "Añadir" counts characters as the field's own limit does, whatever bytes
+// came in.
+TEST_F(Circuito, APastedRowIsCountedAsTheFieldCountsIt) {
+  for (const Pegada& pegada : pegadas()) {
+    SCOPED_TRACE(pegada.que);
+    ponerFilas({});
+    text->value("");
+    text->replace(0, 0, pegada.pegada.data(), static_cast<int>(pegada.pegada.size()));
+    ASSERT_EQ(std::string(text->value(), text->size()), pegada.guardada) << "the field's limit";
+    pulsar(anadir);
+    EXPECT_EQ(filas(), pegada.anadida ? Filas{pegada.guardada} : Filas{});
+    EXPECT_EQ(std::string(text->value(), text->size()), pegada.anadida ? "" : pegada.guardada);
+  }
 }
 
 }  // namespace
