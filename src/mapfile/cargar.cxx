@@ -4,7 +4,6 @@
 #include "memoria.h"
 #include "../editor/ventana.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 // Rows added between two looks at the memory the load has taken.
@@ -31,7 +30,6 @@ static bool anadirLineas(int fd) {
 
 void cargarCircuito(const char* nombre) {
   circuito->clear();
-  malloc_trim(0);  // the old rows' memory goes back to the system for the new ones
   if (nombre[0] == '\0') return;
   const int fd = abrirParaLeer(nombre);
   if (fd < 0) return;
@@ -39,11 +37,7 @@ void cargarCircuito(const char* nombre) {
   close(fd);
   // A file that cannot be read whole, or held, counts as one that cannot be
   // opened.
-  if (!leido) {
-    circuito->clear();
-    malloc_trim(0);
-    return;
-  }
+  if (!leido) return circuito->clear();
   circuito->remove(1);  // the count line, never read as a number
   circuito->remove(circuito->size());
 }

@@ -5,15 +5,47 @@
 #include <functional>
 #include <string_view>
 
-// Makes `nombre` hold exactly the map's bytes. An existing map is replaced only once
-// the new one is whole on disk: the bytes go to a new file in the same
-// folder, which is flushed and then renamed over the old one. A symbolic
-// link keeps being a link and the file it points to is replaced; the new
-// file keeps the old one's permissions, and its owner where that may be
-// set. Files that a rename would wrong (more hard links, devices, pipes) and
-// files in a folder where nothing can be created are written in place.
+// Makes `nombre` hold exactly the map's bytes. The name is opened as
+// fopen("w") opens it, but without cutting the file, so that the kernel
+// judges it: permissions, links and the protections of shared folders
+// (fs.protected_symlinks, fs.protected_regular, fs.protected_fifos). From
+// then on the save goes by the file opened, never by the name again:
+//
+// - Nothing by that name: a new file is made unnamed in the name's folder,
+//   written, flushed and only then given the name, which it takes only if
+//   the name is still free (else EEXIST). Whatever happens, the name either
+//   holds the whole map or nothing.
+// - A regular file with one name: the new map is made unnamed in that
+//   file's folder, given the old file's owner, group, mode, ACL and
+//   extended attributes, flushed, named .quindrel-guardando-XXXXXX and
+//   renamed over the old file. The map is the old one or the new one, whole,
+//   whatever happens; a SIGKILL between the naming and the rename leaves the
+//   temporary name beside the map. Where the system has no unnamed files,
+//   the new map is a named temporary file from the start, which a SIGKILL at
+//   any point can leave.
+// - A regular file that a rename would wrong (more than one name; an owner,
+//   group, mode, ACL or attribute the new file cannot be given; a rename the
+//   system refuses): written in place, after its old bytes are copied to a
+//   backup beside it, .quindrel-copia-XXXXXX, which is flushed first. A
+//   failure writes the old bytes back from the backup; either way the backup
+//   is then removed. A SIGKILL or a power cut mid-write leaves a map mixed of
+//   new and old bytes, with the backup beside it holding the old map. Where
+//   no backup fits on the disk, the save fails untouched; where the folder
+//   takes no new file at all, or the file cannot be read, the file is
+//   written in place without a backup and a SIGKILL mid-write leaves only
+//   the mixed map.
+// - A device, a pipe, or a file whose last name is gone (reached through
+//   /proc/self/fd): written through the descriptor opened, at most 10 s in
+//   all; a reader that does not take the bytes by then fails the save with
+//   ETIMEDOUT.
+//
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for the save to end, whole, and
+// act after it; a reader gone from a pipe fails the save with EPIPE instead
+// of killing the process with SIGPIPE.
+//
 // Returns false, with errno telling why, when the map could not be written;
 // the old map is then as it was.
+//
 // The map's bytes come from `producir`, which hands them in order, a piece
 // at a time, to the Entrega it is given; that returns false once the save
 // has failed, and `producir` then stops and returns false. Each piece goes
@@ -23,6 +55,9 @@ using Productor = std::function<bool(const Entrega&)>;
 bool escribirMapa(const char* nombre, const Productor& producir);
 // The same for bytes already in memory.
 bool escribirMapa(const char* nombre, std::string_view bytes);
+
+// How long a save may wait on a pipe or device that does not take its bytes.
+constexpr int plazoEspecialMs = 10000;
 
 // The system calls of a save pass through this hook, so that tests can make
 // each of them fail in turn. It gets the call's name and answers 0 to make

@@ -115,16 +115,14 @@ std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio,
   std::uint64_t paginas = 0, residentes = 0, compartidas = 0, texto = 0, bibliotecas = 0, datos = 0;
   std::ifstream(raiz + "/proc/self/statm") >> paginas >> residentes >> compartidas >> texto >> bibliotecas >> datos;
   const std::uint64_t pagina = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  if (limiteEspacio != RLIM_INFINITY)
-    libre = std::min(libre, restar(limiteEspacio + libreEnMonticulo, paginas * pagina));
-  if (limiteDatos != RLIM_INFINITY)
-    libre = std::min(libre, restar(limiteDatos + libreEnMonticulo, datos * pagina));
+  if (limiteEspacio != RLIM_INFINITY) libre = std::min(libre, restar(limiteEspacio, paginas * pagina));
+  if (limiteDatos != RLIM_INFINITY) libre = std::min(libre, restar(limiteDatos, datos * pagina));
 
   std::ifstream archivo(raiz + "/proc/meminfo");
   const std::string meminfo((std::istreambuf_iterator<char>(archivo)), std::istreambuf_iterator<char>());
   if (meminfo.find("MemAvailable:") != std::string::npos)
     libre = std::min(libre, kilobytes(meminfo, "MemAvailable") + kilobytes(meminfo, "SwapFree"));
-  return libre;
+  return libre == sinLimite ? libre : libre + libreEnMonticulo;
 }
 
 std::uint64_t memoriaLibre() {

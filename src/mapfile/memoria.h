@@ -11,10 +11,11 @@
 // left in its memory cgroup and every cgroup above it (v2: memory.max and
 // memory.high; v1: memory.limit_in_bytes), under its limits of address
 // space and of data (`limiteEspacio`, `limiteDatos`, RLIM_INFINITY for
-// none) beside what /proc/self/statm says it uses (`libreEnMonticulo` more,
-// the freed memory the allocator holds for reuse), and in the system's
-// available memory and free swap. The files are read under `raiz` ("/" on
-// the running system). A file that is missing or unreadable sets no limit.
+// none) beside what /proc/self/statm says it uses, and in the system's
+// available memory and free swap; plus `libreEnMonticulo`, the freed memory
+// the allocator holds for reuse, which every one of those already counts
+// as used. The files are read under `raiz` ("/" on the running system). A
+// file that is missing or unreadable sets no limit.
 std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio,
                            std::uint64_t limiteDatos, std::uint64_t libreEnMonticulo);
 // The same for this process now.

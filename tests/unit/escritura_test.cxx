@@ -90,7 +90,8 @@ std::size_t posicion(const std::vector<std::string>& en, const std::string& llam
 
 // Replacing a map by rename: a failure of any call up to the rename leaves
 // the old map byte for byte, with its mode, and no other file; the calls
-// after it only make the new name durable and fail nothing.
+// after it only make the new name durable and fail nothing, and neither
+// does the hint that starts the write-back early.
 TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
   const std::string mapa = camino("nivel.txt");
   ASSERT_EQ(symlink("nivel.txt", camino("enlace.txt").c_str()), 0);
@@ -102,8 +103,9 @@ TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
     const std::size_t renombrar = posicion(todas, "rename");
     ASSERT_LT(renombrar, todas.size());
     for (const char* esperada :
-         {"lstat", "access", "mkostemp", "write", "sync_file_range", "fchown", "fchmod", "fsync", "close",
-          "rename", "open folder", "fsync folder", "close folder"})
+         {"open", "open to create", "fstat", "readlink", "fstatat", "open unnamed", "write", "sync_file_range",
+          "fchown", "fchmod", "flistxattr", "fsync", "linkat", "close", "rename", "open folder to sync",
+          "fsync folder", "close folder"})
       EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
     for (std::size_t k = 0; k < todas.size(); ++k) {
       SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
@@ -111,7 +113,7 @@ TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
       chmod(mapa.c_str(), 0640);
       errno = 0;
       const bool guardado = guardarFallando(nombre, k, EIO);
-      if (k <= renombrar) {
+      if (k <= renombrar && todas[k] != "sync_file_range") {
         EXPECT_FALSE(guardado);
         EXPECT_EQ(errno, EIO);
         EXPECT_EQ(leer(mapa), mapaViejo);
@@ -127,16 +129,19 @@ TEST_F(Escritura, EveryFailingCallOfAReplacingSaveLeavesTheOldMap) {
   }
 }
 
+// A new map gets its name with the link that follows its last flush and
+// the close after it; until then, a failure leaves no file.
 TEST_F(Escritura, EveryFailingCallOfANewMapLeavesNoFile) {
   const std::string mapa = camino("nuevo.txt");
   const std::vector<std::string> todas = llamadasDe(mapa);
-  const std::size_t renombrar = posicion(todas, "rename");
+  EXPECT_LT(posicion(todas, "linkat"), posicion(todas, "close"));
+  const std::size_t renombrar = posicion(todas, "close");
   for (std::size_t k = 0; k < todas.size(); ++k) {
     SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
     std::remove(mapa.c_str());
     errno = 0;
     const bool guardado = guardarFallando(mapa, k, ENOSPC);
-    EXPECT_EQ(guardado, k > renombrar);
+    EXPECT_EQ(guardado, k > renombrar || todas[k] == "sync_file_range");
     if (!guardado) {
       EXPECT_EQ(errno, ENOSPC);
     }
@@ -144,27 +149,38 @@ TEST_F(Escritura, EveryFailingCallOfANewMapLeavesNoFile) {
   }
 }
 
-// Files a rename would wrong are written in place: a failure before the
-// first write leaves the old map; later ones are still told.
+// Files a rename would wrong are written in place, after a backup of the
+// old bytes: a failure of any call up to the map's flush is told and the
+// backup puts the old map back, byte for byte under both names; the backup
+// is gone either way.
 TEST_F(Escritura, EveryFailingCallOfAnInPlaceSaveIsTold) {
   const std::string mapa = camino("nivel.txt"), otro = camino("otro-nombre.txt");
   escribir(mapa, mapaViejo);
   ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
   const std::vector<std::string> todas = llamadasDe(mapa);
-  for (const char* esperada : {"open", "fallocate", "write", "ftruncate", "fsync", "close"})
+  for (const char* esperada : {"open", "open to read", "read", "linkat", "fallocate", "write", "ftruncate", "fsync", "unlink"})
     EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
   EXPECT_EQ(posicion(todas, "rename"), todas.size()) << "a rename would cut the other link";
-  const std::size_t primeraEscritura = posicion(todas, "write");
+  const std::size_t guardado = todas.size() - 2;  // the map's flush, before the backup goes
+  ASSERT_EQ(todas[guardado], "fsync");
   for (std::size_t k = 0; k < todas.size(); ++k) {
     SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
     escribir(mapa, mapaViejo);
     errno = 0;
-    EXPECT_FALSE(guardarFallando(mapa, k, EIO));
-    EXPECT_EQ(errno, EIO);
-    if (k <= primeraEscritura) {
-      EXPECT_EQ(leer(otro), mapaViejo);
+    const bool bien = guardarFallando(mapa, k, EIO);
+    const bool sinImportancia = todas[k] == "sync_file_range" || todas[k] == "open folder to sync" ||
+                                todas[k] == "fsync folder" || todas[k] == "close folder";
+    EXPECT_EQ(bien, k > guardado || sinImportancia);
+    if (!bien) {
+      EXPECT_EQ(errno, EIO);
     }
-    EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro-nombre.txt"}));
+    EXPECT_EQ(leer(otro), bien ? mapaNuevo : mapaViejo);
+    std::set<std::string> esperado{"nivel.txt", "otro-nombre.txt"};
+    if (todas[k] == "unlink") {
+      EXPECT_EQ(contenido().size(), 3u) << "a backup that could not be removed stays";
+    } else {
+      EXPECT_EQ(contenido(), esperado);
+    }
     expectCircuitoIntacto();
   }
 }
@@ -183,7 +199,9 @@ TEST_F(Escritura, ShortAndInterruptedWritesGoOn) {
 }
 
 // When the rename fails and so does removing the new file, the rename's
-// reason is the one told and the old map is whole.
+// reason is the one told and the old map is whole. (A rename refused with
+// EXDEV, EPERM or EBUSY writes in place instead: an I/O error is one that
+// fails the save.)
 TEST_F(Escritura, AFailedCleanUpKeepsTheFirstReason) {
   const std::string mapa = camino("nivel.txt");
   escribir(mapa, mapaViejo);
@@ -194,12 +212,12 @@ TEST_F(Escritura, AFailedCleanUpKeepsTheFirstReason) {
   llamadas.clear();
   antesDeLlamada = [](const char* llamada) {
     llamadas.push_back(llamada);
-    if (llamadas.size() - 1 == renombrar) return EXDEV;
+    if (llamadas.size() - 1 == renombrar) return EIO;
     return std::strcmp(llamada, "unlink") == 0 ? EIO : 0;
   };
   errno = 0;
   EXPECT_FALSE(guardarCircuito(mapa.c_str()));
-  EXPECT_EQ(errno, EXDEV);
+  EXPECT_EQ(errno, EIO);
   EXPECT_EQ(llamadas.back(), "unlink");
   EXPECT_EQ(leer(mapa), mapaViejo);
 }

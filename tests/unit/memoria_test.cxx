@@ -77,6 +77,10 @@ TEST_F(MemoriaLibre, TheSmallestRoomOfEveryLimitCounts) {
        1000 * pagina + 30 * MB, ninguno, 0, 30 * MB},
       {"freed memory the allocator holds counts as room", {{"/proc/self/statm", statm}, {"/proc/meminfo", meminfoAmplia}},
        1000 * pagina + 30 * MB, ninguno, 5 * MB, 35 * MB},
+      {"and in a cgroup's room",
+       {{"/proc/self/mountinfo", montajeV2}, {"/proc/self/cgroup", "0::/a\n"},
+        {"/sys/fs/cgroup/a/memory.max", std::to_string(90 * MB)}, {"/sys/fs/cgroup/a/memory.current", std::to_string(40 * MB)}},
+       ninguno, ninguno, 5 * MB, 55 * MB},
       {"the data limit", {{"/proc/self/statm", statm}, {"/proc/meminfo", meminfoAmplia}},
        ninguno, 300 * pagina + 20 * MB, 0, 20 * MB},
       {"every limit at once: the data limit is least",
@@ -121,7 +125,7 @@ TEST_F(MemoriaLibre, ARowCostsNoMoreThanTheLoadCounts) {
     SCOPED_TRACE(bytes);
     const std::string fila(bytes, '7');
     circuito->clear();
-    malloc_trim(0);
+    malloc_trim(0);  // so that the rows take fresh pages
     constexpr int filas = 100000;
     const long antes = residente();
     for (int i = 0; i < filas; ++i) circuito->add(fila.c_str());
