@@ -9,6 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+// Every errno a save can end with: those the manual pages give for the
+// calls the writer makes (open, openat, fstat, fstatat, lstat, readlink,
+// read, write, pwrite, poll, fallocate, ftruncate, fsync, fchown, fchmod,
+// flistxattr, fgetxattr, fsetxattr, fremovexattr, linkat, renameat,
+// renameat2, unlinkat, close), and the writer's own ETIMEDOUT (a pipe or
+// device that does not take the map) and ESTALE (the name changed under
+// the save).
 std::string razonDelFallo(int error) {
   switch (error) {
     case ENOSPC: return "no queda espacio en el disco";
@@ -21,6 +28,35 @@ std::string razonDelFallo(int error) {
     case ENAMETOOLONG: return "el nombre es demasiado largo";
     case EDQUOT: return "se ha superado la cuota de disco";
     case EIO: return "error de entrada/salida";
+    case EBUSY: return "el archivo está en uso por el sistema";
+    case ENXIO: return "nadie lee de esa tubería o no existe ese dispositivo";
+    case ELOOP: return "demasiados enlaces simbólicos, o un enlace que no se puede seguir aquí";
+    case EXDEV: return "el archivo está en otro sistema de archivos";
+    case ETXTBSY: return "el archivo es un programa en ejecución";
+    case EFBIG: return "el archivo sería demasiado grande";
+    case EMLINK: return "demasiados enlaces a ese archivo";
+    case EEXIST: return "otro archivo tomó ese nombre durante el guardado";
+    case ESTALE: return "el archivo cambió de nombre durante el guardado";
+    case ETIMEDOUT: return "quien lee de ese archivo no lo ha leído a tiempo";
+    case EPIPE: return "quien leía de esa tubería la ha cerrado";
+    case EAGAIN: return "el archivo no admite escribir ahora";
+    case EINTR: return "la escritura se interrumpió";
+    case EMFILE:
+    case ENFILE: return "hay demasiados archivos abiertos";
+    case ENOMEM: return "no queda memoria";
+    case ENODEV:
+    case ESPIPE: return "ese dispositivo no admite guardar un mapa";
+    case ENOTSUP: return "el sistema de archivos no admite la operación";
+    case ENOSYS: return "el sistema no admite la operación";
+    case EOVERFLOW: return "el archivo es demasiado grande para abrirlo";
+    case EINVAL: return "el nombre o el archivo no son válidos para guardar";
+    case EBADF: return "el archivo se cerró durante el guardado";
+    case EFAULT: return "error interno del programa";
+    case ENOTEMPTY: return "hay una carpeta no vacía con ese nombre";
+    case ERANGE:
+    case E2BIG:
+    case ENODATA: return "no se pudieron copiar los atributos del archivo";
+    case EDESTADDRREQ: return "el archivo no tiene destino";
     default: return std::strerror(error);
   }
 }

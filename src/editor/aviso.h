@@ -4,8 +4,8 @@
 
 #include <string>
 
-// The reason for a failed save, in Spanish for the errors a save meets in
-// practice, in the system's words for the rest.
+// The reason for a failed save, in Spanish for every error a save can end
+// with, in the system's words for any other.
 std::string razonDelFallo(int error);
 
 // The alert's text for a save of `nombre` that failed with `error`: the name

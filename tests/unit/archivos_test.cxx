@@ -183,4 +183,21 @@ TEST_F(Archivos, ControlBytesOfANameShowAsEscapes) {
   }
 }
 
+// Each error the manual pages give for the calls of a save, and the two the
+// writer makes itself, has its reason in Spanish.
+TEST_F(Archivos, EveryReasonASaveCanEndWithIsInSpanish) {
+  const int errores[] = {E2BIG,  EACCES, EAGAIN,   EBADF,  EBUSY,   EDESTADDRREQ, EDQUOT,    EEXIST,
+                         EFAULT, EFBIG,  EINTR,    EINVAL, EIO,     EISDIR,       ELOOP,     EMFILE,
+                         EMLINK, ENAMETOOLONG, ENFILE, ENODATA, ENODEV, ENOENT, ENOMEM,   ENOSPC,
+                         ENOSYS, ENOTDIR, ENOTEMPTY, ENOTSUP, ENXIO, EOVERFLOW, EPERM, EPIPE,
+                         ERANGE, EROFS,  ESPIPE,   ESTALE, ETIMEDOUT, ETXTBSY, EXDEV};
+  for (int error : errores) {
+    SCOPED_TRACE(std::strerror(error));
+    const std::string razon = razonDelFallo(error);
+    EXPECT_NE(razon, std::strerror(error));
+    EXPECT_FALSE(razon.empty());
+  }
+  EXPECT_EQ(razonDelFallo(EHOSTDOWN), std::strerror(EHOSTDOWN)) << "any other error in the system's words";
+}
+
 }  // namespace
