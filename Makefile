@@ -12,12 +12,13 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # private X server, X libraries and clipboard tool the tests drive the editor
 # with, clang with its runtime for the fuzzer, and what installing and
 # packaging use: libpng for the icons, the desktop's validators, man, CPack's
-# helpers and lintian.
+# helpers and lintian; and the ACL and attribute tools the save tests judge
+# with.
 PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
-            lintian gzip
+            lintian gzip acl attr
 
 .PHONY: all deps build run test test-plain test-asan test-fuzz fuzz bench install package \
         package-test screenshot clean

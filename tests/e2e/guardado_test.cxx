@@ -1,6 +1,7 @@
 // A save through the real windows never destroys the old map: killed
 // mid-save, on a full disk, or refused by the file's permissions.
 #include "editor.h"
+#include "../support/archivos.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -22,21 +23,6 @@ std::string mapaDe(int filas, const std::string& fila) {
   bytes.reserve(bytes.size() + filas * (fila.size() + 1));
   for (int i = 0; i < filas; ++i) bytes += fila + "\n";
   return bytes;
-}
-
-std::set<std::string> nombresEn(const std::string& carpeta) {
-  std::set<std::string> nombres;
-  if (DIR* d = opendir(carpeta.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) nombres.insert(e->d_name);
-    closedir(d);
-  }
-  return nombres;
-}
-
-mode_t modo(const std::string& camino) {
-  struct stat datos {};
-  return stat(camino.c_str(), &datos) == 0 ? datos.st_mode & 07777 : 0;
 }
 
 class Guardado : public EditorEnMarcha {
@@ -70,11 +56,16 @@ TEST_F(Guardado, KilledMidSaveOfAMillionRowsTheMapIsOldOrNew) {
     const Window ventana = abrir("Guardar");
     nombrar(ventana, "viejo.txt");
     aceptar(ventana);
-    // Watched without pause: the new file may stand for a few milliseconds.
+    // Watched without pause: the save has begun once the editor holds a
+    // file of the folder open (the map, then its unnamed successor).
+    const std::string abiertos = "/proc/" + std::to_string(programa.pid) + "/fd";
     const auto empezado = [&] {
-      for (const std::string& n : nombresEn(carpeta))
-        if (n.rfind(".quindrel-guardando-", 0) == 0) return true;
-      return xd::leerArchivo(enCarpeta("viejo.txt")) != viejo;
+      for (const std::string& n : nombresEn(abiertos)) {
+        char destino[4096];
+        const ssize_t largo = readlink((abiertos + "/" + n).c_str(), destino, sizeof destino);
+        if (largo > 0 && std::string(destino, largo).rfind(carpeta + "/", 0) == 0) return true;
+      }
+      return false;
     };
     bool visto = false;
     for (int i = 0; i < 300000 && !(visto = empezado()); ++i) xd::dormir(0.0001);
@@ -91,6 +82,7 @@ TEST_F(Guardado, KilledMidSaveOfAMillionRowsTheMapIsOldOrNew) {
   }
   std::printf("7 kills mid-save: %d before the swap, %d after, %d mixes\n", antes, despues, mezclas);
   EXPECT_EQ(mezclas, 0);
+  EXPECT_GT(antes, 0) << "no kill landed before the save ended: the test proves nothing";
 }
 
 // A small disk of its own, mounted in a mount namespace of this test's

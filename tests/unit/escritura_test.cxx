@@ -1,6 +1,7 @@
 // A save never destroys the old map: every system call of it made to fail in
 // turn, the process killed at each, and the odd kinds of target.
 #include "editor.h"
+#include "../support/archivos.h"
 #include "mapfile/escritura.h"
 #include "mapfile/mapfile.h"
 
@@ -45,17 +46,7 @@ class Escritura : public EditorConCarpeta {
   }
   // The names in the folder, dot files included.
   std::set<std::string> contenido(const std::string& donde = "") const {
-    std::set<std::string> nombres;
-    DIR* d = opendir((donde.empty() ? carpeta : donde).c_str());
-    if (!d) return nombres;
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) nombres.insert(e->d_name);
-    closedir(d);
-    return nombres;
-  }
-  static mode_t modo(const std::string& camino) {
-    struct stat datos {};
-    return stat(camino.c_str(), &datos) == 0 ? datos.st_mode & 07777 : 0;
+    return nombresEn(donde.empty() ? carpeta : donde);
   }
   // The calls a save of the circuit to `nombre` makes, with none failed.
   static std::vector<std::string> llamadasDe(const std::string& nombre) {

@@ -1,0 +1,30 @@
+// What the tests look at in the folders they make: names and modes.
+#ifndef QUINDREL_TESTS_ARCHIVOS_H
+#define QUINDREL_TESTS_ARCHIVOS_H
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+// The names in a folder, dot files included; none for a folder that cannot
+// be read.
+inline std::set<std::string> nombresEn(const std::string& carpeta) {
+  std::set<std::string> nombres;
+  if (DIR* d = opendir(carpeta.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) nombres.insert(e->d_name);
+    closedir(d);
+  }
+  return nombres;
+}
+
+// Permission bits of a file, 0 when there is none.
+inline mode_t modo(const std::string& camino) {
+  struct stat datos {};
+  return stat(camino.c_str(), &datos) == 0 ? datos.st_mode & 07777 : 0;
+}
+
+#endif
