@@ -356,7 +356,9 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, const Prod
     return true;
   }
   // Without a backup, the map may now be mixed; the failure is told.
+  const int error = errno;
   if (!copia.empty() && sobrescribir(fd, viejos)) borrar(carpeta, copia);
+  errno = error;
   return false;
 }
 
@@ -457,7 +459,10 @@ bool escribirAbierto(int fd, const struct stat& datos, bool creado, const Produc
   if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, producir);
   std::string nombre;
   const int carpeta = carpetaDelArchivo(fd, datos, nombre);
-  if (carpeta < 0) return false;
+  if (carpeta < 0) {
+    if (creado) quitarCreado(fd, datos);
+    return false;
+  }
   Salida salida = datos.st_nlink > 1 ? enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
   if (salida == enSuSitio) salida = escribirEnSuSitio(fd, datos, carpeta, producir) ? hecho : fallido;
   soltar(carpeta);
@@ -490,7 +495,7 @@ int abrirParaEscribir(const char* nombre, struct stat& datos, bool& creado, bool
     creado = true;
     fd = llamar("open to create", [&] { return ::open(nombre, banderas | O_CREAT, 0666); });
     if (fd >= 0 && llamar("fstat", [&] { return ::fstat(fd, &datos); }) == 0) return fd;
-    soltar(fd);
+    soltar(fd);  // a file that cannot even be looked at cannot be told from another: it stays
     return -1;
   }
   const int otro = llamar("open to create", [&] { return ::open(nombre, banderas | O_CREAT, 0666); });
