@@ -8,9 +8,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -178,6 +181,81 @@ TEST_F(Permisos, AMapThatCannotBeReadLoadsAsAnEmptyCircuit) {
   anadirFila(std::vector<const char*>(6, "Meta"));
   cargar("secreto.txt");
   EXPECT_EQ(guardar("salida.txt"), "0\n");
+}
+
+// A pipe whose reader goes away, one whose reader never reads and one whose
+// reader takes a byte every 5 s: the editor lives, the alert comes by the
+// save's time limit, and the circuit saves elsewhere after.
+class Tubos : public Guardado {
+ protected:
+  void TearDown() override {
+    for (pid_t lector : lectores) {
+      kill(lector, SIGKILL);
+      waitpid(lector, nullptr, 0);
+    }
+    Guardado::TearDown();
+  }
+  // A reader that has the pipe open before the save, then reads `cuantos`
+  // bytes (all, for -1) one every `pausa` seconds, then leaves.
+  void lector(const std::string& tubo, int cuantos, double pausa) {
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      const int fd = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
+      if (fd < 0) _exit(1);
+      fcntl(fd, F_SETFL, 0);
+      for (char c; cuantos != 0; --cuantos) {
+        if (read(fd, &c, 1) < 0) _exit(1);
+        xd::dormir(pausa);
+      }
+      if (pausa < 0) pause();
+      _exit(0);
+    }
+    lectores.push_back(hijo);
+  }
+  std::vector<pid_t> lectores;
+};
+
+TEST_F(Tubos, APipeThatDoesNotTakeTheMapNeitherKillsNorHangsTheEditor) {
+  crearCarpeta();
+  const std::string mapa = mapaDe(20000, "123456");  // more than a pipe holds
+  escribirArchivo("grande.txt", mapa);
+  struct Caso {
+    const char* que;
+    int bytes;
+    double pausa, minimo, maximo;
+  } casos[] = {
+      {"a reader that leaves after 10 bytes", 10, 0, 0, 5},
+      {"a reader that never reads", 0, -1, 9, 14},
+      {"a reader that takes a byte every 5 s", 3, 5, 9, 14},
+  };
+  arrancar();
+  cargar("grande.txt");
+  const Window ventana = abrir("Guardar");
+  int n = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    const std::string tubo = "tubo" + std::to_string(n++);
+    ASSERT_EQ(mkfifo(enCarpeta(tubo).c_str(), 0666), 0);
+    lector(enCarpeta(tubo), caso.bytes, caso.pausa);
+    xd::dormir(0.2);  // the reader has the pipe open
+    nombrar(ventana, tubo);
+    const auto empezado = std::chrono::steady_clock::now();
+    aceptar(ventana);
+    const Window alerta = xd::buscarDialogo(ventana, 30);
+    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - empezado).count();
+    ASSERT_NE(alerta, 0u) << "no alert";
+    std::printf("%s: alert after %.1f s\n", caso.que, segundos);
+    EXPECT_GE(segundos, caso.minimo);
+    EXPECT_LE(segundos, caso.maximo);
+    xd::pulsar(alerta, XK_Escape);
+    ASSERT_TRUE(xd::esperar([&] { return !xd::ventanaVisible(alerta); }));
+    ASSERT_TRUE(xd::ventanaVisible(ventana)) << "the save window stays for another name";
+  }
+  nombrar(ventana, "copia.txt");
+  aceptar(ventana);
+  ASSERT_TRUE(principalDeVuelta(30));
+  EXPECT_TRUE(esperarArchivo("copia.txt") == mapa) << "the circuit saves elsewhere";
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include "editor.h"
 #include "mapfile/mapfile.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -129,6 +133,27 @@ TEST_F(MapFile, PipesAndDevicesReadAsNothing) {
     cargarCircuito(nombre.c_str());
     EXPECT_EQ(filas(), Filas{});
   }
+}
+
+// What is no regular file is not even opened for reading: opening a device
+// can act on it, and opening a pipe releases a writer waiting for a reader.
+TEST_F(MapFile, ALoadNeverOpensWhatItWillNotRead) {
+  const std::string tubo = camino("tubo");
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+  const pid_t escritor = fork();
+  ASSERT_GE(escritor, 0);
+  if (escritor == 0) {
+    open(tubo.c_str(), O_WRONLY);  // waits for a reader
+    _exit(0);
+  }
+  usleep(100000);
+  ponerFilas({"111111"});
+  cargarCircuito(tubo.c_str());
+  EXPECT_EQ(filas(), Filas{});
+  usleep(300000);
+  EXPECT_EQ(waitpid(escritor, nullptr, WNOHANG), 0) << "the load opened the pipe: the writer went on";
+  kill(escritor, SIGKILL);
+  waitpid(escritor, nullptr, 0);
 }
 
 TEST_F(MapFile, NothingToReadLeavesAnEmptyCircuit) {
