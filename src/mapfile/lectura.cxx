@@ -31,10 +31,10 @@ int abrirParaLeer(const char* nombre) {
   return fd;
 }
 
-bool leerLineas(int fd, const std::function<bool(std::string_view)>& linea) {
+bool leerLineas(int fd, const std::function<bool(std::string_view)>& linea, std::size_t bloque) {
   // Room for a block after the unfinished line (and CR) of the one before,
   // and one byte more that is never read into, for the NUL after the last.
-  std::vector<char> memoria(bloqueDeLectura + maxCaracteresLinea + 2);
+  std::vector<char> memoria(bloque + maxCaracteresLinea + 2);
   bool seguir = true;
   // The NUL goes where the line ends in the buffer, for the call, instead of
   // a copy of the line.

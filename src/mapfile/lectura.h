@@ -12,16 +12,18 @@
 // for reading at all.
 int abrirParaLeer(const char* nombre);
 
+// Bytes read in one go.
+constexpr std::size_t bloqueDeLectura = std::size_t{1} << 16;
+
 // Reads the file open at `fd` a block at a time, up to its end or its first
 // finDeMapa, and hands `linea` each of its lines in order by the reading
 // rules, the last one included. A line is handed NUL-terminated (the byte
 // after it reads as NUL for the call). `linea` returns false to stop the
 // reading; the lines of the block under way are then no longer handed on.
-// Holds no more than a block of the file at a time. True when the whole
-// file was read; false on a read error (errno tells it) or a stop.
-bool leerLineas(int fd, const std::function<bool(std::string_view)>& linea);
-
-// Bytes read in one go.
-constexpr std::size_t bloqueDeLectura = std::size_t{1} << 16;
+// Holds no more than a block of `bloque` bytes of the file at a time. True
+// when the whole file was read; false on a read error (errno tells it) or a
+// stop.
+bool leerLineas(int fd, const std::function<bool(std::string_view)>& linea,
+                std::size_t bloque = bloqueDeLectura);
 
 #endif

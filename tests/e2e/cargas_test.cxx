@@ -2,7 +2,7 @@
 // comes back with the rows the reading rules give, or an empty circuit for
 // what is no regular file.
 #include "editor.h"
-#include "mapfile/lineas.h"
+#include "../support/reglas.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,26 +17,17 @@ namespace {
 
 using Filas = std::vector<std::string>;
 
-// The map file of these rows, as a save writes it.
-std::string mapaDe(const Filas& filas) {
-  return bytesDeMapa(filas.size(), [&](std::size_t k) { return filas[k - 1].c_str(); });
-}
-
-// The rows the reading rules give for these bytes: every line but the
-// count line and the last.
-Filas filasLeidas(const std::string& bytes) {
-  Filas lineas;
-  partirEnLineas(bytes, [&](std::string_view l) { lineas.emplace_back(l); });
-  if (lineas.size() < 2) return {};
-  return Filas(lineas.begin() + 1, lineas.end() - 1);
-}
+// The map file of these rows, and the rows these bytes load as, by the
+// rules themselves.
+std::string mapaDe(const Filas& filas) { return mapaSegunLasReglas(filas); }
+Filas filasLeidas(const std::string& bytes) { return filasSegunLasReglas(bytes); }
 
 std::string azar(std::size_t n, bool conSustituto) {
   std::mt19937 generador(20261215);
   std::string bytes(n, '\0');
   for (char& c : bytes)
     do c = static_cast<char>(generador());
-    while (!conSustituto && c == finDeMapa);
+    while (!conSustituto && c == '\x1a');
   return bytes;
 }
 
@@ -80,14 +71,14 @@ TEST_F(Cargas, HostileFilesLoadAsTheRulesSayAndTheEditorComesBack) {
 
   // 50 MB without a line end: lines of 1023 bytes, the first taken as the
   // count line and the last, shorter one dropped.
-  const std::size_t largas = (50 << 20) / maxCaracteresLinea;
+  const std::size_t largas = (50 << 20) / 1023;
   struct Caso {
     const char* nombre;
     Filas filas;
   } casos[] = {
       {"azar.bin", filasLeidas(aleatorio)},
       {"azar-sin-1a.bin", filasLeidas(sinFin)},
-      {"sin-lf.bin", Filas(largas - 1, std::string(maxCaracteresLinea, 'a'))},
+      {"sin-lf.bin", Filas(largas - 1, std::string(1023, 'a'))},
       {"nul.bin", Filas((1 << 20) - 1, "")},
       {"sustituto.bin", {}},
       {"carpeta", {}},
