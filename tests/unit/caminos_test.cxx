@@ -114,10 +114,11 @@ std::vector<Camino> caminos() {
        viejoLargo, {}, {}, "fsync"},
       {"in place: an owner the new file cannot be given", mapaViejo(), "mapa.txt", "mapa.txt", viejo,
        {{"fchown", EPERM}}, {}, "fsync"},
-      {"in place: an attribute the new file cannot be given",
+      {"in place: an ACL and an attribute the new file cannot be given",
        [](const std::string& c) {
          mapaViejo()(c);
          ASSERT_EQ(setxattr((c + "/mapa.txt").c_str(), "user.nivel", "1", 1, 0), 0);
+         ASSERT_EQ(std::system(("setfacl -m u:4321:r-- '" + c + "/mapa.txt'").c_str()), 0);
        },
        "mapa.txt", "mapa.txt", viejo, {{"fsetxattr", EOPNOTSUPP}}, {}, "fsync"},
       {"in place: a rename refused", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {{"rename", EXDEV}}, {}, "fsync"},
