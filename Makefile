@@ -7,26 +7,31 @@ FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# Debian packages: the compiler and CMake, FLTK (whose CMake files name
-# fluid, so CMake fails without it), the test and benchmark libraries, and the
-# private X server, X libraries and clipboard tool the tests drive the editor
-# with, clang with its runtime for the fuzzer, and what installing and
-# packaging use: libpng for the icons, the desktop's validators, man, CPack's
-# helpers and lintian; and the ACL and attribute tools the save tests judge
-# with.
-PACKAGES := g++ cmake make libfltk1.3-dev fluid libgtest-dev libbenchmark-dev \
+# Debian packages. Building and running the editor needs only the compiler,
+# CMake and FLTK (whose CMake files name fluid, so CMake fails without it).
+RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
+# The tests, benchmarks, fuzzer, install and package checks need besides:
+# the test and benchmark libraries; the private X server, X libraries and
+# clipboard tool the tests drive the editor with; clang with its runtime for
+# the fuzzer; what installing and packaging use (libpng for the icons, the
+# desktop's validators, man, CPack's helpers and lintian); and the ACL and
+# attribute tools the save tests judge with.
+PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
             lintian gzip acl attr
 
-.PHONY: all deps build run test test-plain test-asan test-fuzz fuzz bench install package \
+.PHONY: all deps deps-run build build-editor run test uninstall test-plain test-asan test-fuzz fuzz bench install package \
         package-test screenshot clean
 
 all: build
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory deps-run RUN_PACKAGES="$(PACKAGES)"
+
+deps-run:
+	@missing=$$(for p in $(RUN_PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -36,10 +41,17 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINDREL_TESTS=ON -DQUINDREL_BENCH=ON -DQUINDREL_INSTALABLES=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The editor alone: no tests, benchmarks, icons or manual pages.
+build-editor: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF -DQUINDREL_INSTALABLES=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target quindrel-map-generator
+
+run: build-editor
 	./$(BUILD)/quindrel-map-generator
 
 # The tests run twice: as shipped, and under AddressSanitizer and UBSan;
@@ -67,14 +79,23 @@ fuzz: deps
 test-fuzz:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
-bench: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDREL_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS)
+bench: build
 	./$(BUILD)/bench/map_bench
 
-# DESTDIR, when given, is put before every installed path.
+# DESTDIR, when given, is put before every installed path. What was
+# installed is kept in .instalado, so that uninstall (with the same PREFIX
+# and DESTDIR) removes exactly that, also after make clean.
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) scripts/instalar.sh $(BUILD) $(PREFIX)
+
+uninstall:
+	DESTDIR=$(DESTDIR) scripts/desinstalar.sh $(PREFIX)
+
+# Every date in the package is the last commit's (without git, the
+# changelog's), so that the same commit always gives the same package.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
+  date -d "$$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n1)" +%s)
+export SOURCE_DATE_EPOCH
 
 package: build
 	cd $(BUILD) && cpack -G DEB

@@ -1,7 +1,5 @@
-// Draws the program's icon at one size: the floor tile's own picture,
-// scaled by whole pixels, centred on a transparent square, with the white
-// ground around its diamond transparent too.
-#include "images/tile_maps.h"
+// Writes the program's icon at one size as a PNG file.
+#include "images/icono.h"
 
 #include <png.h>
 
@@ -11,26 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// The RGBA pixels of the icon of `lado` pixels square.
-static std::vector<png_byte> dibujar(int lado) {
-  constexpr PixelesBaldosa baldosa = mapas::pintar(mapas::baldosa);
-  const int escala = lado / anchoBaldosa;
-  const int x0 = (lado - anchoBaldosa * escala) / 2, y0 = (lado - altoBaldosa * escala) / 2;
-  std::vector<png_byte> rgba(static_cast<std::size_t>(lado) * lado * 4, 0);
-  for (int y = 0; y < altoBaldosa; ++y)
-    for (int x = 0; x < anchoBaldosa; ++x) {
-      const unsigned char* rgb = &baldosa[3 * (y * anchoBaldosa + x)];
-      if (rgb[0] == 0xff && rgb[1] == 0xff && rgb[2] == 0xff) continue;  // the ground
-      for (int dy = 0; dy < escala; ++dy)
-        for (int dx = 0; dx < escala; ++dx) {
-          png_byte* p = &rgba[4 * ((y0 + y * escala + dy) * static_cast<std::size_t>(lado) + x0 + x * escala + dx)];
-          std::memcpy(p, rgb, 3);
-          p[3] = 0xff;
-        }
-    }
-  return rgba;
-}
 
 static bool escribirPng(const char* nombre, int lado, const std::vector<png_byte>& rgba) {
   std::FILE* archivo = std::fopen(nombre, "wb");
@@ -64,9 +42,9 @@ static bool escribirPng(const char* nombre, int lado, const std::vector<png_byte
 
 int main(int argc, char** argv) {
   const int lado = argc == 3 ? std::atoi(argv[1]) : 0;
-  if (lado < anchoBaldosa || lado > 4096) {
-    std::fprintf(stderr, "usage: %s SIZE OUT.png (SIZE from %d to 4096)\n", argv[0], anchoBaldosa);
+  if (lado < 32 || lado > 4096) {
+    std::fprintf(stderr, "usage: %s SIZE OUT.png (SIZE from 32 to 4096)\n", argv[0]);
     return 2;
   }
-  return escribirPng(argv[2], lado, dibujar(lado)) ? 0 : 1;
+  return escribirPng(argv[2], lado, pixelesDelIcono(lado)) ? 0 : 1;
 }

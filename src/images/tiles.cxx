@@ -15,6 +15,14 @@ constexpr PixelesBaldosa idata_bolaroja = mapas::pintar(mapas::bolaroja);
 
 static_assert(sizeof(PixelesBaldosa) == 1440, "a tile picture is 32 by 15 packed RGB pixels");
 
+const PixelesBaldosa& pixelesDeDigito(char digito) {
+  static const PixelesBaldosa* const porDigito[] = {&idata_bolaroja, &idata_baldosa, &idata_agujero,
+                                                    &idata_bolaazul, &idata_meta, &idata_salto,
+                                                    &idata_derecha, &idata_izquierda, &idata_roto,
+                                                    &idata_bolaverde};
+  return *porDigito[digito - '0'];
+}
+
 // Built in palette order before main runs; each refers to its array without
 // copying it.
 Fl_RGB_Image image_baldosa(idata_baldosa.data(), anchoBaldosa, altoBaldosa, 3, 0);

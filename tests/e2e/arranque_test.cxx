@@ -1,6 +1,7 @@
 // Starting and ending the editor, and the command line it hands the toolkit.
 #include "editor.h"
 #include "../support/xvfb.h"
+#include "images/icono.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -147,6 +148,40 @@ TEST_F(Arranque, ADisplayThatCannotBeOpenedIsReportedAndEndsTheProgram) {
   EXPECT_NE(xd::leerArchivo(programa.salidaDeErrores).find("Can't open display: :bogus"),
             std::string::npos)
       << xd::leerArchivo(programa.salidaDeErrores);
+}
+
+// The windows carry the program's own icon, so that the task bar shows it:
+// _NET_WM_ICON holds the icon installed for the menu, at 64 pixels.
+TEST_F(Arranque, EveryWindowCarriesTheProgramsIcon) {
+  arrancar();
+  const std::vector<unsigned char> icono = pixelesDelIcono(64);
+  // A hidden window has no X window: each is looked at while shown.
+  for (const char* cual : {"principal", "Cargar"}) {
+    SCOPED_TRACE(cual);
+    const Window ventana = std::string(cual) == "principal" ? principal : abrir(cual);
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long cuantos = 0, quedan = 0;
+    unsigned char* datos = nullptr;
+    ASSERT_EQ(XGetWindowProperty(xd::pantalla(), ventana, XInternAtom(xd::pantalla(), "_NET_WM_ICON", False), 0,
+                                 1 << 20, False, XA_CARDINAL, &tipo, &formato, &cuantos, &quedan, &datos),
+              Success);
+    ASSERT_EQ(formato, 32);
+    ASSERT_EQ(cuantos, 2u + 64 * 64) << "one icon of 64 x 64";
+    const unsigned long* valores = reinterpret_cast<const unsigned long*>(datos);
+    EXPECT_EQ(valores[0], 64u);
+    EXPECT_EQ(valores[1], 64u);
+    int distintos = 0, opacos = 0;
+    for (int i = 0; i < 64 * 64; ++i) {
+      const unsigned char* p = &icono[4 * i];
+      const unsigned long argb = (static_cast<unsigned long>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
+      distintos += (valores[2 + i] & 0xffffffff) != argb;
+      opacos += p[3] == 0xff;
+    }
+    EXPECT_EQ(distintos, 0);
+    EXPECT_GE(2 * opacos, 64 * 64) << "a picture, not an empty square";
+    XFree(datos);
+  }
 }
 
 }  // namespace

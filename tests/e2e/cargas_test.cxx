@@ -115,8 +115,13 @@ TEST_F(Cargas, TenMillionNulBytesLoadAsEmptyRowsAndSaveAsLineEnds) {
   constexpr std::size_t bytes = 10485760;
   std::ofstream(enCarpeta("nulos.bin"), std::ios::binary) << std::string(bytes, '\0');
   arrancar();
-  cargar("nulos.bin");
-  const std::string guardado = guardar("vacias.txt");
+  // Ten million rows take a while, the more so under the sanitizers.
+  cargar("nulos.bin", 600);
+  const Window ventana = abrir("Guardar");
+  nombrar(ventana, "vacias.txt");
+  aceptar(ventana);
+  ASSERT_TRUE(principalDeVuelta(600)) << "the save did not end";
+  const std::string guardado = xd::leerArchivo(enCarpeta("vacias.txt"));
   const std::string esperado = std::to_string(bytes - 1) + "\n" + std::string(bytes - 1, '\n');
   EXPECT_EQ(guardado.size(), esperado.size());
   EXPECT_TRUE(guardado == esperado) << "rows differ from the reading rules'";

@@ -119,11 +119,11 @@ void EditorEnMarcha::TearDown() {
   carpeta.clear();
 }
 
-void EditorEnMarcha::cargar(const std::string& nombre) {
+void EditorEnMarcha::cargar(const std::string& nombre, double segundos) {
   const Window ventana = abrir("Cargar");
   nombrar(ventana, nombre);
   aceptar(ventana);
-  if (!principalDeVuelta(30))
+  if (!principalDeVuelta(segundos))
     throw std::runtime_error("the main window did not come back after loading " + nombre);
 }
 

@@ -80,7 +80,7 @@ class EditorEnMarcha : public ::testing::Test {
   std::string guardar(const std::string& nombre);
   // Loads the map `nombre` through the load window and waits for the main
   // window to come back, which it does once the load is done.
-  void cargar(const std::string& nombre);
+  void cargar(const std::string& nombre, double segundos = 30);
   // The toolkit makes a new X window each time a window is shown again.
   bool principalDeVuelta(double segundos = 10) {
     return (principal = xd::buscarVentana(tituloPrincipal, segundos)) != 0;

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,9 +132,26 @@ std::vector<png_byte> leerPng(const std::string& camino, png_uint_32& ancho, png
   return pixeles;
 }
 
-// Scaled by whole pixels and centred, the floor tile's own pixels; its white
-// ground and the rest of the square transparent.
-TEST_F(Instalacion, EachIconIsTheFloorTileOnATransparentSquare) {
+// Whether the tile picture `baldosa`, every `paso`th pixel of it, stands at
+// (x0, y0) of the icon.
+bool baldosaEn(const std::vector<png_byte>& icono, int lado, int x0, int y0, const PixelesBaldosa& baldosa, int paso) {
+  for (int y = 0; y < (altoBaldosa + paso - 1) / paso; ++y)
+    for (int x = 0; x < anchoBaldosa / paso; ++x) {
+      const png_byte* p = &icono[4 * (static_cast<std::size_t>(y0 + y) * lado + x0 + x)];
+      const unsigned char* rgb = &baldosa[3 * (y * paso * anchoBaldosa + x * paso)];
+      if (p[3] != 0xff || p[0] != rgb[0] || p[1] != rgb[1] || p[2] != rgb[2]) return false;
+    }
+  return true;
+}
+
+// Each icon is a piece of circuit: most of its square drawn, and in it whole
+// tiles of the editor's own pictures (the goal row of the short example
+// level among them), at full size where six fit across, at half size (every
+// other pixel) below; the rest of the square transparent.
+TEST_F(Instalacion, EachIconIsACircuitDrawnWithTheTilePictures) {
+  const PixelesBaldosa* baldosas[] = {&idata_baldosa,   &idata_agujero, &idata_bolaazul, &idata_meta,
+                                      &idata_salto,     &idata_derecha, &idata_izquierda, &idata_roto,
+                                      &idata_bolaverde, &idata_bolaroja};
   for (int lado : lados) {
     SCOPED_TRACE(std::to_string(lado) + " px");
     png_uint_32 ancho = 0, alto = 0;
@@ -143,26 +161,88 @@ TEST_F(Instalacion, EachIconIsTheFloorTileOnATransparentSquare) {
     ASSERT_FALSE(pixeles.empty()) << "libpng cannot read it";
     ASSERT_EQ(ancho, static_cast<png_uint_32>(lado));
     ASSERT_EQ(alto, static_cast<png_uint_32>(lado));
-    const int escala = lado / anchoBaldosa;
-    const int x0 = (lado - anchoBaldosa * escala) / 2, y0 = (lado - altoBaldosa * escala) / 2;
     int opacos = 0;
+    for (std::size_t i = 3; i < pixeles.size(); i += 4) {
+      ASSERT_TRUE(pixeles[i] == 0 || pixeles[i] == 0xff) << "only whole pixels";
+      opacos += pixeles[i] == 0xff;
+    }
+    EXPECT_GE(2 * opacos, lado * lado) << "at least half of the square is drawn";
+    // Every tile cell of the drawn block is one of the ten pictures.
+    const int paso = lado >= 6 * anchoBaldosa ? 1 : 2;
+    const int celdaAncho = anchoBaldosa / paso, celdaAlto = (altoBaldosa + paso - 1) / paso;
+    int x0 = lado, y0 = lado, x1 = 0, y1 = 0;
     for (int y = 0; y < lado; ++y)
-      for (int x = 0; x < lado; ++x) {
-        const png_byte* p = &pixeles[4 * (static_cast<std::size_t>(y) * lado + x)];
-        const int tx = (x - x0) / escala, ty = (y - y0) / escala;
-        const bool enBaldosa = x >= x0 && y >= y0 && tx < anchoBaldosa && ty < altoBaldosa;
-        const unsigned char* rgb = enBaldosa ? &idata_baldosa[3 * (ty * anchoBaldosa + tx)] : nullptr;
-        const bool suelo = !rgb || (rgb[0] == 0xff && rgb[1] == 0xff && rgb[2] == 0xff);
-        if (suelo) {
-          ASSERT_EQ(p[3], 0) << "at " << x << ", " << y;
-        } else {
-          ASSERT_EQ(p[3], 0xff) << "at " << x << ", " << y;
-          ASSERT_TRUE(p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2]) << "at " << x << ", " << y;
-          ++opacos;
+      for (int x = 0; x < lado; ++x)
+        if (pixeles[4 * (static_cast<std::size_t>(y) * lado + x) + 3]) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
         }
+    ASSERT_EQ((x1 - x0) % celdaAncho, 0);
+    ASSERT_EQ((y1 - y0) % celdaAlto, 0);
+    EXPECT_EQ((x1 - x0) / celdaAncho, std::min(6, lado / celdaAncho)) << "six tiles across where six fit";
+    bool meta = false;
+    for (int y = y0; y < y1; y += celdaAlto)
+      for (int x = x0; x < x1; x += celdaAncho) {
+        bool conocida = false;
+        for (const PixelesBaldosa* baldosa : baldosas) conocida = conocida || baldosaEn(pixeles, lado, x, y, *baldosa, paso);
+        EXPECT_TRUE(conocida) << "the cell at " << x << ", " << y << " is no tile picture";
+        meta = meta || baldosaEn(pixeles, lado, x, y, idata_meta, paso);
       }
-    EXPECT_GT(opacos, 200 * escala * escala) << "the diamond is there";
+    EXPECT_TRUE(meta) << "the level's goal row is shown";
   }
+}
+
+// LICENSE holds the licence the Debian copyright file states, word for word.
+TEST(Licencia, LicenseHoldsTheTextTheCopyrightFileStates) {
+  std::ifstream copyright(QUINDREL_FUENTE "/packaging/copyright"), licencia(QUINDREL_FUENTE "/LICENSE");
+  std::string linea, deCopyright, deLicencia;
+  bool dentro = false;
+  while (std::getline(copyright, linea)) {
+    dentro = dentro || linea.find("Permission is hereby granted") != std::string::npos;
+    if (dentro) deCopyright += (linea == " ." ? "" : linea.substr(1)) + "\n";
+  }
+  dentro = false;
+  while (std::getline(licencia, linea)) {
+    dentro = dentro || linea.find("Permission is hereby granted") != std::string::npos;
+    if (dentro) deLicencia += linea + "\n";
+  }
+  EXPECT_GT(deLicencia.size(), 1000u) << "LICENSE holds the whole text";
+  EXPECT_EQ(deLicencia, deCopyright);
+}
+
+// The manual pages name the folders of the install they came with.
+TEST_F(Instalacion, ManualPagesNameTheFoldersOfThisInstall) {
+  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man5/quindrel-map.5.gz"}) {
+    const Resultado texto = ejecutar("zcat '" + instalado(std::string("share/man/") + pagina) + "'");
+    EXPECT_NE(texto.salida.find("/usr/local/share/doc/quindrel-map-generator/examples"), std::string::npos) << pagina;
+    EXPECT_EQ(texto.salida.find("/usr/share"), std::string::npos) << pagina;
+    EXPECT_EQ(texto.salida.find("@QUINDREL"), std::string::npos) << pagina;
+  }
+}
+
+// make uninstall takes away every file make install put there and every
+// folder it made, but no folder that was there before; also after the
+// build folder is gone.
+TEST(Desinstalacion, UninstallLeavesTheRootAsItWas) {
+  const std::string raiz = temporal("raiz"), registros = temporal("registros");
+  fs::create_directories(raiz + "/usr/local/share/applications");  // there before
+  const std::string entorno = "DESTDIR='" + raiz + "' REGISTROS='" + registros + "' ";
+  const Resultado instalar =
+      ejecutar(entorno + "'" QUINDREL_FUENTE "/scripts/instalar.sh' '" QUINDREL_CONSTRUCCION "' /usr/local");
+  ASSERT_EQ(instalar.estado, 0) << instalar.salida;
+  ASSERT_TRUE(fs::exists(raiz + "/usr/local/bin/quindrel-map-generator"));
+  ASSERT_TRUE(fs::exists(raiz + "/usr/local/share/applications/" + id + ".desktop"));
+  const Resultado quitar = ejecutar(entorno + "'" QUINDREL_FUENTE "/scripts/desinstalar.sh' /usr/local");
+  ASSERT_EQ(quitar.estado, 0) << quitar.salida;
+  std::vector<std::string> quedan;
+  for (const auto& entrada : fs::recursive_directory_iterator(raiz)) quedan.push_back(entrada.path());
+  EXPECT_EQ(quedan, (std::vector<std::string>{raiz + "/usr", raiz + "/usr/local", raiz + "/usr/local/share",
+                                               raiz + "/usr/local/share/applications"}))
+      << "only the folders that were there before";
+  const Resultado otraVez = ejecutar(entorno + "'" QUINDREL_FUENTE "/scripts/desinstalar.sh' /usr/local");
+  EXPECT_NE(otraVez.estado, 0) << "nothing left to remove is said";
+  std::error_code ignorado;
+  fs::remove_all(raiz, ignorado);
+  fs::remove_all(registros, ignorado);
 }
 
 // The desktop matches the running editor to its menu entry by the class it
@@ -212,6 +292,51 @@ TEST(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
   EXPECT_NE(depende.salida.find("libfltk1.3"), std::string::npos) << depende.salida;
   std::error_code ignorado;
   fs::remove_all(salida, ignorado);
+}
+
+// The package's manual pages name the folders under /usr it installs.
+TEST(Paquete, ThePackagesManualPagesNameItsFolders) {
+  const std::string salida = temporal("paquete");
+  const Resultado cpack =
+      ejecutar("cpack --config '" QUINDREL_CONSTRUCCION "/CPackConfig.cmake' -G DEB -B '" + salida + "'");
+  ASSERT_EQ(cpack.estado, 0) << cpack.salida;
+  std::string deb;
+  for (const auto& entrada : fs::directory_iterator(salida))
+    if (entrada.path().extension() == ".deb") deb = entrada.path();
+  ASSERT_FALSE(deb.empty()) << cpack.salida;
+  const Resultado pagina = ejecutar("dpkg-deb --fsys-tarfile '" + deb +
+                                    "' | tar -xO ./usr/share/man/man1/quindrel-map-generator.1.gz | zcat");
+  EXPECT_NE(pagina.salida.find("/usr/share/doc/quindrel-map-generator/examples"), std::string::npos);
+  EXPECT_EQ(pagina.salida.find("/usr/local"), std::string::npos);
+  std::error_code ignorado;
+  fs::remove_all(salida, ignorado);
+}
+
+// Two copies of the sources in two folders, built in build folders of other
+// names, give the same package byte for byte.
+TEST(Paquete, ThePackageIsTheSameWhereverItIsBuilt) {
+  const std::string trabajo = temporal("reproducible");
+  const std::string copias[] = {trabajo + "/uno/fuente", trabajo + "/dos/otra-copia"};
+  const std::string construcciones[] = {"b", "construccion-2"};
+  std::string paquetes[2];
+  for (int i = 0; i < 2; ++i) {
+    fs::create_directories(copias[i]);
+    const Resultado copia = ejecutar("tar -C '" QUINDREL_FUENTE "' --exclude='./build*' --exclude=./.git --exclude=./.instalado -cf - . | tar -C '" +
+                                     copias[i] + "' -xf -");
+    ASSERT_EQ(copia.estado, 0) << copia.salida;
+    const std::string b = copias[i] + "/" + construcciones[i];
+    const Resultado hecho = ejecutar("cmake -S '" + copias[i] + "' -B '" + b +
+                                     "' -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF > /dev/null && cmake --build '" + b +
+                                     "' -j 2 > /dev/null && cd '" + b + "' && SOURCE_DATE_EPOCH=1797336000 cpack -G DEB");
+    ASSERT_EQ(hecho.estado, 0) << hecho.salida;
+    for (const auto& entrada : fs::directory_iterator(b))
+      if (entrada.path().extension() == ".deb") paquetes[i] = entrada.path();
+    ASSERT_FALSE(paquetes[i].empty());
+  }
+  const Resultado iguales = ejecutar("cmp '" + paquetes[0] + "' '" + paquetes[1] + "'");
+  EXPECT_EQ(iguales.estado, 0) << iguales.salida;
+  std::error_code ignorado;
+  fs::remove_all(trabajo, ignorado);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The tile buttons append their digits to the row field; "X" empties it.
 #include "editor.h"
+#include "images/tiles.h"
 
 #include <set>
 
@@ -24,6 +25,22 @@ TEST_F(Paleta, EachButtonAppendsItsOwnDigit) {
   }
   // No two tiles share a digit, or a map could not tell them apart.
   EXPECT_EQ(vistos.size(), 10u);
+}
+
+// Whatever draws a map's digits (the icon among them) shows for each digit
+// the picture of the button that writes it.
+TEST_F(Paleta, EachDigitsPictureIsItsButtons) {
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(etiquetas[i]);
+    Fl_Widget* boton = nullptr;
+    for (int k = 0; k < ventanaPrincipal->children(); ++k)
+      if (ventanaPrincipal->child(k)->label() && std::string(ventanaPrincipal->child(k)->label()) == etiquetas[i])
+        boton = ventanaPrincipal->child(k);
+    ASSERT_NE(boton, nullptr);
+    ASSERT_NE(boton->image(), nullptr);
+    EXPECT_EQ(static_cast<const void*>(boton->image()->data()[0]),
+              static_cast<const void*>(pixelesDeDigito(digitos[i]).data()));
+  }
 }
 
 TEST_F(Paleta, AppendsOnlyWhileTheFieldHoldsAtMostFiveCharacters) {
