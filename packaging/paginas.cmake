@@ -3,17 +3,22 @@
 # /usr in the package): each page is filled in with it, compressed without a
 # time stamp and installed. QUINDREL_FUENTE, QUINDREL_TRABAJO, QUINDREL_MANDIR
 # and QUINDREL_DOCDIR are set by the install code that runs first.
-file(MAKE_DIRECTORY "${QUINDREL_TRABAJO}")
+# A folder of this install's own: installs from one build may run at once.
+string(SHA256 destino "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+string(RANDOM LENGTH 12 azar)
+set(trabajo "${QUINDREL_TRABAJO}/${destino}-${azar}")
+file(MAKE_DIRECTORY "${trabajo}")
 # A backslash would start a roff escape.
 string(REPLACE "\\" "\\e" prefijo "${CMAKE_INSTALL_PREFIX}")
 set(QUINDREL_EJEMPLOS "${prefijo}/${QUINDREL_DOCDIR}/examples")
 foreach(pagina quindrel-map-generator.1 quindrel-map.5)
   string(REGEX REPLACE ".*\\." "" seccion "${pagina}")
-  configure_file("${QUINDREL_FUENTE}/${pagina}" "${QUINDREL_TRABAJO}/${pagina}" @ONLY)
-  execute_process(COMMAND gzip -9nf "${QUINDREL_TRABAJO}/${pagina}" RESULT_VARIABLE estado)
+  configure_file("${QUINDREL_FUENTE}/${pagina}" "${trabajo}/${pagina}" @ONLY)
+  execute_process(COMMAND gzip -9nf "${trabajo}/${pagina}" RESULT_VARIABLE estado)
   if(NOT estado EQUAL 0)
-    message(FATAL_ERROR "gzip could not compress ${QUINDREL_TRABAJO}/${pagina}")
+    message(FATAL_ERROR "gzip could not compress ${trabajo}/${pagina}")
   endif()
-  file(INSTALL "${QUINDREL_TRABAJO}/${pagina}.gz"
+  file(INSTALL "${trabajo}/${pagina}.gz"
     DESTINATION "${CMAKE_INSTALL_PREFIX}/${QUINDREL_MANDIR}/man${seccion}")
 endforeach()
+file(REMOVE_RECURSE "${trabajo}")
