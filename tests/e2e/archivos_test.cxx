@@ -110,6 +110,7 @@ TEST_F(Archivos, AnAlertForAnyNameStaysOnTheScreen) {
     ASSERT_NE(alerta, 0u) << "no alert";
     int ancho = 0, alto = 0;
     xd::tamano(alerta, ancho, alto);
+    std::printf("alert for a name of %zu bytes: %d x %d px\n", nombre.size(), ancho, alto);
     EXPECT_GT(ancho, 300);
     EXPECT_LE(ancho, 1024);
     EXPECT_LE(alto, 120) << "one line of text";
