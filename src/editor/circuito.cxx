@@ -3,6 +3,8 @@
 #include "fila.h"
 #include "ventana.h"
 
+#include <FL/fl_draw.H>
+
 void cb_circuito(Fl_Browser*, void*) {
   // With no row selected there is no text, which empties the field.
   text->value(circuito->text(circuito->value()));
@@ -16,11 +18,28 @@ void cb_A(Fl_Button*, void*) {
 
 void cb_Borrar(Fl_Button*, void*) { circuito->remove(circuito->value()); }
 
-// Replaces the selected row in place: the new row goes in at the end, moves
-// in front of the old one, and the old one goes. No row is selected after.
+// Whether the list draws `nueva` at least as wide as `vieja`: the list
+// keeps the width of its widest line, so a line that narrows in place would
+// leave a horizontal scrollbar that the line's removal takes away.
+static bool noMasEstrecha(const char* nueva, const char* vieja) {
+  fl_font(circuito->textfont(), circuito->textsize());
+  return fl_width(nueva) >= fl_width(vieja);
+}
+
+// Line n comes to hold the field's text, every other line as it was, and no
+// row is selected after. Setting the text where it stands does that at
+// once; inserting the new row and removing the old would search half the
+// list for line n twice. Only where the row narrows does the list need the
+// old line removed: the new row goes in at the end, moves in front of the
+// old one, and the old one goes.
 void cb_Modificar(Fl_Button*, void*) {
   const int seleccionada = circuito->value();
   if (seleccionada == 0 || !filaCompleta()) return;
+  if (noMasEstrecha(text->value(), circuito->text(seleccionada))) {
+    circuito->text(seleccionada, text->value());
+    circuito->deselect();
+    return;
+  }
   circuito->add(text->value());
   circuito->move(seleccionada, circuito->size());
   circuito->remove(seleccionada + 1);

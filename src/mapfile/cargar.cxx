@@ -40,4 +40,8 @@ void cargarCircuito(const char* nombre) {
   if (!leido) return circuito->clear();
   circuito->remove(1);  // the count line, never read as a number
   circuito->remove(circuito->size());
+  // The list finds a clicked line's number by walking from the line it
+  // looked at last, the last one by now: from the first, a click near the
+  // top, where the view stands, walks little.
+  circuito->text(1);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,12 +37,27 @@ bool producirMapa(std::size_t n, Fila fila, Entregar&& entregar, std::size_t tro
   for (char c : std::to_string(n)) *p++ = c;
   *p++ = '\n';
   for (std::size_t k = 1; k <= n; ++k) {
-    for (const char* c = fila(k);; ++c) {
-      if (fin - p < 3 && !vaciar()) return false;  // room for CR LF and the row's own LF
-      if (*c == '\0') break;
-      if (*c == '\n') *p++ = '\r';
-      *p++ = *c;
+    const char* c = fila(k);
+    std::size_t largo = std::strlen(c);
+    // A row without LF goes whole, in as many copies as the buffer's room
+    // takes; one with LF byte by byte, each LF as CR LF.
+    if (!std::memchr(c, '\n', largo)) {
+      while (largo >= static_cast<std::size_t>(fin - p)) {
+        const std::size_t cabe = static_cast<std::size_t>(fin - p);
+        std::memcpy(p, c, cabe);
+        p += cabe, c += cabe, largo -= cabe;
+        if (!vaciar()) return false;
+      }
+      std::memcpy(p, c, largo);
+      p += largo;
+    } else {
+      for (; *c != '\0'; ++c) {
+        if (fin - p < 2 && !vaciar()) return false;  // room for CR LF
+        if (*c == '\n') *p++ = '\r';
+        *p++ = *c;
+      }
     }
+    if (p == fin && !vaciar()) return false;
     *p++ = '\n';
   }
   return vaciar();

@@ -2,6 +2,10 @@
 #include "editor.h"
 #include "../support/pegadas.h"
 
+#include <FL/Fl.H>
+
+#include <algorithm>
+
 namespace {
 
 using Circuito = Editor;
@@ -135,6 +139,80 @@ TEST_F(Circuito, APastedRowIsCountedAsTheFieldCountsIt) {
     EXPECT_EQ(filas(), pegada.anadida ? Filas{pegada.guardada} : Filas{});
     EXPECT_EQ(std::string(text->value(), text->size()), pegada.anadida ? "" : pegada.guardada);
   }
+}
+
+// What "Modificar" leaves, whichever way it goes, is what its three steps
+// leave (append the field's text, move it before the selected row, delete
+// that row): the lines, no row selected, the field, no callback, the scroll
+// positions and the horizontal scrollbar.
+struct Vista {
+  Filas filas;
+  int seleccionada, arriba, horizontal, llamadas;
+  bool barraHorizontal;
+  std::string campo;
+  bool operator==(const Vista& o) const {
+    return filas == o.filas && seleccionada == o.seleccionada && arriba == o.arriba && horizontal == o.horizontal &&
+           llamadas == o.llamadas && barraHorizontal == o.barraHorizontal && campo == o.campo;
+  }
+};
+
+int llamadasDeLaLista = 0;
+
+Vista modificada(const Filas& antes, int n, const std::string& nueva, bool enTresPasos) {
+  circuito->clear();
+  for (const std::string& fila : antes) circuito->add(fila.c_str());
+  ventanaPrincipal->show();
+  circuito->topline(std::max(1, n - 3));
+  circuito->value(n);
+  text->value(nueva.c_str());
+  Fl::flush();
+  const auto anterior = circuito->callback();
+  circuito->callback([](Fl_Widget*, void*) { ++llamadasDeLaLista; });
+  llamadasDeLaLista = 0;
+  if (enTresPasos) {
+    circuito->add(text->value());
+    circuito->move(n, circuito->size());
+    circuito->remove(n + 1);
+  } else {
+    cb_Modificar(nullptr, nullptr);
+  }
+  // The list settles its scrollbars as it draws, and draws once more if a
+  // scrollbar came or went.
+  for (int i = 0; i < 3; ++i) Fl::flush();
+  circuito->callback(anterior);
+  Vista vista{{}, circuito->value(), circuito->position(), circuito->hposition(), llamadasDeLaLista,
+              circuito->hscrollbar.visible() != 0, text->value()};
+  for (int k = 1; k <= circuito->size(); ++k) vista.filas.push_back(circuito->text(k));
+  return vista;
+}
+
+TEST_F(Circuito, ModifyLeavesWhatItsThreeStepsLeave) {
+  Filas cien;
+  for (int i = 0; i < 100; ++i) cien.push_back(std::to_string(100000 + i));
+  Filas ancha = cien, estrecha = cien;
+  ancha[49] = std::string(300, 'W');
+  estrecha[49] = "WWWWWWWWWWWW";
+  struct Caso {
+    const char* que;
+    const Filas& antes;
+    int linea;
+    std::string nueva;
+  } casos[] = {
+      {"first, the same length", cien, 1, "222222"},     {"middle, the same length", cien, 50, "222222"},
+      {"last, the same length", cien, 100, "222222"},    {"first, longer", cien, 1, "\xC3\xB1\xC3\xB1WWWW"},
+      {"middle, longer", cien, 50, "WWWWWW"},            {"last, longer", cien, 100, "\xE2\x82\xAC\xE2\x82\xAC" "WWWW"},
+      {"middle, shorter", estrecha, 50, "111111"},      {"a 300-character row, six characters", ancha, 50, "111111"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    const Vista esperada = modificada(caso.antes, caso.linea, caso.nueva, true);
+    const Vista vista = modificada(caso.antes, caso.linea, caso.nueva, false);
+    EXPECT_TRUE(vista == esperada);
+    EXPECT_EQ(vista.filas[caso.linea - 1], caso.nueva);
+    EXPECT_EQ(vista.seleccionada, 0);
+    EXPECT_EQ(vista.llamadas, 0);
+  }
+  EXPECT_TRUE(modificada(ancha, 51, "111111", false).barraHorizontal) << "a wide row shows the horizontal scrollbar";
 }
 
 }  // namespace
