@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,7 +25,7 @@ constexpr char finDeMapa = '\x1a';
 template <class Fila, class Entregar>
 bool producirMapa(std::size_t n, Fila fila, Entregar&& entregar, std::size_t trozo = std::size_t{1} << 20) {
   // No bigger than a map of short rows needs: small maps are made often.
-  std::string memoria(std::max<std::size_t>(64, std::min(trozo, 8 * n + 32)), '\0');
+  std::string memoria(std::max<std::size_t>(256, std::min(trozo, 8 * n + 32)), '\0');
   char* p = memoria.data();
   char* const fin = memoria.data() + memoria.size();
   const auto vaciar = [&] {
@@ -36,28 +35,19 @@ bool producirMapa(std::size_t n, Fila fila, Entregar&& entregar, std::size_t tro
   };
   for (char c : std::to_string(n)) *p++ = c;
   *p++ = '\n';
+  // Room for a run of characters, each possibly written as CR LF, and the
+  // row's own LF: the buffer is checked once a run, not once a byte.
+  constexpr std::ptrdiff_t corrida = 64;
   for (std::size_t k = 1; k <= n; ++k) {
-    const char* c = fila(k);
-    std::size_t largo = std::strlen(c);
-    // A row without LF goes whole, in as many copies as the buffer's room
-    // takes; one with LF byte by byte, each LF as CR LF.
-    if (!std::memchr(c, '\n', largo)) {
-      while (largo >= static_cast<std::size_t>(fin - p)) {
-        const std::size_t cabe = static_cast<std::size_t>(fin - p);
-        std::memcpy(p, c, cabe);
-        p += cabe, c += cabe, largo -= cabe;
-        if (!vaciar()) return false;
-      }
-      std::memcpy(p, c, largo);
-      p += largo;
-    } else {
-      for (; *c != '\0'; ++c) {
-        if (fin - p < 2 && !vaciar()) return false;  // room for CR LF
+    for (const char* c = fila(k);;) {
+      if (fin - p < 2 * corrida + 1 && !vaciar()) return false;
+      const char* const hasta = c + corrida;
+      for (; c < hasta && *c != '\0'; ++c) {
         if (*c == '\n') *p++ = '\r';
         *p++ = *c;
       }
+      if (*c == '\0') break;
     }
-    if (p == fin && !vaciar()) return false;
     *p++ = '\n';
   }
   return vaciar();
