@@ -29,7 +29,7 @@ int cargaEnFrio(const char* quien, const char* nombre) {
     Fl_Browser* lista = new Fl_Browser(330, 25, 95, 465);
     ventanaSola.end();
     lista->add("fuentes");  // the font set up, as the editor's credits do
-    tiempo = cronometrar([&] { cargarLimite(lista, nombre); });
+    tiempo = cronometrar([&] { cargarLimiteEnBloques(lista, nombre); });
   }
   std::printf("%.9f\n", tiempo);
   return 0;

@@ -5,6 +5,7 @@
 #include "mapfile/lineas.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 bool pequeno = false;
 std::string carpeta;
@@ -107,6 +109,28 @@ void guardarLimite(const std::string& destino, std::string_view bytes) {
 }
 
 void cargarLimite(Fl_Browser* lista, const std::string& nombre) {
+  lista->clear();
+  const int fd = open(nombre.c_str(), O_RDONLY);
+  struct stat datos {};
+  fstat(fd, &datos);
+  const std::size_t tamano = static_cast<std::size_t>(datos.st_size);
+  std::unique_ptr<char[]> bytes(new char[tamano + 1]);
+  std::size_t leidos = 0;
+  for (ssize_t n; leidos < tamano && (n = read(fd, bytes.get() + leidos, tamano - leidos)) > 0;)
+    leidos += static_cast<std::size_t>(n);
+  close(fd);
+  char* const fin = bytes.get() + leidos;
+  *fin = '\0';
+  for (char* p = bytes.get(); p < fin;) {
+    char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
+    if (!lf) lf = fin;
+    *lf = '\0';
+    lista->add(p);
+    p = lf + 1;
+  }
+}
+
+void cargarLimiteEnBloques(Fl_Browser* lista, const std::string& nombre) {
   lista->clear();
   const int fd = open(nombre.c_str(), O_RDONLY);
   std::vector<char> bloque(bloqueDeLectura + 1);

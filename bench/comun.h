@@ -54,8 +54,12 @@ std::size_t recorrerLista();
 // the old one, written a megabyte at a time with each piece sent on to the
 // disk, flushed, renamed over the old one, the folder flushed.
 void guardarLimite(const std::string& destino, std::string_view bytes);
-// The file read a block at a time, as the program reads it, then one add
-// per line: what the list widget itself costs.
+// The file read whole, then one add per line: what the list widget itself
+// costs.
 void cargarLimite(class Fl_Browser* lista, const std::string& nombre);
+// The same, reading a block at a time as the program does: from the disk,
+// a fresh buffer of the whole file would pay page faults the program does
+// not.
+void cargarLimiteEnBloques(class Fl_Browser* lista, const std::string& nombre);
 
 #endif
