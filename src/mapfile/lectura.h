@@ -2,8 +2,14 @@
 #ifndef QUINDREL_MAPFILE_LECTURA_H
 #define QUINDREL_MAPFILE_LECTURA_H
 
-#include <functional>
+#include "lineas.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 // Opens the named file for reading when it is a regular file, and returns
 // its descriptor; -1, with errno telling why, for anything else. A pipe may
@@ -22,8 +28,41 @@ constexpr std::size_t bloqueDeLectura = std::size_t{1} << 16;
 // reading; the lines of the block under way are then no longer handed on.
 // Holds no more than a block of `bloque` bytes of the file at a time. True
 // when the whole file was read; false on a read error (errno tells it) or a
-// stop.
-bool leerLineas(int fd, const std::function<bool(std::string_view)>& linea,
-                std::size_t bloque = bloqueDeLectura);
+// stop. A template, so that a load's sink costs no call of its own per row.
+template <class Linea>
+bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
+  // Room for a block after the unfinished line (and CR) of the one before,
+  // and one byte more that is never read into, for the NUL after the last.
+  std::vector<char> memoria(bloque + maxCaracteresLinea + 2);
+  bool seguir = true;
+  // The NUL goes where the line ends in the buffer, for the call, instead of
+  // a copy of the line.
+  const auto entregar = [&](std::string_view l) {
+    if (!seguir) return;
+    char* fin = memoria.data() + (l.data() - memoria.data()) + l.size();
+    const char tapado = *fin;
+    *fin = '\0';
+    seguir = linea(l);
+    *fin = tapado;
+  };
+  std::size_t pendientes = 0;
+  for (;;) {
+    const ssize_t leidos = read(fd, memoria.data() + pendientes, memoria.size() - 1 - pendientes);
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos < 0) return false;
+    std::string_view bytes(memoria.data(), pendientes + static_cast<std::size_t>(leidos));
+    bool fin = leidos == 0;
+    const std::size_t corte = bytes.find(finDeMapa, pendientes);
+    if (corte != std::string_view::npos) {
+      bytes = bytes.substr(0, corte);
+      fin = true;
+    }
+    const std::size_t usados = partirLineas(bytes, fin, entregar);
+    if (!seguir) return false;
+    if (fin) return true;
+    pendientes = bytes.size() - usados;
+    std::memmove(memoria.data(), memoria.data() + usados, pendientes);
+  }
+}
 
 #endif

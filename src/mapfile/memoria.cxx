@@ -134,22 +134,3 @@ std::uint64_t memoriaLibre() {
 
 std::uint64_t (*memoriaParaCargar)() = [] { return memoriaLibre(); };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUINDREL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUINDREL_ASAN 1
-#endif
-#endif
-
-std::uint64_t costeDeFila(std::size_t bytes) {
-  // The list's line record with the text after it, rounded up to the
-  // allocator's 16-byte steps; measured at 64 bytes for rows of up to 16
-  // bytes, 1,072 for 1,023. AddressSanitizer's guard zones about double it.
-  const std::uint64_t coste = 64 + (bytes + 15) / 16 * 16;
-#ifdef QUINDREL_ASAN
-  return 2 * coste;
-#else
-  return coste;
-#endif
-}
