@@ -266,16 +266,28 @@ TEST_F(Instalacion, TheMenuEntryNamesTheClassTheEditorRegisters) {
   std::remove(editor.salidaDeErrores.c_str());
 }
 
+// Each test builds the Debian package from the build, into a folder of its
+// own.
+class Paquete : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    salida = temporal("paquete");
+    const Resultado cpack =
+        ejecutar("cpack --config '" QUINDREL_CONSTRUCCION "/CPackConfig.cmake' -G DEB -B '" + salida + "'");
+    ASSERT_EQ(cpack.estado, 0) << cpack.salida;
+    for (const auto& entrada : fs::directory_iterator(salida))
+      if (entrada.path().extension() == ".deb") deb = entrada.path();
+    ASSERT_FALSE(deb.empty()) << cpack.salida;
+  }
+  void TearDown() override {
+    std::error_code ignorado;
+    fs::remove_all(salida, ignorado);
+  }
+  std::string salida, deb;
+};
+
 // The Debian package holds the same files and depends on the toolkit.
-TEST(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
-  const std::string salida = temporal("paquete");
-  const Resultado cpack =
-      ejecutar("cpack --config '" QUINDREL_CONSTRUCCION "/CPackConfig.cmake' -G DEB -B '" + salida + "'");
-  ASSERT_EQ(cpack.estado, 0) << cpack.salida;
-  std::string deb;
-  for (const auto& entrada : fs::directory_iterator(salida))
-    if (entrada.path().extension() == ".deb") deb = entrada.path();
-  ASSERT_FALSE(deb.empty()) << cpack.salida;
+TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
   const Resultado lista = ejecutar("dpkg-deb -c '" + deb + "'");
   ASSERT_EQ(lista.estado, 0) << lista.salida;
   for (const std::string& camino :
@@ -290,31 +302,19 @@ TEST(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
     EXPECT_NE(lista.salida.find(" " + camino + "\n"), std::string::npos) << camino << " not in the package";
   const Resultado depende = ejecutar("dpkg-deb -f '" + deb + "' Depends");
   EXPECT_NE(depende.salida.find("libfltk1.3"), std::string::npos) << depende.salida;
-  std::error_code ignorado;
-  fs::remove_all(salida, ignorado);
 }
 
 // The package's manual pages name the folders under /usr it installs.
-TEST(Paquete, ThePackagesManualPagesNameItsFolders) {
-  const std::string salida = temporal("paquete");
-  const Resultado cpack =
-      ejecutar("cpack --config '" QUINDREL_CONSTRUCCION "/CPackConfig.cmake' -G DEB -B '" + salida + "'");
-  ASSERT_EQ(cpack.estado, 0) << cpack.salida;
-  std::string deb;
-  for (const auto& entrada : fs::directory_iterator(salida))
-    if (entrada.path().extension() == ".deb") deb = entrada.path();
-  ASSERT_FALSE(deb.empty()) << cpack.salida;
+TEST_F(Paquete, ThePackagesManualPagesNameItsFolders) {
   const Resultado pagina = ejecutar("dpkg-deb --fsys-tarfile '" + deb +
                                     "' | tar -xO ./usr/share/man/man1/quindrel-map-generator.1.gz | zcat");
   EXPECT_NE(pagina.salida.find("/usr/share/doc/quindrel-map-generator/examples"), std::string::npos);
   EXPECT_EQ(pagina.salida.find("/usr/local"), std::string::npos);
-  std::error_code ignorado;
-  fs::remove_all(salida, ignorado);
 }
 
 // Two copies of the sources in two folders, built in build folders of other
 // names, give the same package byte for byte.
-TEST(Paquete, ThePackageIsTheSameWhereverItIsBuilt) {
+TEST(Reproducible, ThePackageIsTheSameWhereverItIsBuilt) {
   const std::string trabajo = temporal("reproducible");
   const std::string copias[] = {trabajo + "/uno/fuente", trabajo + "/dos/otra-copia"};
   const std::string construcciones[] = {"b", "construccion-2"};
