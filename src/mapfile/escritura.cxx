@@ -235,7 +235,11 @@ bool escribirMapa(const char* nombre, std::string_view bytes) {
 
 bool escribirMapa(const char* nombre, const Productor& producir) {
   const std::size_t largo = std::strlen(nombre);
-  if (largo > 0 && nombre[largo - 1] == '/') {  // names a folder, as opening it would say
+  if (largo == 0) {  // names nothing, as opening it would say, before any file is made
+    errno = ENOENT;
+    return false;
+  }
+  if (nombre[largo - 1] == '/') {  // names a folder, as opening it would say
     errno = EISDIR;
     return false;
   }
