@@ -3,19 +3,14 @@
 #include "llamadas.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -108,14 +103,14 @@ Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::stri
   const int nuevo = crearArchivo(carpeta, 0600, ".quindrel-guardando-", temporal);
   if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? enSuSitio : fallido;
   Salida salida = escribirTrozos(nuevo, producir) ? copiarAtributos(fd, datos, nuevo) : fallido;
-  if (salida == hecho)
-    salida = llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
-                     nombrarTemporal(nuevo, carpeta, ".quindrel-guardando-", temporal) &&
-                     llamar("close", [&] { return ::close(nuevo); }) == 0
-                 ? hecho
-                 : fallido;
-  else
+  if (salida == hecho && (llamar("fsync", [&] { return ::fsync(nuevo); }) != 0 ||
+                          !nombrarTemporal(nuevo, carpeta, ".quindrel-guardando-", temporal)))
+    salida = fallido;
+  if (salida != hecho) {
     soltar(nuevo);
+  } else if (llamar("close", [&] { return ::close(nuevo); }) != 0) {
+    salida = fallido;
+  }
   if (salida == hecho &&
       llamar("rename", [&] { return ::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()); }) != 0)
     salida = errno == EPERM || errno == EBUSY || errno == EXDEV ? enSuSitio : fallido;
