@@ -12,14 +12,12 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
 # The tests, benchmarks, fuzzer, install and package checks need besides:
 # the test and benchmark libraries; the private X server, X libraries and
-# clipboard tool the tests drive the editor with, and fontconfig, whose
-# system font cache lets the editor start without complaint as a user with
-# no home of their own (the tests run it as nobody); clang with its runtime for
+# clipboard tool the tests drive the editor with; clang with its runtime for
 # the fuzzer; what installing and packaging use (libpng for the icons, the
 # desktop's validators, man, CPack's helpers and lintian); and the ACL and
 # attribute tools the save tests judge with.
 PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
-            libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
+            libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
             lintian gzip acl attr
