@@ -70,8 +70,10 @@ void EditorEnMarcha::arrancarComoNadie() {
   // sanitizer's suppressions go to the test's folder first.
   const std::string copia = enCarpeta(".editor"), supresiones = enCarpeta(".lsan.supp");
   std::filesystem::copy_file(xd::ejecutable(), copia);
-  std::vector<std::string> orden = {"setpriv", "--reuid=nobody", "--regid=nogroup",
-                                    "--clear-groups", "--", "env"};
+  // nobody has no home: fontconfig gets a cache folder of its own, or it
+  // complains on stderr wherever the system's font cache is not complete.
+  std::vector<std::string> orden = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                    "env",     "XDG_CACHE_HOME=" + enCarpeta(".cache")};
   if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
     std::string opciones = lsan;
     const std::string clave = "suppressions=";
