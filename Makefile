@@ -12,12 +12,14 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
 # The tests, benchmarks, fuzzer, install and package checks need besides:
 # the test and benchmark libraries; the private X server, X libraries and
-# clipboard tool the tests drive the editor with; clang with its runtime for
-# the fuzzer; what installing and packaging use (libpng for the icons, the
+# clipboard tool the tests drive the editor with, and fontconfig, to make
+# the system's font cache whole (without it, every start of the editor scans
+# the fonts itself, which under the sanitizers takes seconds); clang with its
+# runtime for the fuzzer; what installing and packaging use (libpng for the icons, the
 # desktop's validators, man, CPack's helpers and lintian); and the ACL and
 # attribute tools the save tests judge with.
 PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
-            libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux \
+            libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
             lintian gzip acl attr
@@ -37,7 +39,8 @@ deps-run:
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing && \
+	  if command -v fc-cache > /dev/null; then $(SUDO) fc-cache -s; fi; \
 	fi
 
 build: deps
