@@ -50,7 +50,9 @@ void EditorEnMarcha::crearCarpeta() {
 }
 
 void EditorEnMarcha::esperarPrincipal() {
-  principal = xd::buscarVentana(tituloPrincipal);
+  // Generous: under the sanitizers, on a busy machine, a start can take a
+  // while; a start that works costs no more for it.
+  principal = xd::buscarVentana(tituloPrincipal, 30);
   if (!principal)
     throw std::runtime_error("the main window did not appear; the program said: " +
                              xd::leerArchivo(programa.salidaDeErrores));
