@@ -14,8 +14,6 @@
 
 namespace {
 
-using Reloj = std::chrono::steady_clock;
-
 // Writes `bytes` over the file open at `fd` from its start and cuts it to
 // their length.
 bool sobrescribir(int fd, std::string_view bytes) {
