@@ -1,6 +1,6 @@
 #include "icono.h"
 
-#include "tiles.h"
+#include "pixeles.h"
 
 #include <algorithm>
 

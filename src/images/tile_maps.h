@@ -4,7 +4,7 @@
 #ifndef QUINDREL_IMAGES_TILE_MAPS_H
 #define QUINDREL_IMAGES_TILE_MAPS_H
 
-#include "tiles.h"
+#include "pixeles.h"
 
 namespace mapas {
 
@@ -39,6 +39,8 @@ constexpr long colorDeLetra(char letra) {
     case 'S': return 0xff3333;
     case 'T': return 0xff3377;
     case 'Q': return 0xbb3333;
+    case 'Y': return 0x000000;  // the unknown cell: black, no tile has it
+    case 'M': return 0xff00ff;  // and magenta, nor this
     default: return -1;
   }
 }
@@ -240,6 +242,27 @@ constexpr Mapa bolaroja = {
     "..........baaaaccaaaac..........",
     "............bbaaaaca............",
     "..............bbaa..............",
+};
+
+// What the map command draws for a character that is no tile digit: a
+// framed question mark, square-edged and in colours no tile uses, so that
+// it is never taken for a tile.
+constexpr Mapa desconocida = {
+    "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM",
+    "MYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYM",
+    "MYMMYYYYYYYYYYMMMMYYYYYYYYYYMMYM",
+    "MYMMYYYYYYYYYMMYYMMYYYYYYYYYMMYM",
+    "MYYYYYYYYYYYYMMYYMMYYYYYYYYYYYYM",
+    "MYYYYYYYYYYYYYYYYMMYYYYYYYYYYYYM",
+    "MYYYYYYYYYYYYYYYMMYYYYYYYYYYYYYM",
+    "MYYYYYYYYYYYYYYMMYYYYYYYYYYYYYYM",
+    "MYYYYYYYYYYYYYYMMYYYYYYYYYYYYYYM",
+    "MYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYM",
+    "MYYYYYYYYYYYYYYMMYYYYYYYYYYYYYYM",
+    "MYMMYYYYYYYYYYYMMYYYYYYYYYYYMMYM",
+    "MYMMYYYYYYYYYYYYYYYYYYYYYYYYMMYM",
+    "MYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYM",
+    "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM",
 };
 
 }  // namespace mapas

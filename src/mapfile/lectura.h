@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Opens the named file for reading when it is a regular file, and returns
@@ -29,6 +30,7 @@ constexpr std::size_t bloqueDeLectura = std::size_t{1} << 16;
 // Holds no more than a block of `bloque` bytes of the file at a time. True
 // when the whole file was read; false on a read error (errno tells it) or a
 // stop. A template, so that a load's sink costs no call of its own per row.
+// A `linea` that also takes a Corte is told how each line ended.
 template <class Linea>
 bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
   // Room for a block after the unfinished line (and CR) of the one before,
@@ -37,12 +39,16 @@ bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
   bool seguir = true;
   // The NUL goes where the line ends in the buffer, for the call, instead of
   // a copy of the line.
-  const auto entregar = [&](std::string_view l) {
+  const auto entregar = [&](std::string_view l, Corte corte) {
     if (!seguir) return;
     char* fin = memoria.data() + (l.data() - memoria.data()) + l.size();
     const char tapado = *fin;
     *fin = '\0';
-    seguir = linea(l);
+    if constexpr (std::is_invocable_v<Linea, std::string_view, Corte>) {
+      seguir = linea(l, corte);
+    } else {
+      seguir = linea(l);
+    }
     *fin = tapado;
   };
   std::size_t pendientes = 0;
@@ -57,7 +63,7 @@ bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
       bytes = bytes.substr(0, corte);
       fin = true;
     }
-    const std::size_t usados = partirLineas(bytes, fin, entregar);
+    const std::size_t usados = cortarLineas(bytes, fin, entregar);
     if (!seguir) return false;
     if (fin) return true;
     pendientes = bytes.size() - usados;

@@ -64,12 +64,43 @@ std::string bytesDeMapa(std::size_t n, Fila fila) {
   return bytes;
 }
 
-// Hands `linea` every line that ends within `bytes`, in order, and returns
-// how many bytes those lines took: the rest begins a line that goes on in
-// the bytes that follow. With `fin` the bytes are the last of the input and
-// the rest is handed on too, as the last line (empty when the bytes end with
-// a line end). LF, CR LF and NUL end a line; the caller stops the input at
-// finDeMapa.
+// How a line ended: at an LF, a CR LF pair or a NUL; at the longest a line
+// holds, the next byte going on as a new line; or at the end of the input.
+enum class Corte { lf, crlf, nul, largo, fin };
+
+// Hands `linea` every line that ends within `bytes`, in order, with how it
+// ended, and returns how many bytes those lines took: the rest begins a line
+// that goes on in the bytes that follow. With `fin` the bytes are the last
+// of the input and the rest is handed on too, as the last line (empty when
+// the bytes end with a line end). The caller stops the input at finDeMapa.
+template <class Linea>
+std::size_t cortarLineas(std::string_view bytes, bool fin, Linea&& linea) {
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char c = bytes[i];
+    if (c == '\n' || c == '\0') {
+      linea(bytes.substr(inicio, i - inicio), c == '\n' ? Corte::lf : Corte::nul);
+      inicio = ++i;
+    } else if (c == '\r' && i + 1 == bytes.size() && !fin) {
+      break;  // the LF that would pair with it may come in the next bytes
+    } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      linea(bytes.substr(inicio, i - inicio), Corte::crlf);
+      inicio = i += 2;
+    } else {
+      // The byte that does not fit starts the next line; nothing is dropped.
+      if (i - inicio == maxCaracteresLinea) {
+        linea(bytes.substr(inicio, maxCaracteresLinea), Corte::largo);
+        inicio = i;
+      }
+      ++i;
+    }
+  }
+  if (!fin) return inicio;
+  linea(bytes.substr(inicio), Corte::fin);
+  return bytes.size();
+}
+
+// The same without how each line ended.
 std::size_t partirLineas(std::string_view bytes, bool fin,
                          const std::function<void(std::string_view)>& linea);
 

@@ -1,0 +1,50 @@
+// render: a circuit as a picture, streamed a pixel row at a time.
+#include "celdas.h"
+#include "entrada.h"
+#include "ordenes.h"
+#include "indexado.h"
+
+#include <algorithm>
+
+void dibujar(const std::string& mapa, const std::string& salida,
+             std::optional<std::pair<std::size_t, std::size_t>> filas, int escala) {
+  const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
+  const std::size_t total = contarFilas(mapa, archivo.fd);
+  if (total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};
+  const auto [primera, ultima] = filas.value_or(std::make_pair(std::size_t{1}, total));
+  if (ultima > total) {
+    throw Fallo{mapa, "rows " + std::to_string(primera) + ":" + std::to_string(ultima) +
+                          " are outside the circuit, which has " + std::to_string(total) + " rows"};
+  }
+  const std::size_t altoFila = static_cast<std::size_t>(altoBaldosa) * static_cast<std::size_t>(escala);
+  const std::size_t alto = (ultima - primera + 1) * altoFila;
+  if (alto > altoMaximoPng) {
+    const std::size_t caben = altoMaximoPng / altoFila;
+    throw Fallo{mapa, "the picture would be " + std::to_string(alto) +
+                          " pixels tall, more than the 1000000 most PNG readers take; draw part of it, e.g. --rows " +
+                          std::to_string(primera) + ":" + std::to_string(std::min(total, primera + caben - 1))};
+  }
+  const std::size_t ancho = celdasPorFila * anchoBaldosa * static_cast<std::size_t>(escala);
+  escribirSalida(salida, [&](Trozos& trozos) {
+    escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
+                [&](const PonerFila& poner) {
+                  std::vector<unsigned char> indices(ancho);
+                  recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
+                    if (k < primera || k > ultima) return;
+                    avisarDeFila(mapa, fila, k, linea, "drawn as the unknown cell");
+                    const std::string_view celdas = fila.substr(0, celdasPorFila);
+                    for (int y = 0; y < altoBaldosa; ++y) {
+                      std::fill(indices.begin(), indices.end(), transparente);
+                      for (std::size_t c = 0; c < celdas.size(); ++c) {
+                        const unsigned char* pixel = &indicesDe(celdas[c])[static_cast<std::size_t>(y) * anchoBaldosa];
+                        for (int x = 0; x < anchoBaldosa; ++x) {
+                          std::fill_n(indices.begin() + static_cast<std::ptrdiff_t>((c * anchoBaldosa + x) * escala),
+                                      escala, pixel[x]);
+                        }
+                      }
+                      for (int vez = 0; vez < escala; ++vez) poner(indices.data());
+                    }
+                  });
+                });
+  });
+}

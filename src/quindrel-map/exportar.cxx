@@ -1,0 +1,174 @@
+// export: a circuit as a Tiled map. The map's text is made by the XML or
+// JSON library around a mark where the layer's data goes; the data, which
+// grows with the circuit, is streamed into that place.
+#include "celdas.h"
+#include "entrada.h"
+#include "ordenes.h"
+#include "indexado.h"
+#include "tiled.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+constexpr const char* marca = "@QUINDREL_DATOS@";
+
+std::string textoTmx(std::size_t filas, const std::string& imagen) {
+  pugi::xml_document documento;
+  auto mapa = documento.append_child("map");
+  mapa.append_attribute("version") = "1.8";
+  mapa.append_attribute("tiledversion") = "1.8.2";
+  mapa.append_attribute("orientation") = "orthogonal";
+  mapa.append_attribute("renderorder") = "right-down";
+  mapa.append_attribute("width") = celdasPorFila;
+  mapa.append_attribute("height") = filas;
+  mapa.append_attribute("tilewidth") = anchoBaldosa;
+  mapa.append_attribute("tileheight") = altoBaldosa;
+  mapa.append_attribute("infinite") = 0;
+  mapa.append_attribute("nextlayerid") = 2;
+  mapa.append_attribute("nextobjectid") = 1;
+  auto conjunto = mapa.append_child("tileset");
+  conjunto.append_attribute("firstgid") = 1;
+  conjunto.append_attribute("name") = nombreDelConjunto;
+  conjunto.append_attribute("tilewidth") = anchoBaldosa;
+  conjunto.append_attribute("tileheight") = altoBaldosa;
+  conjunto.append_attribute("tilecount") = 10;
+  conjunto.append_attribute("columns") = 10;
+  auto dibujo = conjunto.append_child("image");
+  dibujo.append_attribute("source") = imagen.c_str();
+  dibujo.append_attribute("width") = 10 * anchoBaldosa;
+  dibujo.append_attribute("height") = altoBaldosa;
+  for (int d = 0; d < 10; ++d) {
+    auto baldosa = conjunto.append_child("tile");
+    baldosa.append_attribute("id") = d;
+    auto propiedad = baldosa.append_child("properties").append_child("property");
+    propiedad.append_attribute("name") = propiedadDigito;
+    propiedad.append_attribute("type") = "int";
+    propiedad.append_attribute("value") = d;
+  }
+  auto capa = mapa.append_child("layer");
+  capa.append_attribute("id") = 1;
+  capa.append_attribute("name") = nombreDeLaCapa;
+  capa.append_attribute("width") = celdasPorFila;
+  capa.append_attribute("height") = filas;
+  auto datos = capa.append_child("data");
+  datos.append_attribute("encoding") = "csv";
+  datos.text() = (std::string("\n") + marca + "\n").c_str();
+  std::ostringstream texto;
+  documento.save(texto, " ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  // Written by hand, to give the encoding as Tiled does.
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + texto.str();
+}
+
+std::string textoTmj(std::size_t filas, const std::string& imagen) {
+  using nlohmann::json;
+  json baldosas = json::array();
+  for (int d = 0; d < 10; ++d) {
+    baldosas.push_back({{"id", d}, {"properties", {{{"name", propiedadDigito}, {"type", "int"}, {"value", d}}}}});
+  }
+  const json conjunto = {{"columns", 10},          {"firstgid", 1},
+                         {"image", imagen},        {"imageheight", altoBaldosa},
+                         {"imagewidth", 10 * anchoBaldosa}, {"margin", 0},
+                         {"name", nombreDelConjunto}, {"spacing", 0},
+                         {"tilecount", 10},        {"tileheight", altoBaldosa},
+                         {"tiles", baldosas},      {"tilewidth", anchoBaldosa}};
+  const json capa = {{"data", marca}, {"height", filas},  {"id", 1},        {"name", nombreDeLaCapa},
+                     {"opacity", 1},  {"type", "tilelayer"}, {"visible", true}, {"width", celdasPorFila},
+                     {"x", 0},        {"y", 0}};
+  const json mapa = {{"compressionlevel", -1}, {"height", filas},
+                     {"infinite", false},      {"layers", {capa}},
+                     {"nextlayerid", 2},       {"nextobjectid", 1},
+                     {"orientation", "orthogonal"}, {"renderorder", "right-down"},
+                     {"tiledversion", "1.8.2"}, {"tileheight", altoBaldosa},
+                     {"tilesets", {conjunto}}, {"tilewidth", anchoBaldosa},
+                     {"type", "map"},          {"version", "1.8"},
+                     {"width", celdasPorFila}};
+  std::string texto = mapa.dump(1) + "\n";
+  // The mark is a JSON string here: the array takes the place of its quotes.
+  const std::size_t donde = texto.find(std::string("\"") + marca + "\"");
+  return texto.replace(donde, std::string(marca).size() + 2, std::string("[\n") + marca + "\n]");
+}
+
+// Where the tileset's picture goes: a name the map can give relative to
+// its own folder, and the name to write it under.
+std::pair<std::string, std::string> lugarDeLaImagen(const std::string& salida, const std::string& imagen) {
+  namespace fs = std::filesystem;
+  const fs::path carpeta = fs::path(salida).parent_path();
+  if (imagen.empty()) return {imagenPorOmision, (carpeta / imagenPorOmision).string()};
+  std::error_code error;
+  const fs::path desde = fs::absolute(carpeta.empty() ? fs::path(".") : carpeta, error);
+  const fs::path hacia = fs::absolute(imagen, error);
+  fs::path relativa = hacia.lexically_normal().lexically_relative(desde.lexically_normal());
+  return {(error || relativa.empty() ? hacia : relativa).generic_string(), imagen};
+}
+
+// Whether the picture must be written: not if that very picture is already
+// there. Anything else of that name is left alone.
+bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nombrada) {
+  const int fd = abrirParaLeer(nombre.c_str());
+  if (fd < 0 && errno == ENOENT) return true;
+  if (fd >= 0) close(fd);
+  std::string hay;
+  try {
+    hay = leerEntera(nombre, png.size());
+  } catch (const Fallo&) {
+  }
+  if (hay == png) return false;
+  throw Fallo{nombre, nombrada ? "already exists and is not this tileset's picture; name another file"
+                               : "already exists and is not this tileset's picture; write the picture "
+                                 "elsewhere with --tileset-image"};
+}
+
+}  // namespace
+
+void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen) {
+  const Formato formato = formatoDe(salida);
+  const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
+  const std::size_t filas = contarFilas(mapa, archivo.fd);
+  if (filas == 0) throw Fallo{mapa, "the circuit is empty, and a map of no rows is not one Tiled draws"};
+  const auto [fuente, destino] = lugarDeLaImagen(salida, imagen);
+  const std::string png = pngDelConjunto();
+  const bool escribirImagen = hayQueEscribir(destino, png, !imagen.empty());
+  const std::string texto = formato == Formato::tmx ? textoTmx(filas, fuente) : textoTmj(filas, fuente);
+  const std::size_t donde = texto.find(marca);
+  const std::string_view antes(texto.data(), donde);
+  const std::string_view despues(texto.data() + donde + std::string(marca).size());
+
+  if (escribirImagen) escribirSalida(destino, [&](Trozos& trozos) { trozos.poner(png); });
+  try {
+    escribirSalida(salida, [&](Trozos& trozos) {
+      trozos.poner(antes);
+      std::size_t vistas = 0;
+      char celdas[4 * celdasPorFila + 2];
+      recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
+        avisarDeFila(mapa, fila, k, linea, "its cell is left empty");
+        char* p = celdas;
+        for (std::size_t c = 0; c < celdasPorFila; ++c) {
+          const char d = c < fila.size() ? fila[c] : ' ';
+          // The tile of digit d has the gid d + 1; 0 is no tile.
+          if (d == '9') {
+            *p++ = '1';
+            *p++ = '0';
+          } else {
+            *p++ = d >= '0' && d <= '8' ? static_cast<char>(d + 1) : '0';
+          }
+          if (c + 1 < celdasPorFila || k < filas) *p++ = ',';
+        }
+        *p++ = '\n';
+        trozos.poner({celdas, static_cast<std::size_t>(p - celdas - (k < filas ? 0 : 1))});
+        vistas = k;
+      });
+      if (vistas != filas) throw Fallo{mapa, "changed while it was being read"};
+      trozos.poner(despues);
+    });
+  } catch (...) {
+    // The picture was written for this map alone.
+    if (escribirImagen) unlink(destino.c_str());
+    throw;
+  }
+}

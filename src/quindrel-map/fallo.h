@@ -1,0 +1,25 @@
+// How the map command tells what went wrong: every error is one line,
+// "quindrel-map: NAME: what is wrong", NAME being the file or word at fault.
+#ifndef QUINDREL_MAPA_FALLO_H
+#define QUINDREL_MAPA_FALLO_H
+
+#include <string>
+
+// Thrown by whatever finds an error; the command ends with `estado`.
+struct Fallo {
+  std::string nombre;
+  std::string motivo;
+  int estado = 2;
+};
+
+// The same with the reason of a failed call, from errno.
+Fallo falloDeSistema(const std::string& nombre, const std::string& que);
+
+// A warning on stderr, in the same form, "warning: " before the text.
+void avisar(const std::string& nombre, const std::string& texto);
+
+// A byte of a map as a reader can see it: itself when printable ASCII,
+// else its hexadecimal value.
+std::string mostrarByte(char c);
+
+#endif

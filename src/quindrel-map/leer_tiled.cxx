@@ -1,0 +1,288 @@
+// Reading Tiled's maps and tilesets: XML through pugixml, JSON through
+// nlohmann's parser; both read whole, within the bound on Tiled files.
+#include "entrada.h"
+#include "leido.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <filesystem>
+
+namespace {
+
+using nlohmann::json;
+
+long long entero(const std::string& texto, const std::string& donde, const std::string& que) {
+  std::size_t usados = 0;
+  long long valor = 0;
+  try {
+    valor = std::stoll(texto, &usados, 10);
+  } catch (const std::exception&) {
+    usados = 0;
+  }
+  if (usados == 0 || usados != texto.size()) throw Fallo{donde, que + " is not a whole number"};
+  return valor;
+}
+
+long long enteroJson(const json& objeto, const char* clave, const std::string& donde) {
+  const auto valor = objeto.find(clave);
+  if (valor == objeto.end()) return 0;
+  if (!valor->is_number_integer()) throw Fallo{donde, std::string("\"") + clave + "\" is not a whole number"};
+  return valor->get<long long>();
+}
+
+std::string textoJson(const json& objeto, const char* clave, const std::string& donde) {
+  const auto valor = objeto.find(clave);
+  if (valor == objeto.end() || valor->is_null()) return "";
+  if (!valor->is_string()) throw Fallo{donde, std::string("\"") + clave + "\" is not a string"};
+  return valor->get<std::string>();
+}
+
+bool esXml(const std::string& bytes) {
+  const std::size_t primero = bytes.find_first_not_of(" \t\r\n");
+  return primero != std::string::npos && bytes[primero] == '<';
+}
+
+// XML is parsed in place. A document type declaration may declare entities,
+// which could name other files: Tiled never writes one, so none is read.
+pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes) {
+  pugi::xml_document documento;
+  const pugi::xml_parse_result resultado =
+      documento.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+  if (!resultado) {
+    throw Fallo{nombre, std::string("not well-formed XML: ") + resultado.description() + " at byte " +
+                            std::to_string(resultado.offset)};
+  }
+  for (const pugi::xml_node nodo : documento.children()) {
+    if (nodo.type() == pugi::node_doctype) {
+      throw Fallo{nombre, "holds a document type declaration (<!DOCTYPE>), whose entities are not read"};
+    }
+  }
+  return documento;
+}
+
+// JSON is parsed into a document, but the cells of a layer's data, which
+// can be millions, go into compact lists: in the document each list is a
+// binary value, which JSON text cannot hold, whose subtype is its place in
+// `listas`.
+json analizarJson(const std::string& nombre, const std::string& bytes,
+                  std::vector<std::vector<std::uint32_t>>& listas) {
+  bool tras_data = false;
+  int profundidad = -1;
+  const json::parser_callback_t recoger = [&](int nivel, json::parse_event_t suceso, json& valor) {
+    if (profundidad >= 0) {
+      if (suceso == json::parse_event_t::value && valor.is_number_unsigned() &&
+          valor.get<std::uint64_t>() <= 0xffffffffu) {
+        listas.back().push_back(valor.get<std::uint32_t>());
+        return false;
+      }
+      if (suceso == json::parse_event_t::array_end && nivel == profundidad) {
+        profundidad = -1;
+        valor = json::binary({}, static_cast<std::uint64_t>(listas.size() - 1));
+        return true;
+      }
+      throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+    }
+    if (suceso == json::parse_event_t::array_start && tras_data) {
+      profundidad = nivel;
+      listas.emplace_back();
+    }
+    tras_data = suceso == json::parse_event_t::key && valor == "data";
+    return true;
+  };
+  try {
+    return json::parse(bytes, recoger);
+  } catch (const json::parse_error& error) {
+    const std::string texto = error.what();
+    throw Fallo{nombre, "not valid JSON: " + texto.substr(texto.find(']') + 2)};
+  }
+}
+
+std::string junto(const std::string& mapa, const std::string& fuente) {
+  const std::filesystem::path camino(fuente);
+  if (camino.is_absolute()) return fuente;
+  return (std::filesystem::path(mapa).parent_path() / camino).string();
+}
+
+void digitoLeido(ConjuntoLeido& conjunto, long long id, const std::string& tipo, const std::string& valor,
+                 const std::string& donde) {
+  if (tipo != "int") throw Fallo{donde, "tile " + std::to_string(id) + ": property \"digito\" is not an int"};
+  conjunto.digitos[static_cast<std::uint32_t>(id)] = entero(valor, donde, "tile " + std::to_string(id) + "'s digito");
+}
+
+void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::string& donde) {
+  conjunto.nombre = nodo.attribute("name").as_string();
+  const std::string cuantas = nodo.attribute("tilecount").as_string();
+  if (!cuantas.empty()) conjunto.baldosas = static_cast<std::uint64_t>(entero(cuantas, donde, "tilecount"));
+  for (const pugi::xml_node baldosa : nodo.children("tile")) {
+    const long long id = entero(baldosa.attribute("id").as_string(), donde, "a tile's id");
+    if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
+    for (const pugi::xml_node propiedad : baldosa.child("properties").children("property")) {
+      if (std::string(propiedad.attribute("name").as_string()) == "digito") {
+        digitoLeido(conjunto, id, propiedad.attribute("type").as_string(), propiedad.attribute("value").as_string(),
+                    donde);
+      }
+    }
+  }
+}
+
+void conjuntoJson(const json& objeto, ConjuntoLeido& conjunto, const std::string& donde) {
+  if (!objeto.is_object()) throw Fallo{donde, "a tileset is not a JSON object"};
+  conjunto.nombre = textoJson(objeto, "name", donde);
+  conjunto.baldosas = static_cast<std::uint64_t>(std::max(0LL, enteroJson(objeto, "tilecount", donde)));
+  const auto baldosas = objeto.find("tiles");
+  if (baldosas == objeto.end()) return;
+  if (!baldosas->is_array()) throw Fallo{donde, "a tileset's \"tiles\" is not a list"};
+  for (const json& baldosa : *baldosas) {
+    if (!baldosa.is_object()) throw Fallo{donde, "a tile is not a JSON object"};
+    const long long id = enteroJson(baldosa, "id", donde);
+    if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
+    const auto propiedades = baldosa.find("properties");
+    if (propiedades == baldosa.end()) continue;
+    if (!propiedades->is_array()) throw Fallo{donde, "a tile's \"properties\" is not a list"};
+    for (const json& propiedad : *propiedades) {
+      if (!propiedad.is_object() || textoJson(propiedad, "name", donde) != "digito") continue;
+      const auto valor = propiedad.find("value");
+      if (textoJson(propiedad, "type", donde) != "int" || valor == propiedad.end() || !valor->is_number_integer()) {
+        throw Fallo{donde, "tile " + std::to_string(id) + ": property \"digito\" is not an int"};
+      }
+      conjunto.digitos[static_cast<std::uint32_t>(id)] = valor->get<long long>();
+    }
+  }
+}
+
+// A tileset in a file of its own, either kind.
+void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
+  std::string bytes = leerEntera(nombre, maximoTiled);
+  if (esXml(bytes)) {
+    const pugi::xml_document documento = analizarXml(nombre, bytes);
+    const pugi::xml_node raiz = documento.child("tileset");
+    if (!raiz) throw Fallo{nombre, "no <tileset> element: not a TSX tileset"};
+    conjuntoXml(raiz, conjunto, nombre);
+  } else {
+    std::vector<std::vector<std::uint32_t>> listas;
+    conjuntoJson(analizarJson(nombre, bytes, listas), conjunto, nombre);
+  }
+}
+
+std::uint32_t primerGid(long long valor, const std::string& donde) {
+  if (valor < 1 || valor > 0xfffffff) throw Fallo{donde, "a tileset's firstgid is missing or out of range"};
+  return static_cast<std::uint32_t>(valor);
+}
+
+void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre) {
+  for (const pugi::xml_node nodo : padre.children()) {
+    if (std::string(nodo.name()) == "group") capasXml(nodo, mapa, nombre);
+    if (std::string(nodo.name()) != "layer") continue;
+    CapaLeida capa;
+    capa.nombre = nodo.attribute("name").as_string();
+    const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+    capa.ancho = entero(nodo.attribute("width").as_string(), donde, "width");
+    capa.alto = entero(nodo.attribute("height").as_string(), donde, "height");
+    const pugi::xml_node datos = nodo.child("data");
+    capa.codificacion = datos.attribute("encoding").as_string();
+    capa.compresion = datos.attribute("compression").as_string();
+    capa.trozos = static_cast<bool>(datos.child("chunk"));
+    if (capa.codificacion.empty()) {
+      for (const pugi::xml_node baldosa : datos.children("tile")) {
+        const long long gid = entero(baldosa.attribute("gid").as_string("0"), donde, "a tile's gid");
+        if (gid < 0 || gid > 0xffffffffLL) throw Fallo{donde, "a tile's gid is out of range"};
+        capa.celdas.push_back(static_cast<std::uint32_t>(gid));
+      }
+    } else {
+      capa.texto = datos.child_value();
+    }
+    mapa.capas.push_back(std::move(capa));
+  }
+}
+
+MapaLeido leerTmx(const std::string& nombre, std::string& bytes) {
+  const pugi::xml_document documento = analizarXml(nombre, bytes);
+  const pugi::xml_node raiz = documento.child("map");
+  if (!raiz) throw Fallo{nombre, "no <map> element: not a TMX map"};
+  MapaLeido mapa;
+  mapa.ancho = entero(raiz.attribute("width").as_string(), nombre, "the map's width");
+  mapa.alto = entero(raiz.attribute("height").as_string(), nombre, "the map's height");
+  mapa.infinito = raiz.attribute("infinite").as_int() != 0;
+  for (const pugi::xml_node nodo : raiz.children("tileset")) {
+    ConjuntoLeido conjunto;
+    conjunto.primerGid = primerGid(nodo.attribute("firstgid").as_llong(), nombre);
+    const std::string fuente = nodo.attribute("source").as_string();
+    if (fuente.empty()) {
+      conjuntoXml(nodo, conjunto, nombre);
+    } else {
+      conjuntoAparte(junto(nombre, fuente), conjunto);
+    }
+    mapa.conjuntos.push_back(std::move(conjunto));
+  }
+  capasXml(raiz, mapa, nombre);
+  return mapa;
+}
+
+void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
+               std::vector<std::vector<std::uint32_t>>& listas) {
+  if (!lista.is_array()) throw Fallo{nombre, "\"layers\" is not a list"};
+  for (const json& objeto : lista) {
+    if (!objeto.is_object()) throw Fallo{nombre, "a layer is not a JSON object"};
+    const std::string tipo = textoJson(objeto, "type", nombre);
+    if (tipo == "group" && objeto.contains("layers")) capasJson(objeto["layers"], mapa, nombre, listas);
+    if (tipo != "tilelayer") continue;
+    CapaLeida capa;
+    capa.nombre = textoJson(objeto, "name", nombre);
+    const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+    capa.ancho = enteroJson(objeto, "width", donde);
+    capa.alto = enteroJson(objeto, "height", donde);
+    capa.codificacion = textoJson(objeto, "encoding", donde);
+    capa.compresion = textoJson(objeto, "compression", donde);
+    capa.trozos = objeto.contains("chunks");
+    const auto datos = objeto.find("data");
+    if (datos != objeto.end() && datos->is_binary()) {
+      capa.celdas = std::move(listas.at(datos->get_binary().subtype()));
+      if (capa.codificacion.empty()) capa.codificacion = "csv";
+    } else if (datos != objeto.end() && datos->is_string()) {
+      capa.texto = datos->get<std::string>();
+    } else if (!capa.trozos) {
+      throw Fallo{donde, "\"data\" is neither a list of tiles nor a string"};
+    }
+    mapa.capas.push_back(std::move(capa));
+  }
+}
+
+MapaLeido leerTmj(const std::string& nombre, const std::string& bytes) {
+  std::vector<std::vector<std::uint32_t>> listas;
+  const json raiz = analizarJson(nombre, bytes, listas);
+  if (!raiz.is_object() || textoJson(raiz, "type", nombre) != "map") {
+    throw Fallo{nombre, "not a TMJ map: no \"type\": \"map\""};
+  }
+  MapaLeido mapa;
+  mapa.ancho = enteroJson(raiz, "width", nombre);
+  mapa.alto = enteroJson(raiz, "height", nombre);
+  const auto infinito = raiz.find("infinite");
+  mapa.infinito = infinito != raiz.end() && infinito->is_boolean() && infinito->get<bool>();
+  const auto conjuntos = raiz.find("tilesets");
+  if (conjuntos != raiz.end()) {
+    if (!conjuntos->is_array()) throw Fallo{nombre, "\"tilesets\" is not a list"};
+    for (const json& objeto : *conjuntos) {
+      if (!objeto.is_object()) throw Fallo{nombre, "a tileset is not a JSON object"};
+      ConjuntoLeido conjunto;
+      conjunto.primerGid = primerGid(enteroJson(objeto, "firstgid", nombre), nombre);
+      const std::string fuente = textoJson(objeto, "source", nombre);
+      if (fuente.empty()) {
+        conjuntoJson(objeto, conjunto, nombre);
+      } else {
+        conjuntoAparte(junto(nombre, fuente), conjunto);
+      }
+      mapa.conjuntos.push_back(std::move(conjunto));
+    }
+  }
+  const auto capas = raiz.find("layers");
+  if (capas != raiz.end()) capasJson(*capas, mapa, nombre, listas);
+  return mapa;
+}
+
+}  // namespace
+
+MapaLeido leerTiled(const std::string& nombre) {
+  std::string bytes = leerEntera(nombre, maximoTiled);
+  return esXml(bytes) ? leerTmx(nombre, bytes) : leerTmj(nombre, bytes);
+}

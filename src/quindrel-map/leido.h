@@ -1,0 +1,47 @@
+// A Tiled map as the import reads it, whichever of its two forms it came
+// in: what it declares, its tilesets' digits and its tile layers' data.
+#ifndef QUINDREL_MAPA_LEIDO_H
+#define QUINDREL_MAPA_LEIDO_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ConjuntoLeido {
+  std::uint32_t primerGid = 0;
+  std::string nombre;
+  std::uint64_t baldosas = 0;  // 0 when not given
+  // Tile id to the int value of its digit property.
+  std::map<std::uint32_t, long long> digitos;
+};
+
+struct CapaLeida {
+  std::string nombre;
+  long long ancho = 0, alto = 0;
+  bool trozos = false;  // data in chunks, as infinite maps keep it
+  std::string codificacion;  // "csv", "base64", or "" for a list of cells
+  std::string compresion;    // "", "zlib", "gzip" or "zstd"
+  std::string texto;         // the data as text: CSV or base64
+  std::vector<std::uint32_t> celdas;  // the data as a list of gids
+};
+
+struct MapaLeido {
+  long long ancho = 0, alto = 0;
+  bool infinito = false;
+  std::vector<ConjuntoLeido> conjuntos;
+  std::vector<CapaLeida> capas;  // tile layers only, groups opened
+};
+
+// Reads a TMX or TMJ map, and the tilesets it names, told apart by their
+// first byte. Throws a Fallo naming the file and the place.
+MapaLeido leerTiled(const std::string& nombre);
+
+// Hands `celda` every gid of the layer's data in order, `esperadas` of them
+// at most: more or fewer is an error, found without decoding further than
+// one cell past `esperadas`.
+void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint64_t esperadas,
+                    const std::function<void(std::uint32_t)>& celda);
+
+#endif

@@ -1,0 +1,149 @@
+// quindrel-map: draws, checks and converts the map files of the editor.
+// Usage errors, like every other error, are one line naming the word at
+// fault, and exit status 2.
+#include "fallo.h"
+#include "ordenes.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A word as an error line can show it: control bytes escaped, so that the
+// message stays one line, and a very long word cut short.
+std::string mostrar(const std::string& palabra) {
+  std::string visible;
+  for (const char c : palabra.substr(0, 60)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", b);
+      visible += escape;
+    } else {
+      visible += c;
+    }
+  }
+  if (palabra.size() > 60) visible += "...";
+  return visible;
+}
+
+int fallar(const Fallo& fallo) {
+  std::fprintf(stderr, "quindrel-map: %s: %s\n", mostrar(fallo.nombre).c_str(), fallo.motivo.c_str());
+  return fallo.estado;
+}
+
+// A whole number from `menor` to `mayor`, written in plain digits.
+std::size_t numero(const std::string& opcion, const std::string& texto, std::size_t menor, std::size_t mayor,
+                   const std::string& que) {
+  const bool digitos = !texto.empty() && texto.size() <= 18 && texto.find_first_not_of("0123456789") == std::string::npos;
+  const std::size_t valor = digitos ? std::stoull(texto) : 0;
+  if (!digitos || valor < menor || valor > mayor) throw Fallo{opcion + " " + texto, "not " + que};
+  return valor;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> rango(const std::string& texto) {
+  if (texto.empty()) return std::nullopt;
+  const std::size_t dos = texto.find(':');
+  const std::string que = "FIRST:LAST, two row numbers from 1, the first not after the last";
+  if (dos == std::string::npos) throw Fallo{"--rows " + texto, "not " + que};
+  const std::size_t enorme = std::size_t{1} << 62;
+  const std::size_t primera = numero("--rows", texto.substr(0, dos), 1, enorme, que);
+  const std::size_t ultima = numero("--rows", texto.substr(dos + 1), 1, enorme, que);
+  if (primera > ultima) throw Fallo{"--rows " + texto, "not " + que};
+  return std::make_pair(primera, ultima);
+}
+
+// What CLI11 found wrong, said in the command's own words.
+Fallo deUso(const CLI::ParseError& error) {
+  const std::string texto = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    return {texto.substr(0, texto.find_first_of(": ")), "needs a value"};
+  }
+  return {"usage", texto};
+}
+
+void sobrante(CLI::App* orden) {
+  const std::vector<std::string> resto = orden->remaining();
+  if (resto.empty()) return;
+  const std::string& palabra = resto.front();
+  const bool opcion = palabra.size() > 1 && palabra[0] == '-';
+  throw Fallo{palabra, std::string(opcion ? "unknown option" : "unexpected argument") + " for " +
+                           orden->get_name() + "; see quindrel-map " + orden->get_name() + " --help"};
+}
+
+void falta(const std::string& valor, const std::string& orden, const std::string& que) {
+  if (valor.empty()) throw Fallo{orden, "needs " + que + "; see quindrel-map " + orden + " --help"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Draws, checks and converts the map files of QuindrelMapGenerator.", "quindrel-map"};
+  app.set_version_flag("--version", "quindrel-map 1.0.0");
+  app.allow_extras();
+  app.footer("Each subcommand has its own --help. See quindrel-map(1).");
+
+  std::string mapa, salida, filas, escala, imagen, capa;
+  std::vector<std::string> mapas;
+  bool callado = false;
+
+  CLI::App* render = app.add_subcommand("render", "Draw a circuit as a PNG picture.");
+  render->add_option("MAP", mapa, "The map file");
+  render->add_option("-o,--output", salida, "The PNG file to write");
+  render->add_option("--rows", filas, "Only rows FIRST to LAST, counted from 1")->type_name("FIRST:LAST");
+  render->add_option("--scale", escala, "Pixels per tile pixel, 1 to 8 (default 1)")->type_name("N");
+
+  CLI::App* check = app.add_subcommand("check", "Tell what in map files the editor reads otherwise than it looks.");
+  check->add_option("MAP", mapas, "The map files");
+  check->add_flag("-q,--quiet", callado, "Print only the number of findings of each file");
+
+  CLI::App* exportar_ = app.add_subcommand("export", "Write a circuit as a Tiled map, TMX or TMJ.");
+  exportar_->add_option("MAP", mapa, "The map file");
+  exportar_->add_option("-o,--output", salida, "The map to write, ending in .tmx or .tmj");
+  exportar_->add_option("--tileset-image", imagen, "Where to write the tile pictures (default: quindrel-tiles.png beside the map)")
+      ->type_name("PATH");
+
+  CLI::App* importar_ = app.add_subcommand("import", "Read a Tiled map, TMX or TMJ, back into a map file.");
+  importar_->add_option("MAP", mapa, "The Tiled map")->type_name("IN");
+  importar_->add_option("-o,--output", salida, "The map file to write");
+  importar_->add_option("--layer", capa, "The tile layer to take, when there is more than one")->type_name("NAME");
+
+  for (CLI::App* orden : {render, check, exportar_, importar_}) orden->allow_extras();
+
+  try {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::Success& fin) {
+      return app.exit(fin);
+    } catch (const CLI::ParseError& error) {
+      throw deUso(error);
+    }
+    if (app.get_subcommands().empty()) {
+      const std::vector<std::string> resto = app.remaining();
+      if (resto.empty()) throw Fallo{"usage", "a subcommand is needed: render, check, export or import; see quindrel-map --help"};
+      throw Fallo{resto.front(), "unknown subcommand; the subcommands are render, check, export and import"};
+    }
+    CLI::App* orden = app.get_subcommands().front();
+    sobrante(orden);
+    if (orden == check) {
+      falta(mapas.empty() ? "" : "x", "check", "at least one map file");
+      return revisar(mapas, callado);
+    }
+    falta(mapa, orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
+    falta(salida, orden->get_name(), "-o and the file to write");
+    if (orden == render) {
+      dibujar(mapa, salida, rango(filas),
+              escala.empty() ? 1 : static_cast<int>(numero("--scale", escala, 1, 8, "a whole number from 1 to 8")));
+    } else if (orden == exportar_) {
+      exportar(mapa, salida, imagen);
+    } else {
+      importar(mapa, salida, capa);
+    }
+    return 0;
+  } catch (const Fallo& fallo) {
+    return fallar(fallo);
+  }
+}

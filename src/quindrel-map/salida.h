@@ -1,0 +1,33 @@
+// What the map command writes goes through the editor's safe writer: the
+// file named holds the whole output or stays as it was.
+#ifndef QUINDREL_MAPA_SALIDA_H
+#define QUINDREL_MAPA_SALIDA_H
+
+#include "mapfile/escritura.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Thrown by Trozos::poner once the writer has given up: the output is not
+// made any further.
+struct Interrumpida {};
+
+// Gathers small pieces of output into large ones for an Entrega.
+struct Trozos {
+  const Entrega& entrega;
+  std::string pendiente;
+  bool bien = true;
+  // False once the writer has given up; the bytes are then dropped.
+  bool anadir(std::string_view bytes);
+  // The same, throwing Interrumpida instead of answering false.
+  void poner(std::string_view bytes);
+  bool vaciar();
+};
+
+// Writes what `producir` makes to `nombre`, whole or not at all, and throws
+// if it cannot: the error `producir` threw, or why the file was not written.
+// `producir` adds its output to the Trozos it is given.
+void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)>& producir);
+
+#endif
