@@ -45,13 +45,13 @@ deps-run:
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUINDREL_TESTS=ON -DQUINDREL_BENCH=ON -DQUINDREL_INSTALABLES=ON
+	  -DQUINDREL_TESTS=ON -DQUINDREL_BENCH=ON -DQUINDREL_INSTALABLES=ON -DQUINDREL_MAPA=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The editor alone: no tests, benchmarks, icons or manual pages.
+# The editor alone: no map command, tests, benchmarks, icons or manual pages.
 build-editor: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF -DQUINDREL_INSTALABLES=OFF
+	  -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF -DQUINDREL_INSTALABLES=OFF -DQUINDREL_MAPA=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target quindrel-map-generator
 
 run: build-editor

@@ -187,16 +187,18 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
     return cuenta.acabar();
   }
   if (capa.codificacion != "base64") throw Fallo{donde, "unknown data encoding '" + capa.codificacion + "'"};
+  const std::string& compresion = capa.compresion;
+  if (!compresion.empty() && compresion != "zlib" && compresion != "gzip" && compresion != "zstd") {
+    throw Fallo{donde, "unknown data compression '" + compresion + "'"};
+  }
   const std::string bytes = deBase64(capa.texto, donde);
   Bytes salida{cuenta};
-  if (capa.compresion.empty()) {
+  if (compresion.empty()) {
     salida.tomar(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  } else if (capa.compresion == "zlib" || capa.compresion == "gzip") {
-    inflar(bytes, salida);
-  } else if (capa.compresion == "zstd") {
+  } else if (compresion == "zstd") {
     deZstd(bytes, salida);
   } else {
-    throw Fallo{donde, "unknown data compression '" + capa.compresion + "'"};
+    inflar(bytes, salida);
   }
   salida.acabar();
 }

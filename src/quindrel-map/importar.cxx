@@ -36,6 +36,7 @@ const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, c
 // The digit of each gid, found once per gid seen.
 struct Digitos {
   const std::string& nombre;
+  const std::string& capa;
   const MapaLeido& mapa;
   std::map<std::uint32_t, char> vistos;
 
@@ -48,7 +49,7 @@ struct Digitos {
     }
     const std::uint32_t id = conjunto ? gid - conjunto->primerGid : 0;
     if (!conjunto || (conjunto->baldosas != 0 && id >= conjunto->baldosas)) {
-      throw Fallo{nombre, donde + " holds tile " + std::to_string(gid) + ", which is in no tileset"};
+      throw Fallo{capa, donde + " holds tile " + std::to_string(gid) + ", which is in no tileset"};
     }
     const auto digito = conjunto->digitos.find(id);
     if (digito == conjunto->digitos.end()) {
@@ -80,7 +81,7 @@ void importar(const std::string& entrada, const std::string& salida, const std::
                            std::to_string(maximoFilas) + " rows, as tall as its layer, is imported"};
   }
   const auto filas = static_cast<std::size_t>(capa.alto);
-  Digitos digitos{entrada, mapa, {}};
+  Digitos digitos{entrada, donde, mapa, {}};
   escribirSalida(salida, [&](Trozos& trozos) {
     trozos.poner(std::to_string(filas) + "\n");
     char fila[celdasPorFila + 1];

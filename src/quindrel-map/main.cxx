@@ -35,25 +35,32 @@ int fallar(const Fallo& fallo) {
   return fallo.estado;
 }
 
-// A whole number from `menor` to `mayor`, written in plain digits.
-std::size_t numero(const std::string& opcion, const std::string& texto, std::size_t menor, std::size_t mayor,
-                   const std::string& que) {
+// A whole number from `menor` to `mayor`, written in plain digits; none
+// when it is not.
+std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, std::size_t mayor) {
   const bool digitos = !texto.empty() && texto.size() <= 18 && texto.find_first_not_of("0123456789") == std::string::npos;
   const std::size_t valor = digitos ? std::stoull(texto) : 0;
-  if (!digitos || valor < menor || valor > mayor) throw Fallo{opcion + " " + texto, "not " + que};
+  if (!digitos || valor < menor || valor > mayor) return std::nullopt;
   return valor;
+}
+
+int escalaDe(const std::string& texto) {
+  if (texto.empty()) return 1;
+  const auto escala = numero(texto, 1, 8);
+  if (!escala) throw Fallo{"--scale " + texto, "not a whole number from 1 to 8"};
+  return static_cast<int>(*escala);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> rango(const std::string& texto) {
   if (texto.empty()) return std::nullopt;
   const std::size_t dos = texto.find(':');
-  const std::string que = "FIRST:LAST, two row numbers from 1, the first not after the last";
-  if (dos == std::string::npos) throw Fallo{"--rows " + texto, "not " + que};
   const std::size_t enorme = std::size_t{1} << 62;
-  const std::size_t primera = numero("--rows", texto.substr(0, dos), 1, enorme, que);
-  const std::size_t ultima = numero("--rows", texto.substr(dos + 1), 1, enorme, que);
-  if (primera > ultima) throw Fallo{"--rows " + texto, "not " + que};
-  return std::make_pair(primera, ultima);
+  const auto primera = numero(texto.substr(0, dos), 1, enorme);
+  const auto ultima = dos == std::string::npos ? std::nullopt : numero(texto.substr(dos + 1), 1, enorme);
+  if (!primera || !ultima || *primera > *ultima) {
+    throw Fallo{"--rows " + texto, "not FIRST:LAST, two row numbers from 1, the first not after the last"};
+  }
+  return std::make_pair(*primera, *ultima);
 }
 
 // What CLI11 found wrong, said in the command's own words.
@@ -84,7 +91,6 @@ int main(int argc, char** argv) {
   CLI::App app{"Draws, checks and converts the map files of QuindrelMapGenerator.", "quindrel-map"};
   app.set_version_flag("--version", "quindrel-map 1.0.0");
   app.allow_extras();
-  app.footer("Each subcommand has its own --help. See quindrel-map(1).");
 
   std::string mapa, salida, filas, escala, imagen, capa;
   std::vector<std::string> mapas;
@@ -112,6 +118,7 @@ int main(int argc, char** argv) {
   importar_->add_option("--layer", capa, "The tile layer to take, when there is more than one")->type_name("NAME");
 
   for (CLI::App* orden : {render, check, exportar_, importar_}) orden->allow_extras();
+  app.footer("Each subcommand has its own --help. See quindrel-map(1).");
 
   try {
     try {
@@ -135,8 +142,7 @@ int main(int argc, char** argv) {
     falta(mapa, orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
     falta(salida, orden->get_name(), "-o and the file to write");
     if (orden == render) {
-      dibujar(mapa, salida, rango(filas),
-              escala.empty() ? 1 : static_cast<int>(numero("--scale", escala, 1, 8, "a whole number from 1 to 8")));
+      dibujar(mapa, salida, rango(filas), escalaDe(escala));
     } else if (orden == exportar_) {
       exportar(mapa, salida, imagen);
     } else {

@@ -88,7 +88,8 @@ std::size_t revisarMapa(const std::string& mapa, bool callado) {
   } else if (!esNumero(cuenta)) {
     r.hallar(1, "error", "the count line is no number: the editor drops it, and with it a row if it is one");
   } else if (cuenta.size() > 19 || std::stoull(cuenta) != filas) {
-    r.hallar(1, "error", "the count line says " + cuenta + " rows; the editor reads " + std::to_string(filas));
+    r.hallar(1, "error", "the count line says " + cuenta + (cuenta == "1" ? " row" : " rows") +
+                             "; the editor reads " + std::to_string(filas));
   }
   // The reader stops at the first 0x1A; what follows it is never read.
   if (tamano > leidos + 1) {

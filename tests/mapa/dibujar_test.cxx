@@ -1,0 +1,110 @@
+// render: each row of a circuit is the six tile pictures of its digits,
+// drawn from the editor's own table.
+#include "images/pixeles.h"
+#include "orden.h"
+
+#include <cstring>
+
+namespace {
+
+// The RGBA pixel at (x, y).
+const png_byte* pixelEn(const Pixeles& p, png_uint_32 x, png_uint_32 y) { return &p.rgba[4 * (y * p.ancho + x)]; }
+
+// Whether the 32 × 15 cell at column `c` of picture row `fila` is `baldosa`,
+// opaque, each pixel `escala` × `escala`.
+bool esBaldosa(const Pixeles& p, int fila, int c, const PixelesBaldosa& baldosa, int escala = 1) {
+  for (int y = 0; y < altoBaldosa * escala; ++y) {
+    for (int x = 0; x < anchoBaldosa * escala; ++x) {
+      const png_byte* pixel = pixelEn(p, static_cast<png_uint_32>(c * anchoBaldosa * escala + x),
+                                 static_cast<png_uint_32>(fila * altoBaldosa * escala + y));
+      const unsigned char* rgb = &baldosa[3 * static_cast<std::size_t>((y / escala) * anchoBaldosa + x / escala)];
+      if (pixel[0] != rgb[0] || pixel[1] != rgb[1] || pixel[2] != rgb[2] || pixel[3] != 255) return false;
+    }
+  }
+  return true;
+}
+
+bool esTransparente(const Pixeles& p, int fila, int c) {
+  for (int y = 0; y < altoBaldosa; ++y) {
+    for (int x = 0; x < anchoBaldosa; ++x) {
+      if (pixelEn(p, static_cast<png_uint_32>(c * anchoBaldosa + x), static_cast<png_uint_32>(fila * altoBaldosa + y))[3] != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+class Dibujo : public Carpeta {};
+
+TEST_F(Dibujo, EachRowIsTheSixTilePicturesOfTheEditorsTableInAnIndexedPicture) {
+  escribir(en("m.txt"), mapaDe({"012345", "678990"}));
+  const Salida s = mapa({"render", en("m.txt"), "-o", en("m.png")});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out + s.err, "");
+  const Pixeles p = pixelesDe(en("m.png"));
+  ASSERT_EQ(p.ancho, 192u);
+  ASSERT_EQ(p.alto, 30u);
+  const std::string filas[] = {"012345", "678990"};
+  for (int f = 0; f < 2; ++f) {
+    for (int c = 0; c < 6; ++c) EXPECT_TRUE(esBaldosa(p, f, c, pixelesDeDigito(filas[f][c]))) << "row " << f + 1 << " cell " << c + 1;
+  }
+  // An indexed-colour picture: colour type 3 in the header.
+  const std::string bytes = leer(en("m.png"));
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+  EXPECT_EQ(bytes[25], 3) << "palette colour type";
+}
+
+TEST_F(Dibujo, WhatIsNoTileIsMarkedLeftOutOrLeftClearWithAWarningPerRow) {
+  escribir(en("m.txt"), mapaDe({"1x3", "12345678", "12a4 6", "", "999999"}));
+  const Salida s = mapa({"render", en("m.txt"), "-o", en("m.png")});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::string m = en("m.txt");
+  EXPECT_EQ(s.err, "quindrel-map: " + m + ":2: warning: row 1, column 2: 'x' is no tile digit; drawn as the unknown cell\n"
+                   "quindrel-map: " + m + ":3: warning: row 2 has 8 characters; those past the sixth are left out\n"
+                   "quindrel-map: " + m + ":4: warning: row 3, column 3: 'a' is no tile digit; drawn as the unknown cell\n");
+  EXPECT_EQ(s.out, "");
+  const Pixeles p = pixelesDe(en("m.png"));
+  ASSERT_EQ(p.alto, 75u);
+  EXPECT_TRUE(esBaldosa(p, 0, 0, pixelesDeDigito('1')));
+  EXPECT_TRUE(esBaldosa(p, 0, 1, idata_desconocida));
+  EXPECT_TRUE(esBaldosa(p, 0, 2, pixelesDeDigito('3')));
+  for (int c = 3; c < 6; ++c) EXPECT_TRUE(esTransparente(p, 0, c)) << "a short row leaves cell " << c + 1 << " clear";
+  for (int c = 0; c < 6; ++c) EXPECT_TRUE(esBaldosa(p, 1, c, pixelesDeDigito(static_cast<char>('1' + c))));
+  EXPECT_TRUE(esBaldosa(p, 2, 2, idata_desconocida));
+  EXPECT_TRUE(esBaldosa(p, 2, 4, idata_desconocida)) << "the blank, unwarned as the row's second";
+  for (int c = 0; c < 6; ++c) EXPECT_TRUE(esTransparente(p, 3, c)) << "an empty row is a clear strip";
+  EXPECT_TRUE(esBaldosa(p, 4, 0, pixelesDeDigito('9')));
+}
+
+TEST(Desconocida, TheUnknownCellLooksLikeNoTile) {
+  for (char d = '0'; d <= '9'; ++d) {
+    int iguales = 0;
+    for (std::size_t i = 0; i < bytesBaldosa; i += 3) {
+      iguales += idata_desconocida[i] == pixelesDeDigito(d)[i] && idata_desconocida[i + 1] == pixelesDeDigito(d)[i + 1] &&
+                 idata_desconocida[i + 2] == pixelesDeDigito(d)[i + 2];
+    }
+    EXPECT_EQ(iguales, 0) << "the unknown cell shares a pixel's colour with tile " << d;
+  }
+}
+
+TEST_F(Dibujo, ScaleEnlargesEveryPixelAndRowsPicksAPartOfTheWhole) {
+  escribir(en("m.txt"), mapaAlAzar(40, 7));
+  ASSERT_EQ(mapa({"render", en("m.txt"), "-o", en("todo.png")}).estado, 0);
+  ASSERT_EQ(mapa({"render", en("m.txt"), "-o", en("parte.png"), "--rows", "11:13", "--scale", "3"}).estado, 0);
+  const Pixeles todo = pixelesDe(en("todo.png"));
+  const Pixeles parte = pixelesDe(en("parte.png"));
+  ASSERT_EQ(todo.alto, 600u);
+  ASSERT_EQ(parte.ancho, 576u);
+  ASSERT_EQ(parte.alto, 135u);
+  for (png_uint_32 y = 0; y < parte.alto; ++y) {
+    for (png_uint_32 x = 0; x < parte.ancho; ++x) {
+      ASSERT_EQ(std::memcmp(pixelEn(parte, x, y), pixelEn(todo, x / 3, 150 + y / 3), 4), 0) << x << "," << y;
+    }
+  }
+  ASSERT_EQ(mapa({"render", en("m.txt"), "-o", en("uno.png"), "--rows", "40:40"}).estado, 0);
+  EXPECT_EQ(pixelesDe(en("uno.png")).alto, 15u);
+}
+
+}  // namespace

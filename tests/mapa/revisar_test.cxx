@@ -1,0 +1,76 @@
+// check: each way a map file is read otherwise than it looks, found and
+// told in the form compilers use.
+#include "orden.h"
+
+#include <sys/stat.h>
+
+#ifndef QUINDREL_EJEMPLOS
+#error "QUINDREL_EJEMPLOS must name the example maps' folder"
+#endif
+
+namespace {
+
+class Revision : public Carpeta {};
+
+TEST_F(Revision, EachDefectIsFoundOnItsLine) {
+  const struct {
+    const char* que;
+    std::string bytes;
+    std::string hallazgos;  // "M" stands for the file's name
+    int estado;
+  } casos[] = {
+      {"a sound map", mapaDe({"123456", "000000"}), "", 0},
+      {"an empty file", "", "M:1: error: no count line: the file is empty\n", 1},
+      {"a count that is no number", "x\n123456\n",
+       "M:1: error: the count line is no number: the editor drops it, and with it a row if it is one\n", 1},
+      {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1\n", 1},
+      {"a short row", "2\n12345\n123456\n", "M:2: error: row 1 has 5 characters, not 6\n", 1},
+      {"a character that is no tile", "1\n12a4 6\n", "M:2: error: row 1, column 3: 'a' is no tile digit\n", 1},
+      {"a control byte", "1\n1\x01" "3456\n", "M:2: error: row 1, column 2: byte 0x01 is no tile digit\n", 1},
+      {"a line of 1100 bytes", "2\n" + std::string(1100, '1') + "\n",
+       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows\n", 1},
+      {"a NUL", std::string("2\n123\0" "456\n", 10),
+       "M:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n", 1},
+      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 1},
+      {"a 0x1A last", "1\n123456\n\x1a", "", 0},
+      {"a 0x1A inside the last row", "1\n123456\n654\x1a" "321\n",
+       "M:3: error: the last row has no line end: the editor drops it\n"
+       "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 1},
+      {"no last line end", "2\n123456\n123456",
+       "M:3: error: the last row has no line end: the editor drops it\n"
+       "M:1: error: the count line says 2 rows; the editor reads 1\n", 1},
+      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF\n", 1},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("M"), caso.bytes);
+    const Salida s = mapa({"check", "M"}, carpeta);
+    EXPECT_EQ(s.out, caso.hallazgos);
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.estado, caso.estado);
+  }
+}
+
+TEST_F(Revision, TheExampleMapsAreSoundAndQuietCountsPerFile) {
+  const Salida ejemplos = mapa({"check", "primer-nivel.txt", "nivel-largo.txt", "vacio.txt"}, QUINDREL_EJEMPLOS);
+  EXPECT_EQ(ejemplos.out + ejemplos.err, "");
+  EXPECT_EQ(ejemplos.estado, 0);
+  escribir(en("a"), mapaDe({"123456"}));
+  escribir(en("b"), "3\n12\n");
+  const Salida callado = mapa({"check", "--quiet", "a", "b"}, carpeta);
+  EXPECT_EQ(callado.out, "a: 0 findings\nb: 2 findings\n");
+  EXPECT_EQ(callado.estado, 1);
+}
+
+// A file that cannot be read is told on stderr; the others are still
+// checked, and the status is 2.
+TEST_F(Revision, AFileThatCannotBeReadEndsWithTwo) {
+  escribir(en("a"), "1\n12\n");
+  ASSERT_EQ(mkfifo(en("tubo").c_str(), 0600), 0);
+  const Salida s = mapa({"check", "nada", "tubo", "a"}, carpeta);
+  EXPECT_EQ(s.err, "quindrel-map: nada: cannot open: No such file or directory\nquindrel-map: tubo: not a regular file\n");
+  EXPECT_EQ(s.out, "a:2: error: row 1 has 2 characters, not 6\n");
+  EXPECT_EQ(s.estado, 2);
+}
+
+}  // namespace
