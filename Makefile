@@ -17,8 +17,11 @@ RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
 # the fonts itself, which under the sanitizers takes seconds); clang with its
 # runtime for the fuzzer; what installing and packaging use (libpng for the icons, the
 # desktop's validators, man, CPack's helpers and lintian); and the ACL and
-# attribute tools the save tests judge with.
+# attribute tools the save tests judge with; the map command's libraries
+# (arguments, XML, JSON, zlib, zstd, libpng) and Tiled, whose own tools
+# judge the maps it exports and imports.
 PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
+            libcli11-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \

@@ -9,6 +9,7 @@
 #include "carga.h"
 #include "comun.h"
 #include "guardado.h"
+#include "mapa.h"
 #include "residente.h"
 #include "tabla.h"
 #include "editor/ventana.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   const Sesion usuario = sesion(n), usuarioDecimo = sesion(decimo);
   const Arranques arranque = medirArranques();
   const double porFilaEnMemoria = bytesPorFila(n);
+  const Mapas mapas = medirMapas();
 
   std::printf("startup ms: editor %.1f, minimal FLTK program %.1f\n", arranque.editor * 1e3, arranque.minimo * 1e3);
   std::printf("startup ms: empty window %.1f\n", arranque.vacio * 1e3);
@@ -66,6 +68,16 @@ int main(int argc, char** argv) {
               (usuario.guardar / n) / (usuarioDecimo.guardar / decimo));
   std::printf("ratio perrow load %d/%d = %.2f\n", n, decimo, carga.porFila / carga.porFilaDecimo);
   std::printf("ratio coldload/limit %d = %.2f\n", n, carga.fria / carga.friaLimite);
+  std::printf("absolute ms, quindrel-map against Tiled: render %d rows %.0f (tmxrasterizer %.0f), export %d rows "
+              "%.0f (tiled --export-map tmx %.0f), import %d rows %.0f (tiled --export-map json %.0f)\n",
+              mapas.dibujar.filas, mapas.dibujar.nuestra * 1e3, mapas.dibujar.suya * 1e3, mapas.exportar.filas,
+              mapas.exportar.nuestra * 1e3, mapas.exportar.suya * 1e3, mapas.importar.filas,
+              mapas.importar.nuestra * 1e3, mapas.importar.suya * 1e3);
+  std::printf("ratio render/tmxrasterizer %d = %.2f\n", mapas.dibujar.filas, mapas.dibujar.nuestra / mapas.dibujar.suya);
+  std::printf("ratio export/tiled %d = %.2f\n", mapas.exportar.filas, mapas.exportar.nuestra / mapas.exportar.suya);
+  std::printf("ratio import/tiled %d = %.2f\n", mapas.importar.filas, mapas.importar.nuestra / mapas.importar.suya);
+  std::printf("MB peak render %d = %.1f\n", mapas.filasPocas, mapas.megasPocas);
+  std::printf("MB peak render %d = %.1f\n", mapas.filasMuchas, mapas.megasMuchas);
 
   std::error_code ignorado;
   std::filesystem::remove_all(carpeta, ignorado);

@@ -1,0 +1,86 @@
+#include "mapa.h"
+
+#include "comun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+struct Proceso {
+  double segundos;
+  double megas;  // peak resident set
+};
+
+// Runs a whole process with no input or output, Qt drawing off-screen.
+Proceso correr(const std::vector<std::string>& palabras) {
+  std::vector<char*> argv;
+  for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
+  argv.push_back(nullptr);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const double inicio = ahora();
+  const int error = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acciones);
+  if (error != 0) throw std::runtime_error("cannot start " + palabras[0]);
+  int estado = 0;
+  rusage uso{};
+  wait4(pid, &estado, 0, &uso);
+  const double segundos = ahora() - inicio;
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error(palabras[0] + " failed");
+  return {segundos, static_cast<double>(uso.ru_maxrss) / 1024.0};
+}
+
+int veces() { return pequeno ? 1 : 5; }
+
+Comparacion comparar(int filas, const std::vector<std::string>& nuestra, const std::vector<std::string>& suya) {
+  const auto [a, b] = medianas(veces(), [&] { correr(nuestra); }, [&] { correr(suya); });
+  return {filas, a, b};
+}
+
+}  // namespace
+
+Mapas medirMapas() {
+  const std::string q = QUINDREL_MAPA;
+  const int pocas = pequeno ? 100 : 10000;
+  const int muchas = pequeno ? 1000 : 1000000;
+  const std::string chico = mapa(pocas), grande_ = mapa(muchas);
+  const std::string chicoTmx = carpeta + "/chico.tmx", grandeTmx = carpeta + "/grande.tmx";
+  correr({q, "export", chico, "-o", chicoTmx});
+  correr({q, "export", grande_, "-o", grandeTmx});
+
+  Mapas m{};
+  m.dibujar = comparar(pocas, {q, "render", chico, "-o", carpeta + "/nuestro.png"},
+                       {"tmxrasterizer", chicoTmx, carpeta + "/suyo.png"});
+  m.exportar = comparar(muchas, {q, "export", grande_, "-o", carpeta + "/nuestro.tmx"},
+                        {"tiled", "--export-map", "tmx", grandeTmx, carpeta + "/suyo.tmx"});
+  m.importar = comparar(muchas, {q, "import", grandeTmx, "-o", carpeta + "/vuelta.txt"},
+                        {"tiled", "--export-map", "json", grandeTmx, carpeta + "/suyo.tmj"});
+  m.filasPocas = pequeno ? 10 : 1000;
+  m.filasMuchas = pequeno ? 100 : 60000;
+  std::vector<double> pocasMb, muchasMb;
+  for (int i = 0; i < veces(); ++i) {
+    pocasMb.push_back(correr({q, "render", grande_, "-o", carpeta + "/p.png", "--rows",
+                              "1:" + std::to_string(m.filasPocas)}).megas);
+    muchasMb.push_back(correr({q, "render", grande_, "-o", carpeta + "/p.png", "--rows",
+                               "1:" + std::to_string(m.filasMuchas)}).megas);
+  }
+  m.megasPocas = mediana(pocasMb);
+  m.megasMuchas = mediana(muchasMb);
+  return m;
+}

@@ -1,0 +1,19 @@
+// The map command against Tiled's own tools on the same inputs: whole
+// processes, timed alternately, and the peak memory of render.
+#ifndef QUINDREL_BENCH_MAPA_H
+#define QUINDREL_BENCH_MAPA_H
+
+struct Comparacion {
+  int filas;
+  double nuestra, suya;  // median seconds
+};
+
+struct Mapas {
+  Comparacion dibujar, exportar, importar;
+  int filasPocas, filasMuchas;
+  double megasPocas, megasMuchas;  // peak resident MB of render
+};
+
+Mapas medirMapas();
+
+#endif
