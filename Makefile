@@ -28,7 +28,7 @@ PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
             lintian gzip acl attr
 
 .PHONY: all deps deps-run build build-editor run test uninstall test-plain test-asan test-fuzz fuzz bench install package \
-        package-test screenshot clean
+        package-test screenshot map-picture clean
 
 all: build
 
@@ -115,6 +115,10 @@ package-test: package
 screenshot: build
 	@$(MAKE) --no-print-directory deps PACKAGES="x11-utils imagemagick"
 	scripts/screenshot.sh $(BUILD)/quindrel-map-generator docs/editor.png
+
+# The README's picture of the long example circuit, drawn by the map command.
+map-picture: build
+	./$(BUILD)/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo.png
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

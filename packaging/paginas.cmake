@@ -11,7 +11,7 @@ file(MAKE_DIRECTORY "${trabajo}")
 # A backslash would start a roff escape.
 string(REPLACE "\\" "\\e" prefijo "${CMAKE_INSTALL_PREFIX}")
 set(QUINDREL_EJEMPLOS "${prefijo}/${QUINDREL_DOCDIR}/examples")
-foreach(pagina quindrel-map-generator.1 quindrel-map.5)
+foreach(pagina quindrel-map-generator.1 quindrel-map.1 quindrel-map.5)
   string(REGEX REPLACE ".*\\." "" seccion "${pagina}")
   configure_file("${QUINDREL_FUENTE}/${pagina}" "${trabajo}/${pagina}" @ONLY)
   execute_process(COMMAND gzip -9nf "${trabajo}/${pagina}" RESULT_VARIABLE estado)

@@ -73,9 +73,11 @@ class Instalacion : public ::testing::Test {
 TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
   std::vector<std::string> esperados = {
       "bin/quindrel-map-generator",
+      "bin/quindrel-map",
       std::string("share/applications/") + id + ".desktop",
       std::string("share/metainfo/") + id + ".metainfo.xml",
       "share/man/man1/quindrel-map-generator.1.gz",
+      "share/man/man1/quindrel-map.1.gz",
       "share/man/man5/quindrel-map.5.gz",
       "share/doc/quindrel-map-generator/copyright",
       "share/doc/quindrel-map-generator/changelog.gz",
@@ -108,7 +110,7 @@ TEST_F(Instalacion, TheDesktopsValidatorsAcceptTheMetadata) {
 }
 
 TEST_F(Instalacion, ManualPagesRenderWithoutAWarning) {
-  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man5/quindrel-map.5.gz"}) {
+  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz"}) {
     const std::string camino = instalado(std::string("share/man/") + pagina);
     const Resultado avisos = ejecutar("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" + camino +
                                       "' 2>&1 >/dev/null");
@@ -209,9 +211,27 @@ TEST(Licencia, LicenseHoldsTheTextTheCopyrightFileStates) {
   EXPECT_EQ(deLicencia, deCopyright);
 }
 
+// The installed map command runs, and checks and draws the installed examples.
+TEST_F(Instalacion, TheInstalledMapCommandChecksAndDrawsTheExamples) {
+  const std::string ejemplos = instalado("share/doc/quindrel-map-generator/examples/");
+  const Resultado version = ejecutar("'" + instalado("bin/quindrel-map") + "' --version");
+  EXPECT_EQ(version.salida, "quindrel-map 1.0.0\n");
+  const Resultado revision = ejecutar("'" + instalado("bin/quindrel-map") + "' check '" + ejemplos +
+                                      "primer-nivel.txt' '" + ejemplos + "nivel-largo.txt'");
+  EXPECT_EQ(revision.estado, 0) << revision.salida;
+  const std::string dibujo = raiz + "/nivel.png";
+  const Resultado dibujado = ejecutar("'" + instalado("bin/quindrel-map") + "' render '" + ejemplos +
+                                      "nivel-largo.txt' -o '" + dibujo + "'");
+  ASSERT_EQ(dibujado.estado, 0) << dibujado.salida;
+  png_uint_32 ancho = 0, alto = 0;
+  EXPECT_FALSE(leerPng(dibujo, ancho, alto).empty());
+  EXPECT_EQ(ancho, 192u);
+  EXPECT_EQ(alto, 241u * 15u) << "the 241 rows of the long example";
+}
+
 // The manual pages name the folders of the install they came with.
 TEST_F(Instalacion, ManualPagesNameTheFoldersOfThisInstall) {
-  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man5/quindrel-map.5.gz"}) {
+  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz"}) {
     const Resultado texto = ejecutar("zcat '" + instalado(std::string("share/man/") + pagina) + "'");
     EXPECT_NE(texto.salida.find("/usr/local/share/doc/quindrel-map-generator/examples"), std::string::npos) << pagina;
     EXPECT_EQ(texto.salida.find("/usr/share"), std::string::npos) << pagina;
@@ -291,10 +311,12 @@ TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
   const Resultado lista = ejecutar("dpkg-deb -c '" + deb + "'");
   ASSERT_EQ(lista.estado, 0) << lista.salida;
   for (const std::string& camino :
-       {std::string("./usr/bin/quindrel-map-generator"), std::string("./usr/share/applications/") + id + ".desktop",
+       {std::string("./usr/bin/quindrel-map-generator"), std::string("./usr/bin/quindrel-map"),
+        std::string("./usr/share/applications/") + id + ".desktop",
         std::string("./usr/share/metainfo/") + id + ".metainfo.xml",
         std::string("./usr/share/icons/hicolor/256x256/apps/") + id + ".png",
         std::string("./usr/share/man/man1/quindrel-map-generator.1.gz"),
+        std::string("./usr/share/man/man1/quindrel-map.1.gz"),
         std::string("./usr/share/man/man5/quindrel-map.5.gz"),
         std::string("./usr/share/doc/quindrel-map-generator/copyright"),
         std::string("./usr/share/doc/quindrel-map-generator/changelog.gz"),
