@@ -8,6 +8,7 @@
 
 void dibujar(const std::string& mapa, const std::string& salida,
              std::optional<std::pair<std::size_t, std::size_t>> filas, int escala) {
+  noSobreLaEntrada(salida, mapa);
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
   const std::size_t total = contarFilas(mapa, archivo.fd);
   if (total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};

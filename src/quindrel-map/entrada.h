@@ -16,9 +16,10 @@
 // files are read a block at a time; the bound keeps a sparse or endless
 // file from keeping the command busy for hours.
 constexpr std::uint64_t maximoMapa = std::uint64_t{1} << 30;
-// The largest Tiled file (map or tileset) read. These are read whole, so
-// the bound is also on the memory they take.
-constexpr std::uint64_t maximoTiled = std::uint64_t{256} << 20;
+// The largest Tiled file (map or tileset) read: a map of nine million rows
+// with its data as CSV. These are read whole, so the bound is also on the
+// memory they take.
+constexpr std::uint64_t maximoTiled = std::uint64_t{128} << 20;
 
 // Opens `nombre` for reading and returns its descriptor, or throws: what is
 // no regular file, and a file of more than `maximo` bytes, is refused.

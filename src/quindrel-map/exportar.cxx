@@ -128,10 +128,12 @@ bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nomb
 
 void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen) {
   const Formato formato = formatoDe(salida);
+  noSobreLaEntrada(salida, mapa);
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
   const std::size_t filas = contarFilas(mapa, archivo.fd);
   if (filas == 0) throw Fallo{mapa, "the circuit is empty, and a map of no rows is not one Tiled draws"};
   const auto [fuente, destino] = lugarDeLaImagen(salida, imagen);
+  noSobreLaEntrada(destino, mapa);
   const std::string png = pngDelConjunto();
   const bool escribirImagen = hayQueEscribir(destino, png, !imagen.empty());
   const std::string texto = formato == Formato::tmx ? textoTmx(filas, fuente) : textoTmj(filas, fuente);

@@ -12,6 +12,13 @@ struct Fallo {
   int estado = 2;
 };
 
+// Prints the error on stderr, one line whatever names it holds, and returns
+// its exit status.
+int decir(const Fallo& fallo);
+
+// A name or word as one line can show it: control bytes escaped.
+std::string mostrar(const std::string& palabra);
+
 // The same with the reason of a failed call, from errno.
 Fallo falloDeSistema(const std::string& nombre, const std::string& que);
 

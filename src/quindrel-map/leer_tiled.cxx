@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -45,7 +46,16 @@ bool esXml(const std::string& bytes) {
 
 // XML is parsed in place. A document type declaration may declare entities,
 // which could name other files: Tiled never writes one, so none is read.
+// The parsed document takes some tens of bytes an element, many times the
+// few bytes of "<a/>": elements are counted, at most one per "<", before
+// any is made.
+constexpr std::size_t maximoElementos = 2000000;
+
 pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes) {
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) > maximoElementos) {
+    throw Fallo{nombre, "holds more than " + std::to_string(maximoElementos) + " XML elements, more than any map "
+                        "of this command's"};
+  }
   pugi::xml_document documento;
   const pugi::xml_parse_result resultado =
       documento.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
@@ -64,38 +74,96 @@ pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes) {
 // JSON is parsed into a document, but the cells of a layer's data, which
 // can be millions, go into compact lists: in the document each list is a
 // binary value, which JSON text cannot hold, whose subtype is its place in
-// `listas`.
+// `listas`. A value in the document takes tens of bytes, many times the two
+// of "[]": outside the data lists, no more values are taken than any Tiled
+// map of this command's holds, nor nested deeper. The events of the
+// library's parser go through here to its own document builder.
+constexpr std::size_t maximoValores = 1000000;
+constexpr int maximoAnidado = 200;
+
+struct Recogida {
+  nlohmann::detail::json_sax_dom_parser<json> documento;
+  const std::string& nombre;
+  std::vector<std::vector<std::uint32_t>>& listas;
+  bool trasData = false;
+  bool enDatos = false;
+  int hondo = 0;
+  std::size_t valores = 0;
+
+  // Every value but a data list's cells; false when it is one of those.
+  bool otroValor() {
+    if (enDatos) throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+    if (++valores > maximoValores) {
+      throw Fallo{nombre, "holds more than " + std::to_string(maximoValores) +
+                              " JSON values outside layer data, more than any map of this command's"};
+    }
+    trasData = false;
+    return true;
+  }
+  bool entrar() {
+    if (++hondo > maximoAnidado) {
+      throw Fallo{nombre, "holds JSON nested more than " + std::to_string(maximoAnidado) + " deep"};
+    }
+    return otroValor();
+  }
+
+  bool null() { return otroValor() && documento.null(); }
+  bool boolean(bool v) { return otroValor() && documento.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return otroValor() && documento.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (!enDatos) return otroValor() && documento.number_unsigned(v);
+    if (v > 0xffffffffu) throw Fallo{nombre, "a layer's \"data\" list holds a tile number beyond 32 bits"};
+    listas.back().push_back(static_cast<std::uint32_t>(v));
+    return true;
+  }
+  bool number_float(json::number_float_t v, const std::string& texto) {
+    return otroValor() && documento.number_float(v, texto);
+  }
+  bool string(std::string& v) { return otroValor() && documento.string(v); }
+  bool binary(json::binary_t& v) { return otroValor() && documento.binary(v); }
+  bool start_object(std::size_t n) { return entrar() && documento.start_object(n); }
+  bool key(std::string& k) {
+    trasData = k == "data";
+    return documento.key(k);
+  }
+  bool end_object() {
+    --hondo;
+    return documento.end_object();
+  }
+  bool start_array(std::size_t n) {
+    if (trasData && !enDatos) {
+      trasData = false;
+      enDatos = true;
+      listas.emplace_back();
+      return true;
+    }
+    return entrar() && documento.start_array(n);
+  }
+  bool end_array() {
+    if (!enDatos) {
+      --hondo;
+      return documento.end_array();
+    }
+    enDatos = false;
+    json::binary_t lista({}, listas.size() - 1);
+    return documento.binary(lista);
+  }
+  bool parse_error(std::size_t lugar, const std::string& ultimo, const nlohmann::detail::exception& error) {
+    return documento.parse_error(lugar, ultimo, error);
+  }
+};
+
 json analizarJson(const std::string& nombre, const std::string& bytes,
                   std::vector<std::vector<std::uint32_t>>& listas) {
-  bool tras_data = false;
-  int profundidad = -1;
-  const json::parser_callback_t recoger = [&](int nivel, json::parse_event_t suceso, json& valor) {
-    if (profundidad >= 0) {
-      if (suceso == json::parse_event_t::value && valor.is_number_unsigned() &&
-          valor.get<std::uint64_t>() <= 0xffffffffu) {
-        listas.back().push_back(valor.get<std::uint32_t>());
-        return false;
-      }
-      if (suceso == json::parse_event_t::array_end && nivel == profundidad) {
-        profundidad = -1;
-        valor = json::binary({}, static_cast<std::uint64_t>(listas.size() - 1));
-        return true;
-      }
-      throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
-    }
-    if (suceso == json::parse_event_t::array_start && tras_data) {
-      profundidad = nivel;
-      listas.emplace_back();
-    }
-    tras_data = suceso == json::parse_event_t::key && valor == "data";
-    return true;
-  };
+  json raiz;
+  Recogida recogida{nlohmann::detail::json_sax_dom_parser<json>(raiz), nombre, listas};
   try {
-    return json::parse(bytes, recoger);
-  } catch (const json::parse_error& error) {
+    json::sax_parse(bytes, &recogida);
+  } catch (const json::exception& error) {  // the builder throws its errors as the base class
     const std::string texto = error.what();
     throw Fallo{nombre, "not valid JSON: " + texto.substr(texto.find(']') + 2)};
   }
+  return raiz;
 }
 
 std::string junto(const std::string& mapa, const std::string& fuente) {
@@ -170,9 +238,20 @@ std::uint32_t primerGid(long long valor, const std::string& donde) {
   return static_cast<std::uint32_t>(valor);
 }
 
-void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre) {
+// Groups of layers are opened as deep as Tiled's users nest them, and no
+// deeper: a file of nothing but nested groups must not exhaust the stack.
+constexpr int gruposAnidados = 64;
+
+void demasiadoHondo(int hondo, const std::string& nombre) {
+  if (hondo > gruposAnidados) {
+    throw Fallo{nombre, "has layer groups nested more than " + std::to_string(gruposAnidados) + " deep"};
+  }
+}
+
+void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre, int hondo = 0) {
+  demasiadoHondo(hondo, nombre);
   for (const pugi::xml_node nodo : padre.children()) {
-    if (std::string(nodo.name()) == "group") capasXml(nodo, mapa, nombre);
+    if (std::string(nodo.name()) == "group") capasXml(nodo, mapa, nombre, hondo + 1);
     if (std::string(nodo.name()) != "layer") continue;
     CapaLeida capa;
     capa.nombre = nodo.attribute("name").as_string();
@@ -220,12 +299,13 @@ MapaLeido leerTmx(const std::string& nombre, std::string& bytes) {
 }
 
 void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
-               std::vector<std::vector<std::uint32_t>>& listas) {
+               std::vector<std::vector<std::uint32_t>>& listas, int hondo = 0) {
+  demasiadoHondo(hondo, nombre);
   if (!lista.is_array()) throw Fallo{nombre, "\"layers\" is not a list"};
   for (const json& objeto : lista) {
     if (!objeto.is_object()) throw Fallo{nombre, "a layer is not a JSON object"};
     const std::string tipo = textoJson(objeto, "type", nombre);
-    if (tipo == "group" && objeto.contains("layers")) capasJson(objeto["layers"], mapa, nombre, listas);
+    if (tipo == "group" && objeto.contains("layers")) capasJson(objeto["layers"], mapa, nombre, listas, hondo + 1);
     if (tipo != "tilelayer") continue;
     CapaLeida capa;
     capa.nombre = textoJson(objeto, "name", nombre);

@@ -12,29 +12,6 @@
 
 namespace {
 
-// A word as an error line can show it: control bytes escaped, so that the
-// message stays one line, and a very long word cut short.
-std::string mostrar(const std::string& palabra) {
-  std::string visible;
-  for (const char c : palabra.substr(0, 60)) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", b);
-      visible += escape;
-    } else {
-      visible += c;
-    }
-  }
-  if (palabra.size() > 60) visible += "...";
-  return visible;
-}
-
-int fallar(const Fallo& fallo) {
-  std::fprintf(stderr, "quindrel-map: %s: %s\n", mostrar(fallo.nombre).c_str(), fallo.motivo.c_str());
-  return fallo.estado;
-}
-
 // A whole number from `menor` to `mayor`, written in plain digits; none
 // when it is not.
 std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, std::size_t mayor) {
@@ -44,10 +21,17 @@ std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, s
   return valor;
 }
 
+// An option and the value it was given, for an error: a value of hundreds
+// of digits is cut short.
+std::string conValor(const std::string& opcion, const std::string& valor) {
+  const std::string junto = opcion + " " + valor;
+  return junto.size() > 60 ? junto.substr(0, 60) + "..." : junto;
+}
+
 int escalaDe(const std::string& texto) {
   if (texto.empty()) return 1;
   const auto escala = numero(texto, 1, 8);
-  if (!escala) throw Fallo{"--scale " + texto, "not a whole number from 1 to 8"};
+  if (!escala) throw Fallo{conValor("--scale", texto), "not a whole number from 1 to 8"};
   return static_cast<int>(*escala);
 }
 
@@ -58,7 +42,7 @@ std::optional<std::pair<std::size_t, std::size_t>> rango(const std::string& text
   const auto primera = numero(texto.substr(0, dos), 1, enorme);
   const auto ultima = dos == std::string::npos ? std::nullopt : numero(texto.substr(dos + 1), 1, enorme);
   if (!primera || !ultima || *primera > *ultima) {
-    throw Fallo{"--rows " + texto, "not FIRST:LAST, two row numbers from 1, the first not after the last"};
+    throw Fallo{conValor("--rows", texto), "not FIRST:LAST, two row numbers from 1, the first not after the last"};
   }
   return std::make_pair(*primera, *ultima);
 }
@@ -150,6 +134,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const Fallo& fallo) {
-    return fallar(fallo);
+    return decir(fallo);
   }
 }

@@ -15,7 +15,7 @@ struct Revision {
 
   void hallar(std::size_t linea, const char* gravedad, const std::string& texto) {
     ++hallazgos;
-    if (!callado) std::printf("%s:%zu: %s: %s\n", mapa.c_str(), linea, gravedad, texto.c_str());
+    if (!callado) std::printf("%s:%zu: %s: %s\n", mostrar(mapa).c_str(), linea, gravedad, texto.c_str());
   }
 };
 
@@ -106,12 +106,10 @@ int revisar(const std::vector<std::string>& mapas, bool callado) {
   for (const std::string& mapa : mapas) {
     try {
       const std::size_t hallazgos = revisarMapa(mapa, callado);
-      if (callado) std::printf("%s: %zu finding%s\n", mapa.c_str(), hallazgos, hallazgos == 1 ? "" : "s");
+      if (callado) std::printf("%s: %zu finding%s\n", mostrar(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
       if (hallazgos > 0 && estado == 0) estado = 1;
     } catch (const Fallo& fallo) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "quindrel-map: %s: %s\n", fallo.nombre.c_str(), fallo.motivo.c_str());
-      estado = 2;
+      estado = decir(fallo);
     }
   }
   return estado;

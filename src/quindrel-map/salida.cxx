@@ -1,6 +1,8 @@
 #include "salida.h"
 #include "fallo.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 bool Trozos::anadir(std::string_view bytes) {
@@ -38,4 +40,12 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
   });
   if (error) std::rethrow_exception(error);
   if (!escrito) throw falloDeSistema(nombre, "cannot write");
+}
+
+void noSobreLaEntrada(const std::string& salida, const std::string& entrada) {
+  struct stat escrito {}, leido {};
+  if (stat(salida.c_str(), &escrito) == 0 && stat(entrada.c_str(), &leido) == 0 &&
+      escrito.st_dev == leido.st_dev && escrito.st_ino == leido.st_ino) {
+    throw Fallo{salida, "is the file being read; name another file to write"};
+  }
 }

@@ -30,4 +30,8 @@ struct Trozos {
 // `producir` adds its output to the Trozos it is given.
 void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)>& producir);
 
+// Refuses to write over the very file being read: a slip of the output
+// name must not replace a map with, say, its picture.
+void noSobreLaEntrada(const std::string& salida, const std::string& entrada);
+
 #endif

@@ -214,7 +214,7 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"tileset a device", {"import", "@/x.tmx", "-o", "@/out.txt"}, "/dev/zero: not a regular file",
        [&](const std::string& d) { escribir(d + "/x.tmx", conTileset("/dev/zero")); }},
       {"tileset of 300 MiB", {"import", "@/x.tmj", "-o", "@/out.txt"},
-       "@/enorme.tsx: larger than 256 MiB, the most this command reads",
+       "@/enorme.tsx: larger than 128 MiB, the most this command reads",
        [&](const std::string& d) {
          escribir(d + "/enorme.tsx", "<tileset/>");
          fs::resize_file(d + "/enorme.tsx", 300ull << 20);
@@ -230,6 +230,37 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
                                                                  "/fifo\">]>\n<map"),
                                         "name=\"quindrel\"", "name=\"&secreto;\""));
        }},
+      {"groups nested 100 deep", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: has layer groups nested more than 64 deep",
+       [&](const std::string& d) {
+         std::string grupos;
+         for (int i = 0; i < 100; ++i) grupos = "<group>" + grupos + "</group>";
+         escribir(d + "/x.tmx", cambiar(tmx, " <layer", grupos + "\n <layer"));
+       }},
+      {"millions of XML elements", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: holds more than 2000000 XML elements, more than any map of this command's",
+       [&](const std::string& d) {
+         std::string muchos;
+         for (int i = 0; i < 2000001; ++i) muchos += "<a/>";
+         escribir(d + "/x.tmx", cambiar(tmx, " <layer", muchos + "\n <layer"));
+       }},
+      {"millions of JSON values", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: holds more than 1000000 JSON values outside layer data, more than any map of this command's",
+       [&](const std::string& d) {
+         std::string muchos = "[{}";
+         for (int i = 0; i < 1000000; ++i) muchos += ",{}";
+         escribir(d + "/x.tmj", cambiar(tmj, "\"infinite\": false", "\"infinite\": false, \"x\": " + muchos + "]"));
+       }},
+      {"JSON nested 1000 deep", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: holds JSON nested more than 200 deep",
+       [&](const std::string& d) {
+         escribir(d + "/x.tmj", cambiar(tmj, "\"infinite\": false",
+                                        "\"infinite\": false, \"x\": " + std::string(1000, '[') + std::string(1000, ']')));
+       }},
+      {"output is the input", {"render", "@/m.txt", "-o", "@/m.txt"},
+       "@/m.txt: is the file being read; name another file to write"},
+      {"import over its own TMX", {"import", "@/bien.tmx", "-o", "@/bien.tmx"},
+       "@/bien.tmx: is the file being read; name another file to write"},
       {"not a Tiled map", {"import", "@/t.json", "-o", "@/out.txt"}, "@/t.json: not a TMJ map: no \"type\": \"map\"",
        [](const std::string& d) { escribir(d + "/t.json", "{\"type\": \"tileset\"}\n"); }},
   };
