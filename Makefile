@@ -61,7 +61,8 @@ run: build-editor
 	./$(BUILD)/quindrel-map-generator
 
 # The tests run twice: as shipped, and under AddressSanitizer and UBSan;
-# then the map-file reader and writer are fuzzed for a minute.
+# then the map-file reader and writer, and the map command's reading of
+# Tiled maps, are fuzzed for a minute each.
 test: test-plain test-asan test-fuzz
 
 test-plain: build
@@ -73,14 +74,17 @@ test-asan: deps
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer writes what it finds to the scratch corpus in the build folder;
-# the seed corpus in fuzz/corpus stays as it is. A crash input it finds
-# belongs in fuzz/corpus as a regression case.
+# the seed corpora in fuzz/corpus (map files) and fuzz/tiled (Tiled maps)
+# stay as they are. A crash input it finds belongs in the seed corpus as a
+# regression case. Each fuzzer runs FUZZ_SECONDS.
 fuzz: deps
 	cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	mkdir -p $(BUILD_FUZZ)/corpus
+	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled
 	./$(BUILD_FUZZ)/lineas_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus fuzz/corpus
+	./$(BUILD_FUZZ)/tiled_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -rss_limit_mb=1024 \
+	  -artifact_prefix=$(BUILD_FUZZ)/tiled- $(BUILD_FUZZ)/corpus-tiled fuzz/tiled
 
 test-fuzz:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
