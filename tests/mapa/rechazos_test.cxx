@@ -308,3 +308,28 @@ TEST_F(Rechazos, LayerPicksOneOfSeveral) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help, for the command and each subcommand, and --version: on stdout,
+// exit 0.
+TEST(Uso, HelpAndVersionGoToStdout) {
+  const Salida version = mapa({"--version"});
+  EXPECT_EQ(version.out, "quindrel-map 1.0.0\n");
+  const struct {
+    std::vector<std::string> argumentos;
+    std::vector<std::string> nombra;
+  } casos[] = {{{"--help"}, {"render", "check", "export", "import"}},
+               {{"render", "--help"}, {"MAP", "--output", "--rows", "--scale"}},
+               {{"check", "--help"}, {"MAP", "--quiet"}},
+               {{"export", "--help"}, {"MAP", "--output", "--tileset-image"}},
+               {{"import", "--help"}, {"IN", "--output", "--layer"}}};
+  for (const auto& caso : casos) {
+    const Salida s = mapa(caso.argumentos);
+    EXPECT_EQ(s.estado, 0);
+    EXPECT_EQ(s.err, "");
+    for (const std::string& palabra : caso.nombra) EXPECT_NE(s.out.find(palabra), std::string::npos) << palabra;
+  }
+}
+
+}  // namespace
