@@ -4,10 +4,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,13 +18,9 @@ extern char** environ;
 
 namespace {
 
-struct Proceso {
-  double segundos;
-  double megas;  // peak resident set
-};
-
-// Runs a whole process with no input or output, Qt drawing off-screen.
-Proceso correr(const std::vector<std::string>& palabras) {
+// Runs a whole process with no input or output, Qt drawing off-screen, and
+// returns how long it took.
+double correr(const std::vector<std::string>& palabras) {
   std::vector<char*> argv;
   for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
   argv.push_back(nullptr);
@@ -39,11 +36,56 @@ Proceso correr(const std::vector<std::string>& palabras) {
   posix_spawn_file_actions_destroy(&acciones);
   if (error != 0) throw std::runtime_error("cannot start " + palabras[0]);
   int estado = 0;
-  rusage uso{};
-  wait4(pid, &estado, 0, &uso);
+  waitpid(pid, &estado, 0);
   const double segundos = ahora() - inicio;
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error(palabras[0] + " failed");
-  return {segundos, static_cast<double>(uso.ru_maxrss) / 1024.0};
+  return segundos;
+}
+
+long picoEnKb(pid_t pid) {
+  std::ifstream estado("/proc/" + std::to_string(pid) + "/status");
+  std::string linea;
+  while (std::getline(estado, linea))
+    if (linea.rfind("VmHWM:", 0) == 0) return std::atol(linea.c_str() + 6);
+  return -1;
+}
+
+// The peak resident memory of the program `palabras` runs, in MB. The
+// kernel's own count for a child (ru_maxrss) takes in what the process was
+// before its exec, here this whole benchmark: the program is stopped as it
+// exits instead, its memory still there, and its own high-water mark read.
+double picoDeMemoria(const std::vector<std::string>& palabras) {
+  std::vector<char*> argv;
+  for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nada = open("/dev/null", O_RDWR);
+    dup2(nada, 0);
+    dup2(nada, 1);
+    dup2(nada, 2);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int estado = 0;
+  waitpid(pid, &estado, 0);  // stopped at its exec
+  if (!WIFSTOPPED(estado)) throw std::runtime_error("cannot follow " + palabras[0]);
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  long pico = -1;
+  for (;;) {
+    waitpid(pid, &estado, 0);
+    if (WIFEXITED(estado) || WIFSIGNALED(estado)) break;
+    int senal = WSTOPSIG(estado);
+    if (estado >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      pico = picoEnKb(pid);
+      senal = 0;
+    }
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(senal)));
+  }
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 || pico < 0) throw std::runtime_error(palabras[0] + " failed");
+  return static_cast<double>(pico) / 1024.0;
 }
 
 int veces() { return pequeno ? 1 : 5; }
@@ -75,10 +117,10 @@ Mapas medirMapas() {
   m.filasMuchas = pequeno ? 100 : 60000;
   std::vector<double> pocasMb, muchasMb;
   for (int i = 0; i < veces(); ++i) {
-    pocasMb.push_back(correr({q, "render", grande_, "-o", carpeta + "/p.png", "--rows",
-                              "1:" + std::to_string(m.filasPocas)}).megas);
-    muchasMb.push_back(correr({q, "render", grande_, "-o", carpeta + "/p.png", "--rows",
-                               "1:" + std::to_string(m.filasMuchas)}).megas);
+    pocasMb.push_back(picoDeMemoria({q, "render", grande_, "-o", carpeta + "/p.png", "--rows",
+                                     "1:" + std::to_string(m.filasPocas)}));
+    muchasMb.push_back(picoDeMemoria({q, "render", grande_, "-o", carpeta + "/p.png", "--rows",
+                                      "1:" + std::to_string(m.filasMuchas)}));
   }
   m.megasPocas = mediana(pocasMb);
   m.megasMuchas = mediana(muchasMb);
