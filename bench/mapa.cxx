@@ -64,6 +64,10 @@ double picoDeMemoria(const std::vector<std::string>& palabras) {
     dup2(nada, 0);
     dup2(nada, 1);
     dup2(nada, 2);
+    // Under the sanitizers, the leak checker stops the program at its exit
+    // with ptrace, which a program already traced cannot allow.
+    const char* opciones = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(opciones ? opciones : "") + ":detect_leaks=0").c_str(), 1);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
