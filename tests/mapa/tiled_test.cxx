@@ -120,4 +120,22 @@ TEST_F(Tiled, TheTilesetsPictureGoesBesideTheMapOrWhereItIsAskedFor) {
   }
 }
 
+// What is no tile becomes an empty cell, told as render tells it; an
+// import then names that cell.
+TEST_F(Tiled, WhatIsNoTileExportsAsAnEmptyCellWithAWarning) {
+  escribir(en("m.txt"), mapaDe({"1x3", "12345678"}));
+  const Salida s = mapa({"export", en("m.txt"), "-o", en("m.tmx")});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::string m = en("m.txt");
+  EXPECT_EQ(s.err, "quindrel-map: " + m + ":2: warning: row 1, column 2: 'x' is no tile digit; its cell is left empty\n"
+                   "quindrel-map: " + m + ":3: warning: row 2 has 8 characters; those past the sixth are left out\n");
+  EXPECT_NE(leer(en("m.tmx")).find("<data encoding=\"csv\">\n2,0,4,0,0,0,\n2,3,4,5,6,7\n</data>"), std::string::npos)
+      << leer(en("m.tmx"));
+  const Salida tiled = correr({"tmxrasterizer", en("m.tmx"), en("t.png")});
+  EXPECT_EQ(tiled.estado, 0) << tiled.err;
+  const Salida importado = mapa({"import", en("m.tmx"), "-o", en("vuelta.txt")});
+  EXPECT_EQ(importado.estado, 2);
+  EXPECT_EQ(importado.err, "quindrel-map: " + en("m.tmx") + ": layer 'circuito': the cell at row 1, column 2 is empty\n");
+}
+
 }  // namespace
