@@ -65,8 +65,8 @@ void sobrante(CLI::App* orden) {
                            orden->get_name() + "; see quindrel-map " + orden->get_name() + " --help"};
 }
 
-void falta(const std::string& valor, const std::string& orden, const std::string& que) {
-  if (valor.empty()) throw Fallo{orden, "needs " + que + "; see quindrel-map " + orden + " --help"};
+void falta(bool dado, const std::string& orden, const std::string& que) {
+  if (!dado) throw Fallo{orden, "needs " + que + "; see quindrel-map " + orden + " --help"};
 }
 
 }  // namespace
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
     CLI::App* orden = app.get_subcommands().front();
     sobrante(orden);
     if (orden == check) {
-      falta(mapas.empty() ? "" : "x", "check", "at least one map file");
+      falta(!mapas.empty(), "check", "at least one map file");
       return revisar(mapas, callado);
     }
-    falta(mapa, orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
-    falta(salida, orden->get_name(), "-o and the file to write");
+    falta(!mapa.empty(), orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
+    falta(!salida.empty(), orden->get_name(), "-o and the file to write");
     if (orden == render) {
       dibujar(mapa, salida, rango(filas), escalaDe(escala));
     } else if (orden == exportar_) {
