@@ -74,8 +74,8 @@ test-asan: deps
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer writes what it finds to the scratch corpus in the build folder;
-# the seed corpora in fuzz/corpus (map files) and fuzz/tiled (Tiled maps)
-# stay as they are. A crash input it finds belongs in the seed corpus as a
+# the seed corpora in fuzz/corpus (map files), fuzz/tiled and the import
+# tests' fixtures (Tiled maps) stay as they are. A crash input it finds belongs in the seed corpus as a
 # regression case. Each fuzzer runs FUZZ_SECONDS.
 fuzz: deps
 	cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++
@@ -84,7 +84,7 @@ fuzz: deps
 	./$(BUILD_FUZZ)/lineas_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus fuzz/corpus
 	./$(BUILD_FUZZ)/tiled_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -rss_limit_mb=1024 \
-	  -artifact_prefix=$(BUILD_FUZZ)/tiled- $(BUILD_FUZZ)/corpus-tiled fuzz/tiled
+	  -artifact_prefix=$(BUILD_FUZZ)/tiled- $(BUILD_FUZZ)/corpus-tiled fuzz/tiled tests/mapa/fixtures
 
 test-fuzz:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
