@@ -39,9 +39,11 @@ Display* pantalla();  // one connection per test process
 void ignorarErroresX();
 
 // The shown top-level window with this exact title, or 0 after the time.
-Window buscarVentana(const std::string& titulo, double segundos = 10);
+// The editor's first window can take half a minute under the sanitizers on
+// a busy machine; a window that is there is found at once whatever the wait.
+Window buscarVentana(const std::string& titulo, double segundos = 30);
 // The same on another display.
-Window buscarVentanaEn(Display* otra, const std::string& titulo, double segundos = 10);
+Window buscarVentanaEn(Display* otra, const std::string& titulo, double segundos = 30);
 // A shown dialog that stands over `padre` (a toolkit alert has no title).
 Window buscarDialogo(Window padre, double segundos = 10);
 bool ventanaVisible(Window ventana);
