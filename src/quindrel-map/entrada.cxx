@@ -27,11 +27,15 @@ int abrirEntrada(const std::string& nombre, std::uint64_t maximo, std::uint64_t*
 std::string leerEntera(const std::string& nombre, std::uint64_t maximo) {
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(nombre, maximo, &tamano)};
-  std::string bytes(tamano, '\0');
-  std::size_t leidos = 0;
   // The file may grow after its size was seen: what lies beyond is not read.
+  return leerHasta(nombre, archivo.fd, tamano);
+}
+
+std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
+  std::string bytes(maximo, '\0');
+  std::size_t leidos = 0;
   while (leidos < bytes.size()) {
-    const ssize_t n = read(archivo.fd, bytes.data() + leidos, bytes.size() - leidos);
+    const ssize_t n = read(fd, bytes.data() + leidos, bytes.size() - leidos);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw falloDeSistema(nombre, "cannot read");
     if (n == 0) break;

@@ -29,6 +29,9 @@ int abrirEntrada(const std::string& nombre, std::uint64_t maximo, std::uint64_t*
 // The whole of a file, by the same rules.
 std::string leerEntera(const std::string& nombre, std::uint64_t maximo);
 
+// At most `maximo` bytes from the start of the file open at `fd`.
+std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo);
+
 // Closes `fd` when the scope is left, also by a throw.
 struct Cerrar {
   int fd;

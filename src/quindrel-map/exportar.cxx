@@ -112,13 +112,11 @@ std::pair<std::string, std::string> lugarDeLaImagen(const std::string& salida, c
 bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nombrada) {
   const int fd = abrirParaLeer(nombre.c_str());
   if (fd < 0 && errno == ENOENT) return true;
-  if (fd >= 0) close(fd);
-  std::string hay;
-  try {
-    hay = leerEntera(nombre, png.size());
-  } catch (const Fallo&) {
+  if (fd >= 0) {
+    const Cerrar archivo{fd};
+    // One byte more than the picture tells a longer file from it.
+    if (leerHasta(nombre, fd, png.size() + 1) == png) return false;
   }
-  if (hay == png) return false;
   throw Fallo{nombre, nombrada ? "already exists and is not this tileset's picture; name another file"
                                : "already exists and is not this tileset's picture; write the picture "
                                  "elsewhere with --tileset-image"};
