@@ -3,16 +3,81 @@
 #include "llamadas.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+int plazoSinAvanceMs = 10000;
+Espera esperaDeSenales = Espera::todoElGuardado;
+
 namespace {
+
+constexpr int senalesQueTerminan[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// A name the signal handler removes before a signal ends the program, if
+// it still names the file it was made for.
+struct PorQuitar {
+  volatile sig_atomic_t puesto;
+  int carpeta;
+  dev_t dispositivo;
+  ino_t nodo;
+  char nombre[NAME_MAX + 1];
+};
+// The new file's temporary name, and a file made through a dangling link.
+PorQuitar temporalPorQuitar, creadoPorQuitar;
+
+void apuntar(PorQuitar& p, int carpeta, const std::string& nombre, int fd) {
+  struct stat datos {};
+  if (nombre.empty() || nombre.size() > NAME_MAX || ::fstat(fd, &datos) != 0) return;
+  p.carpeta = carpeta;
+  p.dispositivo = datos.st_dev;
+  p.nodo = datos.st_ino;
+  std::memcpy(p.nombre, nombre.c_str(), nombre.size() + 1);
+  p.puesto = 1;
+}
+
+void quitarApuntado(PorQuitar& p) {
+  struct stat ahora {};
+  if (p.puesto && ::fstatat(p.carpeta, p.nombre, &ahora, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ahora.st_dev == p.dispositivo && ahora.st_ino == p.nodo)
+    ::unlinkat(p.carpeta, p.nombre, 0);
+}
+
+// Runs with the signal's default action already back and the signal not
+// blocked, so raising it again acts at once.
+void alTerminar(int senal) {
+  quitarApuntado(temporalPorQuitar);
+  quitarApuntado(creadoPorQuitar);
+  ::raise(senal);
+}
+
+// The terminating signals, to block or let through.
+sigset_t queTerminan() {
+  sigset_t senales;
+  sigemptyset(&senales);
+  for (int senal : senalesQueTerminan) sigaddset(&senales, senal);
+  return senales;
+}
+
+// Lets the terminating signals through while the output is being made,
+// where the writer waits only for the calls that commit it.
+Productor conSenales(const Productor& producir) {
+  if (esperaDeSenales == Espera::todoElGuardado) return producir;
+  return [&producir](const Entrega& entregar) {
+    const sigset_t senales = queTerminan();
+    sigprocmask(SIG_UNBLOCK, &senales, nullptr);
+    const bool bien = producir(entregar);
+    sigprocmask(SIG_BLOCK, &senales, nullptr);
+    return bien;
+  };
+}
 
 // Writes `bytes` over the file open at `fd` from its start and cuts it to
 // their length.
@@ -67,7 +132,7 @@ Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& no
 // whose last name is gone): then without a backup.
 bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, const Productor& producir) {
   std::string bytes;
-  if (!reunir(producir, bytes)) return false;
+  if (!reunir(conSenales(producir), bytes)) return false;
   std::string copia, viejos;
   if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, copia, viejos) == fallido) return false;
   if (sobrescribir(fd, bytes)) {
@@ -81,13 +146,12 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, const Prod
   return false;
 }
 
-// A device or a pipe: the bytes go through as they come, within one time
-// limit for the whole save.
+// A device, a pipe, or a descriptor of this process's own: the bytes go
+// through as they come, where the descriptor stands.
 bool escribirEspecial(int fd, const Productor& producir) {
-  const Reloj::time_point plazo = Reloj::now() + std::chrono::milliseconds(plazoEspecialMs);
   int error = 0;
   const bool bien = producir([&](std::string_view trozo) {
-    if (escribirTodo(fd, trozo, -1, plazo)) return true;
+    if (escribirTodo(fd, trozo, -1, plazoSinAvanceMs)) return true;
     error = errno;
     return false;
   });
@@ -95,12 +159,51 @@ bool escribirEspecial(int fd, const Productor& producir) {
   return bien;
 }
 
+// Whether `carpeta`, a folder as the kernel resolves it, holds this
+// process's descriptors: /proc/PID/fd or /proc/PID/task/TID/fd.
+bool esCarpetaDeDescriptores(const std::string& carpeta) {
+  const std::string propia = "/proc/" + std::to_string(::getpid());
+  if (carpeta.compare(0, propia.size(), propia) != 0) return false;
+  const std::string resto = carpeta.substr(propia.size());
+  if (resto == "/fd") return true;
+  const std::size_t cifras = resto.find_first_not_of("0123456789", 6);
+  return resto.compare(0, 6, "/task/") == 0 && cifras > 6 && cifras != std::string::npos && resto.substr(cifras) == "/fd";
+}
+
+// The descriptor of this process that `nombre` reaches through /proc, or
+// -1 when the name does not go through one. Each link on the way is
+// followed as the kernel follows it, at most 40 of them.
+int descriptorDelNombre(const char* nombre) {
+  std::string camino = nombre;
+  for (int enlaces = 0; enlaces <= 40; ++enlaces) {
+    const std::size_t barra = camino.rfind('/');
+    const std::string carpeta = barra == std::string::npos ? "." : barra == 0 ? "/" : camino.substr(0, barra);
+    const std::string ultimo = barra == std::string::npos ? camino : camino.substr(barra + 1);
+    char real[PATH_MAX];
+    if (!::realpath(carpeta.c_str(), real)) return -1;
+    const std::string resuelta = real;
+    if (esCarpetaDeDescriptores(resuelta)) {
+      const bool numero = !ultimo.empty() && ultimo.size() < 10 && ultimo.find_first_not_of("0123456789") == std::string::npos;
+      return numero ? std::stoi(ultimo) : -1;
+    }
+    const std::string entero = resuelta + (resuelta == "/" ? "" : "/") + ultimo;
+    char destino[PATH_MAX];
+    const ssize_t n = ::readlink(entero.c_str(), destino, sizeof destino - 1);
+    if (n < 0) return -1;  // no link: the name leads to no descriptor
+    destino[n] = '\0';
+    camino = destino[0] == '/' ? std::string(destino) : resuelta + "/" + destino;
+  }
+  return -1;
+}
+
 // The new map made unnamed beside the old one, then renamed over it.
 Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::string& nombre, const Productor& producir) {
   std::string temporal;
   const int nuevo = crearArchivo(carpeta, 0600, ".quindrel-guardando-", temporal);
   if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? enSuSitio : fallido;
-  Salida salida = escribirTrozos(nuevo, producir) ? copiarAtributos(fd, datos, nuevo) : fallido;
+  apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
+  Salida salida = escribirTrozos(nuevo, conSenales(producir)) ? copiarAtributos(fd, datos, nuevo) : fallido;
+  temporalPorQuitar.puesto = 0;
   if (salida == hecho && (llamar("fsync", [&] { return ::fsync(nuevo); }) != 0 ||
                           !nombrarTemporal(nuevo, carpeta, ".quindrel-guardando-", temporal)))
     salida = fallido;
@@ -127,8 +230,9 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   const int carpeta = abrirCarpeta(camino, nombre);
   if (carpeta < 0) return false;
   const int nuevo = crearArchivo(carpeta, 0666, ".quindrel-guardando-", temporal);
+  if (nuevo >= 0) apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
   struct stat datos {};
-  bool bien = nuevo >= 0 && escribirTrozos(nuevo, producir) && llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
+  bool bien = nuevo >= 0 && escribirTrozos(nuevo, conSenales(producir)) && llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
               llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
   if (bien && temporal.empty()) {
     bien = llamar("linkat", [&] {
@@ -163,7 +267,7 @@ void quitarCreado(int fd, const struct stat& datos) {
 
 // The file behind `fd`, `datos`, decides the way of writing.
 bool escribirAbierto(int fd, const struct stat& datos, bool creado, const Productor& producir) {
-  if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, producir);
+  if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, conSenales(producir));
   if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, producir);
   std::string nombre;
   const int carpeta = carpetaDelArchivo(fd, datos, nombre);
@@ -171,8 +275,10 @@ bool escribirAbierto(int fd, const struct stat& datos, bool creado, const Produc
     if (creado) quitarCreado(fd, datos);
     return false;
   }
+  if (creado) apuntar(creadoPorQuitar, carpeta, nombre, fd);
   Salida salida = datos.st_nlink > 1 ? enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
   if (salida == enSuSitio) salida = escribirEnSuSitio(fd, datos, carpeta, producir) ? hecho : fallido;
+  creadoPorQuitar.puesto = 0;
   soltar(carpeta);
   if (salida == fallido && creado) quitarCreado(fd, datos);
   return salida == hecho;
@@ -236,17 +342,31 @@ bool escribirMapa(const char* nombre, const Productor& producir) {
     errno = EISDIR;
     return false;
   }
-  // Signals that end the program wait for the save to end whole; a reader
-  // gone from a pipe fails the write with EPIPE instead of ending it.
-  sigset_t esperan, antes;
-  sigemptyset(&esperan);
-  for (int senal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&esperan, senal);
+  // Signals that end the program wait for the save, or for the calls that
+  // commit it, as esperaDeSenales says; a reader gone from a pipe fails the
+  // write with EPIPE, a file past the size limit with EFBIG.
+  sigset_t esperan = queTerminan(), antes;
+  sigaddset(&esperan, SIGPIPE);
+  sigaddset(&esperan, SIGXFSZ);
   sigprocmask(SIG_BLOCK, &esperan, &antes);
+  struct sigaction acciones[std::size(senalesQueTerminan)] = {};
+  if (esperaDeSenales == Espera::soloAlConfirmar) {
+    struct sigaction limpiar {};
+    limpiar.sa_handler = alTerminar;
+    limpiar.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&limpiar.sa_mask);
+    for (std::size_t i = 0; i < std::size(senalesQueTerminan); ++i) {
+      sigaction(senalesQueTerminan[i], nullptr, &acciones[i]);
+      if (acciones[i].sa_handler == SIG_DFL) sigaction(senalesQueTerminan[i], &limpiar, nullptr);
+    }
+  }
 
   struct stat datos {};
   bool creado = false, nuevo = false, bien = false;
-  const int fd = abrirParaEscribir(nombre, datos, creado, nuevo);
-  if (fd >= 0) {
+  const int propio = descriptorDelNombre(nombre);
+  if (propio >= 0) {
+    bien = llamar("fstat", [&] { return ::fstat(propio, &datos); }) == 0 && escribirEspecial(propio, conSenales(producir));
+  } else if (const int fd = abrirParaEscribir(nombre, datos, creado, nuevo); fd >= 0) {
     bien = escribirAbierto(fd, datos, creado, producir);
     // A regular file's bytes are flushed by now; a device's or a pipe's
     // last error may come only with the close.
@@ -257,13 +377,18 @@ bool escribirMapa(const char* nombre, const Productor& producir) {
   }
 
   const int error = errno;
-  if (!sigismember(&antes, SIGPIPE)) {
-    sigset_t tubo;
-    sigemptyset(&tubo);
-    sigaddset(&tubo, SIGPIPE);
-    const timespec ya{0, 0};
-    while (sigtimedwait(&tubo, nullptr, &ya) == SIGPIPE) {
-    }
+  if (esperaDeSenales == Espera::soloAlConfirmar) {
+    for (std::size_t i = 0; i < std::size(senalesQueTerminan); ++i)
+      if (acciones[i].sa_handler == SIG_DFL) sigaction(senalesQueTerminan[i], &acciones[i], nullptr);
+  }
+  // A SIGPIPE or SIGXFSZ the write caused is taken, not left to act once
+  // the mask is back.
+  sigset_t propias;
+  sigemptyset(&propias);
+  for (int senal : {SIGPIPE, SIGXFSZ})
+    if (!sigismember(&antes, senal)) sigaddset(&propias, senal);
+  const timespec ya{0, 0};
+  while (sigtimedwait(&propias, nullptr, &ya) > 0) {
   }
   sigprocmask(SIG_SETMASK, &antes, nullptr);
   errno = error;

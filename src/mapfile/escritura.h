@@ -35,13 +35,18 @@
 //   written in place without a backup and a SIGKILL mid-write leaves only
 //   the mixed map.
 // - A device, a pipe, or a file whose last name is gone (reached through
-//   /proc/self/fd): written through the descriptor opened, at most 10 s in
-//   all; a reader that does not take the bytes by then fails the save with
-//   ETIMEDOUT.
+//   /proc/self/fd): written through the descriptor opened. A reader that
+//   takes no byte for plazoSinAvanceMs fails the save with ETIMEDOUT.
+// - A name the kernel resolves through one of this process's own
+//   descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N,
+//   /proc/PID/fd/N): written through that very descriptor where it stands,
+//   at its offset and with its flags (O_APPEND included); never cut, never
+//   replaced, never closed.
 //
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for the save to end, whole, and
-// act after it; a reader gone from a pipe fails the save with EPIPE instead
-// of killing the process with SIGPIPE.
+// Signals that end a program wait as esperaDeSenales says; a reader gone
+// from a pipe fails the save with EPIPE instead of killing the process with
+// SIGPIPE, and a file grown past the process's size limit with EFBIG
+// instead of SIGXFSZ.
 //
 // Returns false, with errno telling why, when the map could not be written;
 // the old map is then as it was.
@@ -56,8 +61,21 @@ bool escribirMapa(const char* nombre, const Productor& producir);
 // The same for bytes already in memory.
 bool escribirMapa(const char* nombre, std::string_view bytes);
 
-// How long a save may wait on a pipe or device that does not take its bytes.
-constexpr int plazoEspecialMs = 10000;
+// How long a save waits on a pipe or device that takes no byte; a negative
+// value waits as long as the reader needs, as Unix filters do.
+extern int plazoSinAvanceMs;
+
+// Which part of a save SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for:
+// - todoElGuardado: the whole save, acting after it (the editor's way: its
+//   saves are short, and its window must not die in one);
+// - soloAlConfirmar: only the few calls that put the new file in place.
+//   While the output is being made, a signal ends the program at once: an
+//   unnamed new file goes with the process, and a named one (where the file
+//   system has no unnamed files, or a file made through a dangling link) is
+//   removed by the handler before the signal acts as it would have. Signals
+//   the process ignores stay ignored.
+enum class Espera { todoElGuardado, soloAlConfirmar };
+extern Espera esperaDeSenales;
 
 // The system calls of a save pass through this hook, so that tests can make
 // each of them fail in turn. It gets the call's name and answers 0 to make

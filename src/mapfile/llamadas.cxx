@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 int (*antesDeLlamada)(const char* llamada) = nullptr;
@@ -32,13 +33,17 @@ static bool esperarEscritura(int fd, Reloj::time_point plazo) {
       return false;
     }
     pollfd espera{fd, POLLOUT, 0};
-    const int listos = llamar("poll", [&] { return ::poll(&espera, 1, static_cast<int>(quedan)); });
+    const int listos = llamar("poll", [&] {
+      return ::poll(&espera, 1, plazo == Reloj::time_point::max() ? -1 : static_cast<int>(std::min<long long>(quedan, 1 << 30)));
+    });
     if (listos > 0) return true;
     if (listos < 0 && errno != EINTR) return false;
   }
 }
 
-bool escribirTodo(int fd, std::string_view bytes, off_t desde, Reloj::time_point plazo) {
+bool escribirTodo(int fd, std::string_view bytes, off_t desde, int sinAvanceMs) {
+  // The time without progress counts from the last byte taken.
+  Reloj::time_point plazo{};
   while (!bytes.empty()) {
     const int inyectado = antesDeLlamada ? antesDeLlamada("write") : 0;
     const std::size_t parte = inyectado == escrituraCorta ? (bytes.size() + 1) / 2 : bytes.size();
@@ -47,13 +52,17 @@ bool escribirTodo(int fd, std::string_view bytes, off_t desde, Reloj::time_point
                                            : ::pwrite(fd, bytes.data(), parte, desde);
     if (escritos < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN && esperarEscritura(fd, plazo)) continue;
+      if (errno != EAGAIN) return false;
+      if (plazo == Reloj::time_point{})
+        plazo = sinAvanceMs < 0 ? Reloj::time_point::max() : Reloj::now() + std::chrono::milliseconds(sinAvanceMs);
+      if (esperarEscritura(fd, plazo)) continue;
       return false;
     }
     if (escritos == 0) {  // no progress and no reason: do not spin
       errno = EIO;
       return false;
     }
+    plazo = Reloj::time_point{};
     bytes.remove_prefix(static_cast<std::size_t>(escritos));
     if (desde >= 0) desde += escritos;
   }

@@ -40,10 +40,9 @@ std::string caminoDe(int fd);
 
 // Writes all of `bytes` at `desde` (or, with desde < 0, where the descriptor
 // stands), going on after short writes and interruptions; a pipe or device
-// that cannot take them now is waited for until `plazo` at most
-// (ETIMEDOUT).
-bool escribirTodo(int fd, std::string_view bytes, off_t desde = -1,
-                  Reloj::time_point plazo = Reloj::time_point::max());
+// that cannot take them now is waited for, `sinAvanceMs` at most without
+// taking a byte (ETIMEDOUT), or as long as it needs when that is negative.
+bool escribirTodo(int fd, std::string_view bytes, off_t desde = -1, int sinAvanceMs = -1);
 
 // Writes each piece of the map as it comes, and starts it to the disk.
 bool escribirTrozos(int fd, const Productor& producir);

@@ -358,7 +358,15 @@ TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
   const int abierto = open(borrado.c_str(), O_RDONLY);
   ASSERT_GE(abierto, 0);
   ASSERT_EQ(unlink(borrado.c_str()), 0);
-  const std::string porDescriptor = "/proc/self/fd/" + std::to_string(abierto);
+  // Held open by another process: a name through this process's own
+  // descriptors is written through the descriptor itself.
+  const pid_t duena = fork();
+  ASSERT_GE(duena, 0);
+  if (duena == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string porDescriptor = "/proc/" + std::to_string(duena) + "/fd/" + std::to_string(abierto);
   const auto contenido = [&] {
     std::string bytes(4096, '\0');
     const ssize_t n = pread(abierto, bytes.data(), bytes.size(), 0);
@@ -395,6 +403,8 @@ TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
   }
   close(lector);
   close(abierto);
+  kill(duena, SIGKILL);
+  waitpid(duena, nullptr, 0);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -353,6 +355,77 @@ TEST_F(Escritura, DevicesAndPipesAreWrittenInPlace) {
   close(lector);
   ASSERT_EQ(stat(tubo.c_str(), &datos), 0);
   EXPECT_TRUE(S_ISFIFO(datos.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// A name that reaches one of the process's own descriptors is written
+// through that descriptor where it stands, with its flags: never cut,
+// never replaced by another file.
+TEST_F(Escritura, NamesThroughOwnDescriptorsWriteWhereTheDescriptorStands) {
+  constexpr int numero = 57;
+  const std::string n = std::to_string(numero);
+  const std::string pid = std::to_string(getpid());
+  const std::vector<std::string> nombres = {"/dev/fd/" + n, "/proc/self/fd/" + n, "/proc/" + pid + "/fd/" + n,
+                                            "/proc/thread-self/fd/" + n};
+  const std::string mapa = camino("salida.txt");
+  for (const std::string& nombre : nombres) {
+    for (const int banderas : {O_WRONLY, O_WRONLY | O_APPEND, O_RDWR}) {
+      SCOPED_TRACE(nombre + " with flags " + std::to_string(banderas));
+      escribir(mapa, "keep me\n");
+      const int fd = open(mapa.c_str(), banderas);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(dup2(fd, numero), numero);
+      close(fd);
+      // Where the descriptor stands: at its end when appending, else after
+      // the 5 bytes it has already written.
+      if (!(banderas & O_APPEND)) {
+        ASSERT_EQ(write(numero, "kept ", 5), 5);
+      }
+      struct stat antes {}, despues {};
+      ASSERT_EQ(fstat(numero, &antes), 0);
+      ASSERT_TRUE(escribirMapa(nombre.c_str(), mapaNuevo));
+      ASSERT_EQ(write(numero, "after\n", 6), 6) << "the descriptor is still open";
+      close(numero);
+      EXPECT_EQ(leer(mapa), (banderas & O_APPEND ? "keep me\n" : "kept ") + mapaNuevo + "after\n");
+      ASSERT_EQ(stat(mapa.c_str(), &despues), 0);
+      EXPECT_EQ(despues.st_ino, antes.st_ino) << "the file was replaced";
+      EXPECT_EQ(contenido(), std::set<std::string>{"salida.txt"});
+    }
+  }
+  // A pipe and a terminal: the bytes go through to the other end.
+  int tubo[2];
+  ASSERT_EQ(pipe(tubo), 0);
+  const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(grantpt(maestro), 0);
+  ASSERT_EQ(unlockpt(maestro), 0);
+  const int terminal = open(ptsname(maestro), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios modo{};
+  tcgetattr(terminal, &modo);
+  cfmakeraw(&modo);
+  tcsetattr(terminal, TCSANOW, &modo);
+  for (const auto& [que, escribe, lee] : {std::tuple{"a pipe", tubo[1], tubo[0]}, std::tuple{"a terminal", terminal, maestro}}) {
+    SCOPED_TRACE(que);
+    ASSERT_EQ(dup2(escribe, numero), numero);
+    ASSERT_TRUE(escribirMapa(("/dev/fd/" + n).c_str(), mapaNuevo));
+    close(numero);
+    std::string recibido(64, '\0');
+    const ssize_t leidos = read(lee, recibido.data(), recibido.size());
+    EXPECT_EQ(recibido.substr(0, static_cast<std::size_t>(std::max<ssize_t>(leidos, 0))), mapaNuevo);
+  }
+  for (const int fd : {tubo[0], tubo[1], terminal, maestro}) close(fd);
+  // A descriptor open only for reading cannot be written, and stays as it was.
+  escribir(mapa, mapaViejo);
+  ASSERT_EQ(dup2(open(mapa.c_str(), O_RDONLY), numero), numero);
+  errno = 0;
+  EXPECT_FALSE(escribirMapa(("/proc/self/fd/" + n).c_str(), mapaNuevo));
+  EXPECT_EQ(errno, EBADF);
+  close(numero);
+  EXPECT_EQ(leer(mapa), mapaViejo);
 }
 
 }  // namespace
