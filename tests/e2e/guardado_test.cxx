@@ -184,8 +184,10 @@ TEST_F(Permisos, AMapThatCannotBeReadLoadsAsAnEmptyCircuit) {
 }
 
 // A pipe whose reader goes away, one whose reader never reads and one whose
-// reader takes a byte every 5 s: the editor lives, the alert comes by the
-// save's time limit, and the circuit saves elsewhere after.
+// reader takes a byte every 5 s (too little to make room in the pipe): the
+// editor lives, the alert comes once 10 s pass with no byte taken, and the
+// circuit saves elsewhere after. A reader that is slow but steady gets the
+// whole map, however long it takes in all.
 class Tubos : public Guardado {
  protected:
   void TearDown() override {
@@ -256,6 +258,36 @@ TEST_F(Tubos, APipeThatDoesNotTakeTheMapNeitherKillsNorHangsTheEditor) {
   aceptar(ventana);
   ASSERT_TRUE(principalDeVuelta(30));
   EXPECT_TRUE(esperarArchivo("copia.txt") == mapa) << "the circuit saves elsewhere";
+
+  // 32 KiB every 4 s, then the rest: the save takes over 10 s in all.
+  ASSERT_EQ(mkfifo(enCarpeta("lento").c_str(), 0666), 0);
+  const pid_t lento = fork();
+  ASSERT_GE(lento, 0);
+  if (lento == 0) {
+    const int fd = open(enCarpeta("lento").c_str(), O_RDONLY);
+    std::string leido;
+    std::vector<char> trozo(32768);
+    for (int vez = 0;; ++vez) {
+      if (vez < 4) xd::dormir(4);
+      const ssize_t n = read(fd, trozo.data(), trozo.size());
+      if (n <= 0) break;
+      leido.append(trozo.data(), static_cast<std::size_t>(n));
+    }
+    _exit(leido == mapa ? 0 : 1);
+  }
+  lectores.push_back(lento);
+  const Window otra = abrir("Guardar");
+  nombrar(otra, "lento");
+  const auto empezado = std::chrono::steady_clock::now();
+  aceptar(otra);
+  ASSERT_TRUE(principalDeVuelta(60)) << "the save failed";
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - empezado).count();
+  std::printf("a slow but steady reader: saved after %.1f s\n", segundos);
+  EXPECT_GT(segundos, 10);
+  int estado = -1;
+  ASSERT_EQ(waitpid(lento, &estado, 0), lento);
+  lectores.pop_back();
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the reader did not get the whole map";
 }
 
 }  // namespace
