@@ -328,6 +328,13 @@ int abrirParaEscribir(const char* nombre, struct stat& datos, bool& creado, bool
 
 }  // namespace
 
+void quitarArchivo(const char* nombre, const struct stat& datos) {
+  const int fd = ::open(nombre, O_PATH | O_CLOEXEC);
+  struct stat ahora {};
+  if (fd >= 0 && ::fstat(fd, &ahora) == 0 && mismoArchivo(ahora, datos)) quitarCreado(fd, datos);
+  soltar(fd);
+}
+
 bool escribirMapa(const char* nombre, std::string_view bytes) {
   return escribirMapa(nombre, [bytes](const Entrega& entregar) { return entregar(bytes); });
 }

@@ -2,6 +2,8 @@
 #ifndef QUINDREL_MAPFILE_ESCRITURA_H
 #define QUINDREL_MAPFILE_ESCRITURA_H
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string_view>
 
@@ -60,6 +62,11 @@ using Productor = std::function<bool(const Entrega&)>;
 bool escribirMapa(const char* nombre, const Productor& producir);
 // The same for bytes already in memory.
 bool escribirMapa(const char* nombre, std::string_view bytes);
+
+// Removes the file `nombre` leads to, where it stands, if it is still the
+// file `datos` describes; a link that led to it stays. Undoes a file a save
+// made, never a name that has come to lead elsewhere.
+void quitarArchivo(const char* nombre, const struct stat& datos);
 
 // How long a save waits on a pipe or device that takes no byte; a negative
 // value waits as long as the reader needs, as Unix filters do.

@@ -8,8 +8,10 @@
 
 void dibujar(const std::string& mapa, const std::string& salida,
              std::optional<std::pair<std::size_t, std::size_t>> filas, int escala) {
-  noSobreLaEntrada(salida, mapa);
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
+  noSobreLoLeido(salida);
+  if (!extension(salida).empty() && extension(salida) != ".png") throw Fallo{salida, "a picture's name ends in .png"};
+  noAUnaTerminal(salida, "a PNG picture");
   const std::size_t total = contarFilas(mapa, archivo.fd);
   if (total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};
   const auto [primera, ultima] = filas.value_or(std::make_pair(std::size_t{1}, total));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The largest map file read: a billion bytes, some 140 million rows. Map
 // files are read a block at a time; the bound keeps a sparse or endless
@@ -23,8 +24,23 @@ constexpr std::uint64_t maximoTiled = std::uint64_t{128} << 20;
 
 // Opens `nombre` for reading and returns its descriptor, or throws: what is
 // no regular file, and a file of more than `maximo` bytes, is refused.
-// `tamano` gets its size.
+// `tamano` gets its size. "-" is standard input: a stream is first spooled
+// to an unnamed temporary file, within the same bound, so that it can be
+// read twice.
 int abrirEntrada(const std::string& nombre, std::uint64_t maximo, std::uint64_t* tamano = nullptr);
+
+// The device and inode of every file the run has opened to read.
+struct Leido {
+  dev_t dispositivo;
+  ino_t nodo;
+};
+const std::vector<Leido>& archivosLeidos();
+
+// Refuses to write over a file the run reads, whatever name reaches it
+// (another name, a link, /proc/self/fd/N): a slip of the output name must
+// not replace a map with, say, its picture. Called once every input is
+// open.
+void noSobreLoLeido(const std::string& salida);
 
 // The whole of a file, by the same rules.
 std::string leerEntera(const std::string& nombre, std::uint64_t maximo);

@@ -10,6 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
@@ -94,17 +98,53 @@ std::string textoTmj(std::size_t filas, const std::string& imagen) {
   return texto.replace(donde, std::string(marca).size() + 2, std::string("[\n") + marca + "\n]");
 }
 
+// A folder as the kernel resolves it, links and ".." included; the text
+// itself where it cannot be resolved.
+std::filesystem::path carpetaReal(const std::filesystem::path& carpeta) {
+  char real[PATH_MAX];
+  const std::string texto = carpeta.empty() ? "." : carpeta.string();
+  return ::realpath(texto.c_str(), real) ? std::filesystem::path(real) : std::filesystem::absolute(texto);
+}
+
 // Where the tileset's picture goes: a name the map can give relative to
-// its own folder, and the name to write it under.
+// its own folder, and the name to write it under. Standard output has the
+// current folder for its folder.
 std::pair<std::string, std::string> lugarDeLaImagen(const std::string& salida, const std::string& imagen) {
   namespace fs = std::filesystem;
-  const fs::path carpeta = fs::path(salida).parent_path();
+  const fs::path carpeta = salida == "-" ? fs::path() : fs::path(salida).parent_path();
   if (imagen.empty()) return {imagenPorOmision, (carpeta / imagenPorOmision).string()};
-  std::error_code error;
-  const fs::path desde = fs::absolute(carpeta.empty() ? fs::path(".") : carpeta, error);
-  const fs::path hacia = fs::absolute(imagen, error);
-  fs::path relativa = hacia.lexically_normal().lexically_relative(desde.lexically_normal());
-  return {(error || relativa.empty() ? hacia : relativa).generic_string(), imagen};
+  const fs::path desde = carpetaReal(carpeta);
+  const fs::path hacia = carpetaReal(fs::path(imagen).parent_path()) / fs::path(imagen).filename();
+  const fs::path relativa = hacia.lexically_relative(desde);
+  return {(relativa.empty() ? hacia : relativa).generic_string(), imagen};
+}
+
+// Whether `texto` is UTF-8, as the text of a Tiled map must be.
+bool esUtf8(const std::string& texto) {
+  for (std::size_t i = 0; i < texto.size();) {
+    const auto b = static_cast<unsigned char>(texto[i]);
+    const std::size_t largo = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (largo == 0 || i + largo > texto.size()) return false;
+    for (std::size_t k = 1; k < largo; ++k)
+      if ((static_cast<unsigned char>(texto[i + k]) & 0xc0) != 0x80) return false;
+    const std::uint32_t primero = b & (0xff >> (largo + 1));
+    std::uint32_t punto = largo == 1 ? b : primero;
+    for (std::size_t k = 1; k < largo; ++k) punto = punto << 6 | (static_cast<unsigned char>(texto[i + k]) & 0x3f);
+    const std::uint32_t menor[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (punto < menor[largo] || punto > 0x10ffff || (punto >= 0xd800 && punto <= 0xdfff)) return false;
+    i += largo;
+  }
+  return true;
+}
+
+// The same file, whether there or not yet: by device and inode, or by the
+// folder the kernel resolves and the name in it.
+bool mismoDestino(const std::string& a, const std::string& b) {
+  struct stat da {}, db {};
+  if (stat(a.c_str(), &da) == 0 && stat(b.c_str(), &db) == 0) return da.st_dev == db.st_dev && da.st_ino == db.st_ino;
+  namespace fs = std::filesystem;
+  return carpetaReal(fs::path(a).parent_path()) / fs::path(a).filename() ==
+         carpetaReal(fs::path(b).parent_path()) / fs::path(b).filename();
 }
 
 // Whether the picture must be written: not if that very picture is already
@@ -124,22 +164,34 @@ bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nomb
 
 }  // namespace
 
-void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen) {
-  const Formato formato = formatoDe(salida);
-  noSobreLaEntrada(salida, mapa);
+void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen,
+              const std::string& formatoPedido) {
+  const Formato formato = formatoPedido.empty() ? formatoDe(salida) : formatoLlamado(formatoPedido);
+  if (salida == "-" && imagen.empty()) {
+    throw Fallo{"export", "a map on standard output needs --tileset-image, the file to write the tiles' picture to"};
+  }
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
   const std::size_t filas = contarFilas(mapa, archivo.fd);
   if (filas == 0) throw Fallo{mapa, "the circuit is empty, and a map of no rows is not one Tiled draws"};
   const auto [fuente, destino] = lugarDeLaImagen(salida, imagen);
-  noSobreLaEntrada(destino, mapa);
+  if (!esUtf8(fuente)) throw Fallo{destino, "a Tiled map names its tileset picture in UTF-8, and this name is not"};
+  if (salida != "-" && mismoDestino(salida, destino)) {
+    throw Fallo{destino, "is the map being written; the tileset picture needs a file of its own"};
+  }
   const std::string png = pngDelConjunto();
   const bool escribirImagen = hayQueEscribir(destino, png, !imagen.empty());
+  noSobreLoLeido(salida);
+  noSobreLoLeido(destino);
   const std::string texto = formato == Formato::tmx ? textoTmx(filas, fuente) : textoTmj(filas, fuente);
   const std::size_t donde = texto.find(marca);
   const std::string_view antes(texto.data(), donde);
   const std::string_view despues(texto.data() + donde + std::string(marca).size());
 
-  if (escribirImagen) escribirSalida(destino, [&](Trozos& trozos) { trozos.poner(png); });
+  struct stat hecha {};
+  if (escribirImagen) {
+    escribirSalida(destino, [&](Trozos& trozos) { trozos.poner(png); });
+    if (stat(destino.c_str(), &hecha) != 0) throw falloDeSistema(destino, "cannot look at the picture just written");
+  }
   try {
     escribirSalida(salida, [&](Trozos& trozos) {
       trozos.poner(antes);
@@ -167,8 +219,9 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
       trozos.poner(despues);
     });
   } catch (...) {
-    // The picture was written for this map alone.
-    if (escribirImagen) unlink(destino.c_str());
+    // The picture was made for this map alone: it goes, wherever it was
+    // made, but only if it is still the file this run made.
+    if (escribirImagen) quitarArchivo(destino.c_str(), hecha);
     throw;
   }
 }

@@ -8,13 +8,30 @@ Fallo falloDeSistema(const std::string& nombre, const std::string& que) {
   return {nombre, que + ": " + std::strerror(errno)};
 }
 
+// A reason names layers and tilesets: it may be longer than a name.
+constexpr std::size_t maximoMotivo = 1000;
+
 int decir(const Fallo& fallo) {
   std::fflush(stdout);
-  std::fprintf(stderr, "quindrel-map: %s: %s\n", mostrar(fallo.nombre).c_str(), mostrar(fallo.motivo).c_str());
+  if (!fallo.callado) {
+    std::fprintf(stderr, "quindrel-map: %s: %s\n", mostrar(fallo.nombre).c_str(),
+                 mostrar(fallo.motivo, maximoMotivo).c_str());
+  }
   return fallo.estado;
 }
 
-std::string mostrar(const std::string& palabra) {
+// Where a cut may go: not inside a UTF-8 character.
+static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
+  while (i > 0 && i < texto.size() && (static_cast<unsigned char>(texto[i]) & 0xc0) == 0x80) --i;
+  return i;
+}
+
+std::string mostrar(const std::string& palabra, std::size_t maximo) {
+  if (palabra.size() > maximo) {
+    const std::size_t mitad = maximo / 2;
+    return mostrar(palabra.substr(0, inicioDeCaracter(palabra, mitad)), maximo) + "..." +
+           mostrar(palabra.substr(inicioDeCaracter(palabra, palabra.size() - mitad)), maximo);
+  }
   std::string visible;
   for (const char c : palabra) {
     const auto b = static_cast<unsigned char>(c);
@@ -30,7 +47,7 @@ std::string mostrar(const std::string& palabra) {
 }
 
 void avisar(const std::string& nombre, const std::string& texto) {
-  std::fprintf(stderr, "quindrel-map: %s: warning: %s\n", mostrar(nombre).c_str(), mostrar(texto).c_str());
+  std::fprintf(stderr, "quindrel-map: %s: warning: %s\n", mostrar(nombre).c_str(), mostrar(texto, maximoMotivo).c_str());
 }
 
 std::string mostrarByte(char c) {

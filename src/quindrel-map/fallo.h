@@ -10,14 +10,16 @@ struct Fallo {
   std::string nombre;
   std::string motivo;
   int estado = 2;
+  bool callado = false;  // ends the run without a word, as when a pipe's reader left
 };
 
 // Prints the error on stderr, one line whatever names it holds, and returns
 // its exit status.
 int decir(const Fallo& fallo);
 
-// A name or word as one line can show it: control bytes escaped.
-std::string mostrar(const std::string& palabra);
+// A name or word as one line can show it: control bytes escaped, and a
+// text longer than `maximo` bytes cut in the middle, its start and end kept.
+std::string mostrar(const std::string& palabra, std::size_t maximo = 200);
 
 // The same with the reason of a failed call, from errno.
 Fallo falloDeSistema(const std::string& nombre, const std::string& que);

@@ -68,8 +68,8 @@ struct Digitos {
 }  // namespace
 
 void importar(const std::string& entrada, const std::string& salida, const std::string& elegida) {
-  noSobreLaEntrada(salida, entrada);
   const MapaLeido mapa = leerTiled(entrada);
+  noSobreLoLeido(salida);
   if (mapa.infinito) throw Fallo{entrada, "is an infinite map; only finite maps can be imported"};
   const CapaLeida& capa = capaElegida(entrada, mapa, elegida);
   const std::string donde = entrada + ": layer '" + capa.nombre + "'";

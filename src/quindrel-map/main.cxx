@@ -6,7 +6,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "mapfile/escritura.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,7 +65,9 @@ Fallo deUso(const CLI::ParseError& error) {
 }
 
 void sobrante(CLI::App* orden) {
-  const std::vector<std::string> resto = orden->remaining();
+  std::vector<std::string> resto = orden->remaining();
+  // "--" ends the options; what follows it was taken as positionals.
+  resto.erase(std::remove(resto.begin(), resto.end(), "--"), resto.end());
   if (resto.empty()) return;
   const std::string& palabra = resto.front();
   const bool opcion = palabra.size() > 1 && palabra[0] == '-';
@@ -69,46 +79,95 @@ void falta(bool dado, const std::string& orden, const std::string& que) {
   if (!dado) throw Fallo{orden, "needs " + que + "; see quindrel-map " + orden + " --help"};
 }
 
+// An option given twice would silently lose one of its values: refused,
+// before the options' end ("--").
+void repetidas(int argc, char** argv) {
+  std::map<std::string, std::string> vistas;
+  const std::map<std::string, std::string> alias = {{"-o", "--output"}, {"-q", "--quiet"}, {"-h", "--help"}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string palabra = argv[i];
+    if (palabra == "--") return;
+    if (palabra.size() < 2 || palabra[0] != '-') continue;
+    std::string opcion = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
+    if (alias.count(opcion)) opcion = alias.at(opcion);
+    if (vistas.count(opcion)) throw Fallo{opcion, "is given twice; give it once"};
+    vistas[opcion] = palabra;
+  }
+}
+
+// What is written to standard output must have got there.
+int salidaEscrita(int estado) {
+  std::cout.flush();
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    return decir({"standard output", std::string("cannot write: ") + (errno ? std::strerror(errno) : "write error")});
+  }
+  return estado;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A command waits for a slow reader as long as it takes, and Ctrl-C ends
+  // it at once but for the few calls that put an output in place.
+  plazoSinAvanceMs = -1;
+  esperaDeSenales = Espera::soloAlConfirmar;
+
   CLI::App app{"Draws, checks and converts the map files of QuindrelMapGenerator.", "quindrel-map"};
   app.set_version_flag("--version", "quindrel-map 1.0.0");
   app.allow_extras();
 
-  std::string mapa, salida, filas, escala, imagen, capa;
+  std::string mapa, salida, filas, escala, imagen, capa, formato;
   std::vector<std::string> mapas;
-  bool callado = false;
+  bool callado = false, estricto = false;
 
   CLI::App* render = app.add_subcommand("render", "Draw a circuit as a PNG picture.");
-  render->add_option("MAP", mapa, "The map file");
-  render->add_option("-o,--output", salida, "The PNG file to write");
+  render->add_option("MAP", mapa, "The map file; - reads standard input")->required()->type_name("");
+  render->add_option("-o,--output", salida, "The PNG file to write; - writes standard output")->required()->type_name("FILE");
   render->add_option("--rows", filas, "Only rows FIRST to LAST, counted from 1")->type_name("FIRST:LAST");
   render->add_option("--scale", escala, "Pixels per tile pixel, 1 to 8 (default 1)")->type_name("N");
 
   CLI::App* check = app.add_subcommand("check", "Tell what in map files the editor reads otherwise than it looks.");
-  check->add_option("MAP", mapas, "The map files");
+  check->add_option("MAP", mapas, "The map files; - reads standard input")->required()->type_name("");
   check->add_flag("-q,--quiet", callado, "Print only the number of findings of each file");
+  check->add_flag("--strict", estricto, "Exit 1 on warnings too, not only on errors");
 
   CLI::App* exportar_ = app.add_subcommand("export", "Write a circuit as a Tiled map, TMX or TMJ.");
-  exportar_->add_option("MAP", mapa, "The map file");
-  exportar_->add_option("-o,--output", salida, "The map to write, ending in .tmx or .tmj");
+  exportar_->add_option("MAP", mapa, "The map file; - reads standard input")->required()->type_name("");
+  exportar_->add_option("-o,--output", salida, "The map to write, ending in .tmx or .tmj; - writes standard output")
+      ->required()
+      ->type_name("FILE");
+  exportar_->add_option("--format", formato, "tmx or tmj, for an output whose name does not say (such as -)")
+      ->type_name("KIND");
   exportar_->add_option("--tileset-image", imagen, "Where to write the tile pictures (default: quindrel-tiles.png beside the map)")
       ->type_name("PATH");
 
   CLI::App* importar_ = app.add_subcommand("import", "Read a Tiled map, TMX or TMJ, back into a map file.");
-  importar_->add_option("MAP", mapa, "The Tiled map")->type_name("IN");
-  importar_->add_option("-o,--output", salida, "The map file to write");
-  importar_->add_option("--layer", capa, "The tile layer to take, when there is more than one")->type_name("NAME");
+  importar_->add_option("MAP", mapa, "The Tiled map; - reads standard input")->required()->type_name("IN");
+  importar_->add_option("-o,--output", salida, "The map file to write; - writes standard output")->required()->type_name("FILE");
+  importar_->add_option("--layer", capa, "The tile layer to take, when there is more than one; GROUP/LAYER for one in a group")
+      ->type_name("NAME");
 
   for (CLI::App* orden : {render, check, exportar_, importar_}) orden->allow_extras();
   app.footer("Each subcommand has its own --help. See quindrel-map(1).");
 
+  CLI::App* orden = nullptr;
   try {
     try {
+      repetidas(argc, argv);
       app.parse(argc, argv);
     } catch (const CLI::Success& fin) {
-      return app.exit(fin);
+      return salidaEscrita(app.exit(fin));
+    } catch (const CLI::RequiredError& error) {
+      for (CLI::App* elegida : {render, check, exportar_, importar_}) {
+        if (!elegida->parsed()) continue;
+        sobrante(elegida);
+        const bool sinMapa = std::string(error.what()).rfind("MAP", 0) == 0;
+        if (elegida == check) falta(false, "check", "at least one map file");
+        falta(!sinMapa, elegida->get_name(), elegida == importar_ ? "a Tiled map to read" : "a map file to read");
+        falta(false, elegida->get_name(), "-o and the file to write");
+      }
+      throw deUso(error);
     } catch (const CLI::ParseError& error) {
       throw deUso(error);
     }
@@ -117,23 +176,22 @@ int main(int argc, char** argv) {
       if (resto.empty()) throw Fallo{"usage", "a subcommand is needed: render, check, export or import; see quindrel-map --help"};
       throw Fallo{resto.front(), "unknown subcommand; the subcommands are render, check, export and import"};
     }
-    CLI::App* orden = app.get_subcommands().front();
+    orden = app.get_subcommands().front();
     sobrante(orden);
-    if (orden == check) {
-      falta(!mapas.empty(), "check", "at least one map file");
-      return revisar(mapas, callado);
-    }
-    falta(!mapa.empty(), orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
-    falta(!salida.empty(), orden->get_name(), "-o and the file to write");
+    if (orden == check) return salidaEscrita(revisar(mapas, callado, estricto));
     if (orden == render) {
       dibujar(mapa, salida, rango(filas), escalaDe(escala));
     } else if (orden == exportar_) {
-      exportar(mapa, salida, imagen);
+      exportar(mapa, salida, imagen, formato);
     } else {
       importar(mapa, salida, capa);
     }
     return 0;
   } catch (const Fallo& fallo) {
     return decir(fallo);
+  } catch (const std::bad_alloc&) {
+    return decir({orden ? orden->get_name() : "quindrel-map", "out of memory"});
+  } catch (const std::exception& error) {
+    return decir({orden ? orden->get_name() : "quindrel-map", error.what()});
   }
 }

@@ -18,12 +18,15 @@ void dibujar(const std::string& mapa, const std::string& salida,
              std::optional<std::pair<std::size_t, std::size_t>> filas, int escala);
 
 // Prints what in each map file the editor would read otherwise than it
-// looks; returns the exit status.
-int revisar(const std::vector<std::string>& mapas, bool callado);
+// looks; returns the exit status: 1 when a file has an error (or, with
+// `estricto`, a warning), 2 when a file cannot be read.
+int revisar(const std::vector<std::string>& mapas, bool callado, bool estricto);
 
-// `mapa` as a Tiled map, TMX or TMJ by the name of `salida`, with its
-// tileset picture at `imagen` (beside `salida` when empty).
-void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen);
+// `mapa` as a Tiled map, TMX or TMJ as `formato` says ("tmx", "tmj", or
+// empty: by the name of `salida`), with its tileset picture at `imagen`
+// (beside `salida` when empty).
+void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen,
+              const std::string& formato);
 
 // A Tiled map back as a map file; `capa` names the tile layer to take when
 // there is more than one.

@@ -8,14 +8,35 @@
 
 namespace {
 
+// The findings a file prints at most; the rest are counted in one note.
+constexpr std::size_t maximoMostrados = 100;
+
 struct Revision {
   const std::string& mapa;
   bool callado;
   std::size_t hallazgos = 0;
+  bool errores = false;
+  std::size_t primeraOculta = 0;  // the line of the first finding not shown
+  // The last finding's kind and line: a kind is told once a text line.
+  std::string ultimoTipo;
+  std::size_t ultimaLinea = 0;
 
-  void hallar(std::size_t linea, const char* gravedad, const std::string& texto) {
+  void hallar(std::size_t linea, const char* gravedad, const std::string& texto, const char* tipo) {
+    if (linea == ultimaLinea && ultimoTipo == tipo) return;
+    ultimaLinea = linea;
+    ultimoTipo = tipo;
     ++hallazgos;
+    if (gravedad[0] == 'e') errores = true;
+    if (hallazgos > maximoMostrados) {
+      if (primeraOculta == 0) primeraOculta = linea;
+      return;
+    }
     if (!callado) std::printf("%s:%zu: %s: %s\n", mostrar(mapa).c_str(), linea, gravedad, texto.c_str());
+  }
+  void acabar() const {
+    if (callado || hallazgos <= maximoMostrados) return;
+    std::printf("%s:%zu: note: %zu more findings not shown\n", mostrar(mapa).c_str(), primeraOculta,
+                hallazgos - maximoMostrados);
   }
 };
 
@@ -35,20 +56,28 @@ std::size_t bytesDelFin(Corte corte) {
 void revisarFila(Revision& r, std::string_view fila, std::size_t k, std::size_t linea) {
   const std::string que = "row " + std::to_string(k);
   if (fila.size() != celdasPorFila) {
-    r.hallar(linea, "error", que + " has " + std::to_string(fila.size()) + " characters, not 6");
+    r.hallar(linea, "error",
+             que + " has " + std::to_string(fila.size()) + (fila.size() == 1 ? " character" : " characters") + ", not 6",
+             "ancho");
   }
   const std::size_t mala = fila.find_first_not_of("0123456789");
   if (mala != std::string_view::npos) {
     r.hallar(linea, "error", que + ", column " + std::to_string(mala + 1) + ": " + mostrarByte(fila[mala]) +
-                                 " is no tile digit");
+                                 " is no tile digit", "caracter");
   }
 }
 
+// A count as the game reads it: leading zeros say nothing.
+std::string sinCeros(const std::string& cuenta) {
+  const std::size_t primera = cuenta.find_first_not_of('0');
+  return primera == std::string::npos ? "0" : cuenta.substr(primera);
+}
+
 // The findings of one file; throws when it cannot be read.
-std::size_t revisarMapa(const std::string& mapa, bool callado) {
+Revision revisarMapa(const std::string& mapa, bool callado) {
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
-  Revision r{mapa, callado};
+  Revision r{mapa, callado, 0, false, 0, {}, 0};
   std::string cuenta;
   std::string anterior;
   std::size_t lineaAnterior = 0;
@@ -65,16 +94,16 @@ std::size_t revisarMapa(const std::string& mapa, bool callado) {
       revisarFila(r, anterior, numero - 2, lineaAnterior);
     }
     if (corte == Corte::largo) {
-      r.hallar(linea, "error", "line longer than 1023 bytes: the editor reads it as several rows");
+      r.hallar(linea, "error", "line longer than 1023 bytes: the editor reads it as several rows", "largo");
       lineaPartida = linea;
     } else if (corte == Corte::nul) {
-      r.hallar(linea, "error", "a NUL byte ends the line: the editor reads what follows it as another row");
+      r.hallar(linea, "error", "a NUL byte ends the line: the editor reads what follows it as another row", "nul");
       lineaPartida = linea;
     } else if (corte == Corte::crlf && !crlf) {
-      r.hallar(linea, "warning", "CR LF line ends, here and maybe further on: the editor reads them as LF");
+      r.hallar(linea, "warning", "CR LF line ends, here and maybe further on: the editor reads them as LF", "crlf");
       crlf = true;
     } else if (corte == Corte::fin && numero > 1 && !l.empty()) {
-      r.hallar(linea, "error", "the last row has no line end: the editor drops it");
+      r.hallar(linea, "error", "the last row has no line end: the editor drops it", "sin-fin");
     }
     anterior.assign(l);
     lineaAnterior = linea;
@@ -83,31 +112,36 @@ std::size_t revisarMapa(const std::string& mapa, bool callado) {
     leidos += l.size() + bytesDelFin(corte);
   });
   const std::size_t filas = lineas < 2 ? 0 : lineas - 2;
+  const std::string numero = esNumero(cuenta) ? sinCeros(cuenta) : "";
   if (tamano == 0) {
-    r.hallar(1, "error", "no count line: the file is empty");
+    r.hallar(1, "error", "no count line: the file is empty", "conteo");
   } else if (!esNumero(cuenta)) {
-    r.hallar(1, "error", "the count line is no number: the editor drops it, and with it a row if it is one");
-  } else if (cuenta.size() > 19 || std::stoull(cuenta) != filas) {
-    r.hallar(1, "error", "the count line says " + cuenta + (cuenta == "1" ? " row" : " rows") +
-                             "; the editor reads " + std::to_string(filas));
+    r.hallar(1, "error", "the count line is no number: the editor drops it, and with it a row if it is one", "conteo");
+  } else if (numero.size() > 19 || std::stoull(numero) != filas) {
+    r.hallar(1, "error", "the count line says " + cuenta + (numero == "1" ? " row" : " rows") +
+                             "; the editor reads " + std::to_string(filas), "conteo");
   }
   // The reader stops at the first 0x1A; what follows it is never read.
   if (tamano > leidos + 1) {
+    const std::uint64_t despues = tamano - leidos - 1;
     r.hallar(ultimaLinea, "warning",
-             std::to_string(tamano - leidos - 1) + " bytes after a 0x1A byte: the editor never reads them");
+             std::to_string(despues) + (despues == 1 ? " byte" : " bytes") + " after a 0x1A byte: the editor never reads them",
+             "tras-1a");
   }
-  return r.hallazgos;
+  r.acabar();
+  return r;
 }
 
 }  // namespace
 
-int revisar(const std::vector<std::string>& mapas, bool callado) {
+int revisar(const std::vector<std::string>& mapas, bool callado, bool estricto) {
   int estado = 0;
   for (const std::string& mapa : mapas) {
     try {
-      const std::size_t hallazgos = revisarMapa(mapa, callado);
+      const Revision r = revisarMapa(mapa, callado);
+      const std::size_t hallazgos = r.hallazgos;
       if (callado) std::printf("%s: %zu finding%s\n", mostrar(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
-      if (hallazgos > 0 && estado == 0) estado = 1;
+      if ((r.errores || (estricto && hallazgos > 0)) && estado == 0) estado = 1;
     } catch (const Fallo& fallo) {
       estado = decir(fallo);
     }

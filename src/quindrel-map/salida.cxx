@@ -2,7 +2,11 @@
 #include "fallo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <exception>
 
 bool Trozos::anadir(std::string_view bytes) {
@@ -26,7 +30,7 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
   // which has a file and the signal mask to put right: it is kept, the
   // writer told to give up, and the error thrown again once it has.
   std::exception_ptr error;
-  const bool escrito = escribirMapa(nombre.c_str(), [&](const Entrega& entrega) {
+  const bool escrito = escribirMapa(nombre == "-" ? "/dev/stdout" : nombre.c_str(), [&](const Entrega& entrega) {
     Trozos trozos{entrega, {}};
     try {
       producir(trozos);
@@ -39,13 +43,30 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
     return trozos.vaciar();
   });
   if (error) std::rethrow_exception(error);
+  if (!escrito && errno == EPIPE) throw Fallo{nombre, "", 2, true};
   if (!escrito) throw falloDeSistema(nombre, "cannot write");
 }
 
-void noSobreLaEntrada(const std::string& salida, const std::string& entrada) {
-  struct stat escrito {}, leido {};
-  if (stat(salida.c_str(), &escrito) == 0 && stat(entrada.c_str(), &leido) == 0 &&
-      escrito.st_dev == leido.st_dev && escrito.st_ino == leido.st_ino) {
-    throw Fallo{salida, "is the file being read; name another file to write"};
+
+std::string extension(const std::string& nombre) {
+  const std::size_t barra = nombre.rfind('/');
+  const std::string ultimo = barra == std::string::npos ? nombre : nombre.substr(barra + 1);
+  const std::size_t punto = ultimo.rfind('.');
+  if (punto == std::string::npos || punto == 0) return "";
+  std::string final = ultimo.substr(punto);
+  std::transform(final.begin(), final.end(), final.begin(), [](unsigned char c) { return std::tolower(c); });
+  return final;
+}
+
+void noAUnaTerminal(const std::string& salida, const char* que) {
+  struct stat destino {};
+  if (salida == "-" ? fstat(1, &destino) != 0 : stat(salida.c_str(), &destino) != 0) return;
+  if (!S_ISCHR(destino.st_mode)) return;
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat terminal {};
+    if (isatty(fd) && fstat(fd, &terminal) == 0 && terminal.st_rdev == destino.st_rdev) {
+      throw Fallo{salida, std::string("is a terminal, which cannot show ") + que +
+                              "; write it to a file, or through a pipe to a program that reads it"};
+    }
   }
 }

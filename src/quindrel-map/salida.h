@@ -25,13 +25,17 @@ struct Trozos {
   bool vaciar();
 };
 
-// Writes what `producir` makes to `nombre`, whole or not at all, and throws
-// if it cannot: the error `producir` threw, or why the file was not written.
-// `producir` adds its output to the Trozos it is given.
+// Writes what `producir` makes to `nombre` ("-" for standard output), whole
+// or not at all, and throws if it cannot: the error `producir` threw, or why
+// the file was not written; a reader gone from a pipe ends the run without
+// a word. `producir` adds its output to the Trozos it is given.
 void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)>& producir);
 
-// Refuses to write over the very file being read: a slip of the output
-// name must not replace a map with, say, its picture.
-void noSobreLaEntrada(const std::string& salida, const std::string& entrada);
+// The ending of a file name's last part, from its last dot, in lower case;
+// empty when it has none ("-", /dev/stdout, /dev/fd/1).
+std::string extension(const std::string& nombre);
+
+// Refuses to send bytes that are no text to a terminal.
+void noAUnaTerminal(const std::string& salida, const char* que);
 
 #endif

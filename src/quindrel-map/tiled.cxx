@@ -31,5 +31,13 @@ Formato formatoDe(const std::string& nombre) {
   std::transform(final.begin(), final.end(), final.begin(), [](unsigned char c) { return std::tolower(c); });
   if (final == ".tmx") return Formato::tmx;
   if (final == ".tmj") return Formato::tmj;
-  throw Fallo{nombre, "a Tiled map's name ends in .tmx (XML) or .tmj (JSON)"};
+  throw Fallo{nombre, nombre == "-" || extension(nombre).empty()
+                         ? "its name does not say which kind of Tiled map to write: give --format tmx or --format tmj"
+                         : "a Tiled map's name ends in .tmx (XML) or .tmj (JSON)"};
+}
+
+Formato formatoLlamado(const std::string& nombre) {
+  if (nombre == "tmx") return Formato::tmx;
+  if (nombre == "tmj") return Formato::tmj;
+  throw Fallo{"--format " + nombre, "not tmx or tmj"};
 }

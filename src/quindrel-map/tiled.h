@@ -21,5 +21,7 @@ std::string pngDelConjunto();
 // The two kinds of Tiled map, told by the name's ending.
 enum class Formato { tmx, tmj };
 Formato formatoDe(const std::string& nombre);
+// The kind named as --format names it: "tmx" or "tmj".
+Formato formatoLlamado(const std::string& nombre);
 
 #endif

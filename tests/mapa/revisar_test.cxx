@@ -31,7 +31,7 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
        "M:2: error: line longer than 1023 bytes: the editor reads it as several rows\n", 1},
       {"a NUL", std::string("2\n123\0" "456\n", 10),
        "M:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n", 1},
-      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 1},
+      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 0},
       {"a 0x1A last", "1\n123456\n\x1a", "", 0},
       {"a 0x1A inside the last row", "1\n123456\n654\x1a" "321\n",
        "M:3: error: the last row has no line end: the editor drops it\n"
@@ -39,7 +39,10 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
       {"no last line end", "2\n123456\n123456",
        "M:3: error: the last row has no line end: the editor drops it\n"
        "M:1: error: the count line says 2 rows; the editor reads 1\n", 1},
-      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF\n", 1},
+      // Warnings alone pass, as a compiler's do.
+      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF\n", 0},
+      {"a count with leading zeros", "000000000000000000001\n123456\n", "", 0},
+      {"a row of one character", "1\n1\n", "M:2: error: row 1 has 1 character, not 6\n", 1},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
