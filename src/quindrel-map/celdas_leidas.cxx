@@ -8,8 +8,10 @@
 
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <array>
+#include <new>
 
 namespace {
 
@@ -64,21 +66,35 @@ struct Bytes {
   }
 };
 
-void csv(const std::string& texto, Cuenta& cuenta) {
-  const char* p = texto.c_str();
+// Blanks around a cell, as Tiled trims them: a no-break space among them.
+const char* saltarBlancos(const char* p) {
   for (;;) {
-    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
-    if (*p == '\0') break;
+    if (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') {
+      ++p;
+    } else if (p[0] == '\xC2' && p[1] == '\xA0') {
+      p += 2;
+    } else {
+      return p;
+    }
+  }
+}
+
+// Cells between commas, as Tiled reads them: blanks alone do not part two.
+void csv(const std::string& texto, Cuenta& cuenta) {
+  const char* p = saltarBlancos(texto.c_str());
+  if (*p == '\0') return;
+  for (;;) {
     std::uint64_t gid = 0;
     const char* inicio = p;
     while (*p >= '0' && *p <= '9' && gid <= 0xffffffffu) gid = gid * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    if (p == inicio || gid > 0xffffffffu) {
+    p = saltarBlancos(p);
+    if (p == inicio || gid > 0xffffffffu || (*p != ',' && *p != '\0')) {
       throw Fallo{cuenta.donde, "its CSV data holds something that is no tile number, at cell " +
                                     std::to_string(cuenta.vistas + 1)};
     }
     cuenta.una(static_cast<std::uint32_t>(gid));
-    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
-    if (*p == ',') ++p;
+    if (*p == '\0') break;
+    p = saltarBlancos(p + 1);
   }
 }
 
@@ -122,7 +138,7 @@ std::string deBase64(const std::string& texto, const std::string& donde) {
 void inflar(const std::string& comprimidos, Bytes& salida) {
   z_stream z{};
   // 32 more on the window bits: a zlib or a gzip stream, told by its header.
-  if (inflateInit2(&z, 15 + 32) != Z_OK) throw Fallo{"zlib", "out of memory"};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) throw std::bad_alloc();
   std::array<unsigned char, 1 << 16> hecho;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprimidos.data()));
   z.avail_in = static_cast<uInt>(comprimidos.size());
@@ -149,10 +165,15 @@ void inflar(const std::string& comprimidos, Bytes& salida) {
 }
 
 void deZstd(const std::string& comprimidos, Bytes& salida) {
+  // A frame may ask for a window as large as the cells the map declares,
+  // as Tiled's highest levels do for long maps, and no larger: a small file
+  // cannot ask for gigabytes.
+  const std::uint64_t necesarios = salida.cuenta.esperadas * 4;
+  int ventana = 10;  // zstd's smallest window, 1 KiB; its largest is 2 GiB
+  while (ventana < 31 && (std::uint64_t{1} << ventana) < necesarios) ++ventana;
   ZSTD_DCtx* contexto = ZSTD_createDCtx();
-  if (!contexto) throw Fallo{"zstd", "out of memory"};
-  // No window of more than 32 MiB: a frame cannot ask for gigabytes.
-  ZSTD_DCtx_setParameter(contexto, ZSTD_d_windowLogMax, 25);
+  if (!contexto) throw std::bad_alloc();
+  ZSTD_DCtx_setParameter(contexto, ZSTD_d_windowLogMax, ventana);
   std::array<unsigned char, 1 << 16> hecho;
   ZSTD_inBuffer entrada{comprimidos.data(), comprimidos.size(), 0};
   std::size_t pendiente = 1;
@@ -160,6 +181,11 @@ void deZstd(const std::string& comprimidos, Bytes& salida) {
     while (pendiente != 0) {
       ZSTD_outBuffer out{hecho.data(), salida.cabe(hecho.size()), 0};
       pendiente = ZSTD_decompressStream(contexto, &out, &entrada);
+      if (ZSTD_isError(pendiente) && ZSTD_getErrorCode(pendiente) == ZSTD_error_frameParameter_windowTooLarge) {
+        throw Fallo{salida.cuenta.donde, "its zstd data asks for a window larger than the " +
+                                             std::to_string(std::uint64_t{1} << ventana >> 10) +
+                                             " KiB its cells can need"};
+      }
       if (ZSTD_isError(pendiente)) throw Fallo{salida.cuenta.donde, "its compressed data is broken"};
       salida.tomar(hecho.data(), out.pos);
       if (pendiente != 0 && out.pos == 0 && entrada.pos == entrada.size) {

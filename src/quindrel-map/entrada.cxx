@@ -89,13 +89,6 @@ void noSobreLoLeido(const std::string& salida) {
   }
 }
 
-std::string leerEntera(const std::string& nombre, std::uint64_t maximo) {
-  std::uint64_t tamano = 0;
-  const Cerrar archivo{abrirEntrada(nombre, maximo, &tamano)};
-  // The file may grow after its size was seen: what lies beyond is not read.
-  return leerHasta(nombre, archivo.fd, tamano);
-}
-
 std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
   std::string bytes(maximo, '\0');
   std::size_t leidos = 0;

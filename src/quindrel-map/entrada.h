@@ -42,9 +42,6 @@ const std::vector<Leido>& archivosLeidos();
 // open.
 void noSobreLoLeido(const std::string& salida);
 
-// The whole of a file, by the same rules.
-std::string leerEntera(const std::string& nombre, std::uint64_t maximo);
-
 // At most `maximo` bytes from the start of the file open at `fd`.
 std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo);
 

@@ -16,18 +16,33 @@ constexpr long long maximoFilas = 10000000;
 // Gids carry Tiled's flip and rotation flags in their four high bits.
 constexpr std::uint32_t banderas = 0xf0000000u;
 
+// The layer named by its path through groups, or by its name alone where
+// no other tile layer has that name; several that fit are refused.
 const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, const std::string& elegida) {
+  const auto lista = [](const std::vector<const CapaLeida*>& capas) {
+    std::string nombres;
+    for (const CapaLeida* c : capas) nombres += (nombres.empty() ? "'" : ", '") + c->ruta + "'";
+    return nombres;
+  };
   if (!elegida.empty()) {
-    const auto capa = std::find_if(mapa.capas.begin(), mapa.capas.end(),
-                                   [&](const CapaLeida& c) { return c.nombre == elegida; });
-    if (capa == mapa.capas.end()) throw Fallo{nombre, "has no tile layer named '" + elegida + "'"};
-    return *capa;
+    std::vector<const CapaLeida*> porRuta, porNombre;
+    for (const CapaLeida& c : mapa.capas) {
+      if (c.ruta == elegida) porRuta.push_back(&c);
+      if (c.nombre == elegida) porNombre.push_back(&c);
+    }
+    const std::vector<const CapaLeida*>& halladas = porRuta.empty() ? porNombre : porRuta;
+    if (halladas.empty()) throw Fallo{nombre, "has no tile layer named '" + elegida + "'"};
+    if (halladas.size() > 1) {
+      throw Fallo{nombre, "has " + std::to_string(halladas.size()) + " tile layers named '" + elegida + "' (" +
+                              lista(halladas) + "); pick one by its path through groups, GROUP/LAYER"};
+    }
+    return *halladas.front();
   }
   if (mapa.capas.empty()) throw Fallo{nombre, "has no tile layer"};
   if (mapa.capas.size() > 1) {
-    std::string nombres;
-    for (const CapaLeida& c : mapa.capas) nombres += (nombres.empty() ? "'" : ", '") + c.nombre + "'";
-    throw Fallo{nombre, "has " + std::to_string(mapa.capas.size()) + " tile layers (" + nombres +
+    std::vector<const CapaLeida*> todas;
+    for (const CapaLeida& c : mapa.capas) todas.push_back(&c);
+    throw Fallo{nombre, "has " + std::to_string(mapa.capas.size()) + " tile layers (" + lista(todas) +
                             "); pick one with --layer NAME"};
   }
   return mapa.capas.front();
@@ -74,7 +89,10 @@ void importar(const std::string& entrada, const std::string& salida, const std::
   const CapaLeida& capa = capaElegida(entrada, mapa, elegida);
   const std::string donde = entrada + ": layer '" + capa.nombre + "'";
   if (mapa.ancho != static_cast<long long>(celdasPorFila) || capa.ancho != mapa.ancho) {
-    throw Fallo{donde, "is " + std::to_string(capa.ancho) + " tiles wide, not 6"};
+    throw Fallo{donde, capa.ancho == mapa.ancho
+                           ? "is " + std::to_string(capa.ancho) + " tiles wide, not 6"
+                           : "is " + std::to_string(capa.ancho) + " tiles wide and the map " +
+                                 std::to_string(mapa.ancho) + "; both must be 6"};
   }
   if (capa.trozos) throw Fallo{donde, "keeps its data in chunks, as infinite maps do"};
   if (capa.alto != mapa.alto || capa.alto < 1 || capa.alto > maximoFilas) {

@@ -6,8 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -28,6 +32,11 @@ long long entero(const std::string& texto, const std::string& donde, const std::
 long long enteroJson(const json& objeto, const char* clave, const std::string& donde) {
   const auto valor = objeto.find(clave);
   if (valor == objeto.end()) return 0;
+  // Tiled reads 6.0 as 6, as JSON numbers are.
+  const double real = valor->is_number_float() ? valor->get<double>() : 0.5;
+  if (valor->is_number_float() && real == static_cast<double>(static_cast<long long>(real)) && std::abs(real) < 1e15) {
+    return static_cast<long long>(real);
+  }
   if (!valor->is_number_integer()) throw Fallo{donde, std::string("\"") + clave + "\" is not a whole number"};
   return valor->get<long long>();
 }
@@ -40,20 +49,26 @@ std::string textoJson(const json& objeto, const char* clave, const std::string& 
 }
 
 bool esXml(const std::string& bytes) {
-  const std::size_t primero = bytes.find_first_not_of(" \t\r\n");
+  // A UTF-8 byte-order mark, as some editors save, comes before the text.
+  const std::size_t primero = bytes.find_first_not_of(" \t\r\n", bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
   return primero != std::string::npos && bytes[primero] == '<';
 }
 
 // XML is parsed in place. A document type declaration may declare entities,
 // which could name other files: Tiled never writes one, so none is read.
-// The parsed document takes some tens of bytes an element, many times the
-// few bytes of "<a/>": elements are counted, at most one per "<", before
-// any is made.
+// The parsed document takes some tens of bytes an element or attribute,
+// many times the few bytes of "<a/>" or " a=''": elements are counted, at
+// most one per "<", and attributes, at most one per "=", before any is made.
 constexpr std::size_t maximoElementos = 2000000;
+constexpr std::size_t maximoAtributos = 4000000;
 
 pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes) {
   if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) > maximoElementos) {
     throw Fallo{nombre, "holds more than " + std::to_string(maximoElementos) + " XML elements, more than any map "
+                        "of this command's"};
+  }
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) > maximoAtributos) {
+    throw Fallo{nombre, "holds more than " + std::to_string(maximoAtributos) + " XML attributes, more than any map "
                         "of this command's"};
   }
   pugi::xml_document documento;
@@ -117,7 +132,13 @@ struct Recogida {
     return true;
   }
   bool number_float(json::number_float_t v, const std::string& texto) {
-    return otroValor() && documento.number_float(v, texto);
+    if (!enDatos) return otroValor() && documento.number_float(v, texto);
+    // Tiled takes 2.0 for the tile number 2.
+    if (!(v >= 0 && v <= 0xffffffffu && v == static_cast<double>(static_cast<std::uint32_t>(v)))) {
+      throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+    }
+    listas.back().push_back(static_cast<std::uint32_t>(v));
+    return true;
   }
   bool string(std::string& v) { return otroValor() && documento.string(v); }
   bool binary(json::binary_t& v) { return otroValor() && documento.binary(v); }
@@ -178,10 +199,15 @@ void digitoLeido(ConjuntoLeido& conjunto, long long id, const std::string& tipo,
   conjunto.digitos[static_cast<std::uint32_t>(id)] = entero(valor, donde, "tile " + std::to_string(id) + "'s digito");
 }
 
+// A tileset of one picture has its tiles' ids from 0 to its tilecount; an
+// image collection (a picture a tile) keeps ids with gaps where tiles were
+// deleted, and its tilecount does not bound them.
 void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::string& donde) {
   conjunto.nombre = nodo.attribute("name").as_string();
   const std::string cuantas = nodo.attribute("tilecount").as_string();
-  if (!cuantas.empty()) conjunto.baldosas = static_cast<std::uint64_t>(entero(cuantas, donde, "tilecount"));
+  if (!cuantas.empty() && nodo.child("image")) {
+    conjunto.baldosas = static_cast<std::uint64_t>(entero(cuantas, donde, "tilecount"));
+  }
   for (const pugi::xml_node baldosa : nodo.children("tile")) {
     const long long id = entero(baldosa.attribute("id").as_string(), donde, "a tile's id");
     if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
@@ -197,7 +223,9 @@ void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::
 void conjuntoJson(const json& objeto, ConjuntoLeido& conjunto, const std::string& donde) {
   if (!objeto.is_object()) throw Fallo{donde, "a tileset is not a JSON object"};
   conjunto.nombre = textoJson(objeto, "name", donde);
-  conjunto.baldosas = static_cast<std::uint64_t>(std::max(0LL, enteroJson(objeto, "tilecount", donde)));
+  if (objeto.contains("image")) {
+    conjunto.baldosas = static_cast<std::uint64_t>(std::max(0LL, enteroJson(objeto, "tilecount", donde)));
+  }
   const auto baldosas = objeto.find("tiles");
   if (baldosas == objeto.end()) return;
   if (!baldosas->is_array()) throw Fallo{donde, "a tileset's \"tiles\" is not a list"};
@@ -219,9 +247,35 @@ void conjuntoJson(const json& objeto, ConjuntoLeido& conjunto, const std::string
   }
 }
 
-// A tileset in a file of its own, either kind.
+// The Tiled files of one reading of a map together are read within the
+// bound on one: a map naming one large tileset many times reads it once.
+std::uint64_t leidosTiled = 0;
+std::map<std::pair<dev_t, ino_t>, ConjuntoLeido> conjuntosLeidos;
+
+std::string leerTiledEntero(const std::string& nombre, int fd, std::uint64_t tamano) {
+  if (leidosTiled + tamano > maximoTiled) {
+    throw Fallo{nombre, "with the Tiled files read before it, more than " + std::to_string(maximoTiled >> 20) +
+                            " MiB, the most this command reads in one run"};
+  }
+  leidosTiled += tamano;
+  return leerHasta(nombre, fd, tamano);
+}
+
+// A tileset in a file of its own, either kind; each file is read once.
 void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
-  std::string bytes = leerEntera(nombre, maximoTiled);
+  std::uint64_t tamano = 0;
+  const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  struct stat datos {};
+  if (fstat(archivo.fd, &datos) != 0) throw falloDeSistema(nombre, "cannot read");
+  const auto clave = std::make_pair(datos.st_dev, datos.st_ino);
+  const auto leido = conjuntosLeidos.find(clave);
+  if (leido != conjuntosLeidos.end()) {
+    const std::uint32_t primero = conjunto.primerGid;
+    conjunto = leido->second;
+    conjunto.primerGid = primero;
+    return;
+  }
+  std::string bytes = leerTiledEntero(nombre, archivo.fd, tamano);
   if (esXml(bytes)) {
     const pugi::xml_document documento = analizarXml(nombre, bytes);
     const pugi::xml_node raiz = documento.child("tileset");
@@ -231,6 +285,7 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
     std::vector<std::vector<std::uint32_t>> listas;
     conjuntoJson(analizarJson(nombre, bytes, listas), conjunto, nombre);
   }
+  conjuntosLeidos[clave] = conjunto;
 }
 
 std::uint32_t primerGid(long long valor, const std::string& donde) {
@@ -248,13 +303,28 @@ void demasiadoHondo(int hondo, const std::string& nombre) {
   }
 }
 
-void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre, int hondo = 0) {
+// A layer's or group's name as a part of a path through groups: "/" and
+// "\\" escaped with a backslash.
+std::string parteDeRuta(const std::string& nombre) {
+  std::string parte;
+  for (const char c : nombre) {
+    if (c == '/' || c == '\\') parte += '\\';
+    parte += c;
+  }
+  return parte;
+}
+
+void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre, int hondo = 0,
+              const std::string& grupos = "") {
   demasiadoHondo(hondo, nombre);
   for (const pugi::xml_node nodo : padre.children()) {
-    if (std::string(nodo.name()) == "group") capasXml(nodo, mapa, nombre, hondo + 1);
+    if (std::string(nodo.name()) == "group") {
+      capasXml(nodo, mapa, nombre, hondo + 1, grupos + parteDeRuta(nodo.attribute("name").as_string()) + "/");
+    }
     if (std::string(nodo.name()) != "layer") continue;
     CapaLeida capa;
     capa.nombre = nodo.attribute("name").as_string();
+    capa.ruta = grupos + parteDeRuta(capa.nombre);
     const std::string donde = nombre + ": layer '" + capa.nombre + "'";
     capa.ancho = entero(nodo.attribute("width").as_string(), donde, "width");
     capa.alto = entero(nodo.attribute("height").as_string(), donde, "height");
@@ -299,16 +369,20 @@ MapaLeido leerTmx(const std::string& nombre, std::string& bytes) {
 }
 
 void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
-               std::vector<std::vector<std::uint32_t>>& listas, int hondo = 0) {
+               std::vector<std::vector<std::uint32_t>>& listas, int hondo = 0, const std::string& grupos = "") {
   demasiadoHondo(hondo, nombre);
   if (!lista.is_array()) throw Fallo{nombre, "\"layers\" is not a list"};
   for (const json& objeto : lista) {
     if (!objeto.is_object()) throw Fallo{nombre, "a layer is not a JSON object"};
     const std::string tipo = textoJson(objeto, "type", nombre);
-    if (tipo == "group" && objeto.contains("layers")) capasJson(objeto["layers"], mapa, nombre, listas, hondo + 1);
+    if (tipo == "group" && objeto.contains("layers")) {
+      capasJson(objeto["layers"], mapa, nombre, listas, hondo + 1,
+                grupos + parteDeRuta(textoJson(objeto, "name", nombre)) + "/");
+    }
     if (tipo != "tilelayer") continue;
     CapaLeida capa;
     capa.nombre = textoJson(objeto, "name", nombre);
+    capa.ruta = grupos + parteDeRuta(capa.nombre);
     const std::string donde = nombre + ": layer '" + capa.nombre + "'";
     capa.ancho = enteroJson(objeto, "width", donde);
     capa.alto = enteroJson(objeto, "height", donde);
@@ -363,6 +437,10 @@ MapaLeido leerTmj(const std::string& nombre, const std::string& bytes) {
 }  // namespace
 
 MapaLeido leerTiled(const std::string& nombre) {
-  std::string bytes = leerEntera(nombre, maximoTiled);
+  leidosTiled = 0;
+  conjuntosLeidos.clear();
+  std::uint64_t tamano = 0;
+  const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  std::string bytes = leerTiledEntero(nombre, archivo.fd, tamano);
   return esXml(bytes) ? leerTmx(nombre, bytes) : leerTmj(nombre, bytes);
 }

@@ -19,6 +19,7 @@ struct ConjuntoLeido {
 
 struct CapaLeida {
   std::string nombre;
+  std::string ruta;  // through its groups: "grupo/capa", a "/" or "\\" in a name escaped with "\\"
   long long ancho = 0, alto = 0;
   bool trozos = false;  // data in chunks, as infinite maps keep it
   std::string codificacion;  // "csv", "base64", or "" for a list of cells

@@ -97,8 +97,8 @@ void repetidas(int argc, char** argv) {
 
 // What is written to standard output must have got there.
 int salidaEscrita(int estado) {
-  std::cout.flush();
   errno = 0;
+  std::cout.flush();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
     return decir({"standard output", std::string("cannot write: ") + (errno ? std::strerror(errno) : "write error")});
   }
