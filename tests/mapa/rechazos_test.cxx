@@ -263,6 +263,53 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        "@/bien.tmx: is the file being read; name another file to write"},
       {"not a Tiled map", {"import", "@/t.json", "-o", "@/out.txt"}, "@/t.json: not a TMJ map: no \"type\": \"map\"",
        [](const std::string& d) { escribir(d + "/t.json", "{\"type\": \"tileset\"}\n"); }},
+      // Outputs that would lose what the user had.
+      {"an option given twice", {"render", "@/m.txt", "-o", "@/out.png", "-o", "@/otro.png"},
+       "--output: is given twice; give it once"},
+      {"a picture of another kind", {"render", "@/m.txt", "-o", "@/out.txt"}, "@/out.txt: a picture's name ends in .png"},
+      {"the picture is the map", {"export", "@/m.txt", "-o", "@/out.tmx", "--tileset-image", "@/out.tmx"},
+       "@/out.tmx: is the map being written; the tileset picture needs a file of its own"},
+      {"import over the tileset it read", {"import", "@/x.tmx", "-o", "@/q.tsx"},
+       "@/q.tsx: is the file being read; name another file to write",
+       [&](const std::string& d) {
+         const std::size_t desde = tmx.find(" <tileset");
+         const std::size_t hasta = tmx.find("</tileset>\n") + 11;
+         escribir(d + "/q.tsx", "<?xml version=\"1.0\"?>\n" + cambiar(tmx.substr(desde, hasta - desde), "firstgid=\"1\" ", ""));
+         escribir(d + "/x.tmx", conTileset("q.tsx"));
+       }},
+      {"a picture name not UTF-8", {"export", "@/m.txt", "-o", "@/out.tmj", "--tileset-image", "@/\xff.png"},
+       "@/\xff.png: a Tiled map names its tileset picture in UTF-8, and this name is not"},
+      {"a map to standard output without its kind", {"export", "@/m.txt", "-o", "-"},
+       "-: its name does not say which kind of Tiled map to write: give --format tmx or --format tmj"},
+      {"a map to standard output without its picture", {"export", "@/m.txt", "-o", "-", "--format", "tmx"},
+       "export: a map on standard output needs --tileset-image, the file to write the tiles' picture to"},
+      // Messages that say what is wrong.
+      {"map and layer of other widths", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': is 6 tiles wide and the map 7; both must be 6",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "orthogonal\" renderorder=\"right-down\" width=\"6\"", "orthogonal\" renderorder=\"right-down\" width=\"7\"")); }},
+      {"CSV without commas", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': its CSV data holds something that is no tile number, at cell 1",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,2,", datos + "2 2,")); }},
+      {"a CSV cell 0x2", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': its CSV data holds something that is no tile number, at cell 1",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "0x2,")); }},
+      {"a layer name two layers have", {"import", "@/x.tmx", "-o", "@/out.txt", "--layer", "circuito"},
+       "@/x.tmx: has 2 tile layers named 'circuito' ('g\\/h/circuito', 'otro/circuito'); pick one by its path "
+       "through groups, GROUP/LAYER",
+       [&](const std::string& d) {
+         const std::size_t capa = tmx.find(" <layer");
+         const std::size_t fin = tmx.find("</layer>") + 9;
+         const std::string una = tmx.substr(capa, fin - capa);
+         escribir(d + "/x.tmx", tmx.substr(0, capa) + "<group name=\"g/h\">" + una + "</group>\n<group name=\"otro\">" +
+                                    una + "</group>\n" + tmx.substr(fin));
+       }},
+      {"millions of XML attributes", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: holds more than 4000000 XML attributes, more than any map of this command's",
+       [&](const std::string& d) {
+         std::string muchos = "<a";
+         for (int i = 0; i < 4000001; ++i) muchos += " b=''";
+         escribir(d + "/x.tmx", cambiar(tmx, " <layer", muchos + "/>\n <layer"));
+       }},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.que);
