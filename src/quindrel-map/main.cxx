@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <sstream>
 #include <map>
 #include <new>
 #include <string>
@@ -98,8 +98,7 @@ void repetidas(int argc, char** argv) {
 // What is written to standard output must have got there.
 int salidaEscrita(int estado) {
   errno = 0;
-  std::cout.flush();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     return decir({"standard output", std::string("cannot write: ") + (errno ? std::strerror(errno) : "write error")});
   }
   return estado;
@@ -157,7 +156,10 @@ int main(int argc, char** argv) {
       repetidas(argc, argv);
       app.parse(argc, argv);
     } catch (const CLI::Success& fin) {
-      return salidaEscrita(app.exit(fin));
+      std::ostringstream texto;
+      const int estado = app.exit(fin, texto, texto);
+      std::fputs(texto.str().c_str(), stdout);
+      return salidaEscrita(estado);
     } catch (const CLI::RequiredError& error) {
       for (CLI::App* elegida : {render, check, exportar_, importar_}) {
         if (!elegida->parsed()) continue;

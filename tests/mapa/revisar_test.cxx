@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #ifndef QUINDREL_EJEMPLOS
 #error "QUINDREL_EJEMPLOS must name the example maps' folder"
 #endif
@@ -63,6 +65,34 @@ TEST_F(Revision, TheExampleMapsAreSoundAndQuietCountsPerFile) {
   const Salida callado = mapa({"check", "--quiet", "a", "b"}, carpeta);
   EXPECT_EQ(callado.out, "a: 0 findings\nb: 2 findings\n");
   EXPECT_EQ(callado.estado, 1);
+}
+
+// A kind of finding is told once a text line, a file prints at most 100
+// findings and one note for the rest; --quiet counts them all, and
+// --strict fails on warnings too.
+TEST_F(Revision, FindingsAreCappedAndWarningsPassUnlessStrict) {
+  escribir(en("nul"), mapaDe({"123456"}).substr(0, 2) + std::string(100000, '\0'));
+  Salida s = mapa({"check", "nul"}, carpeta);
+  EXPECT_EQ(s.out, "nul:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n"
+                   "nul:1: error: the count line says 1 row; the editor reads 100000\n");
+  std::string cortas = "150\n";
+  for (int i = 0; i < 150; ++i) cortas += "1\n";
+  escribir(en("cortas"), cortas);
+  s = mapa({"check", "cortas"}, carpeta);
+  EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 101);
+  EXPECT_NE(s.out.find("cortas:101: error: row 100 has 1 character, not 6\n"), std::string::npos);
+  EXPECT_EQ(s.out.substr(s.out.rfind("cortas:")), "cortas:102: note: 50 more findings not shown\n");
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(mapa({"check", "-q", "cortas"}, carpeta).out, "cortas: 150 findings\n");
+  escribir(en("crlf"), "1\r\n123456\r\n");
+  EXPECT_EQ(mapa({"check", "crlf"}, carpeta).estado, 0);
+  EXPECT_EQ(mapa({"check", "--strict", "crlf"}, carpeta).estado, 1);
+  // What cannot be written is an error, for the findings and for --help.
+  for (const std::vector<std::string>& argumentos : {std::vector<std::string>{"check", "cortas"}, {"--help"}, {"--version"}}) {
+    s = correr({"sh", "-c", std::string(QUINDREL_MAPA) + " " + argumentos[0] + " " + (argumentos.size() > 1 ? argumentos[1] : "") + " > /dev/full"}, carpeta);
+    EXPECT_EQ(s.estado, 2) << argumentos[0];
+    EXPECT_EQ(s.err, "quindrel-map: standard output: cannot write: No space left on device\n") << argumentos[0];
+  }
 }
 
 // A file that cannot be read is told on stderr; the others are still
