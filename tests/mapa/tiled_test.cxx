@@ -139,3 +139,106 @@ TEST_F(Tiled, WhatIsNoTileExportsAsAnEmptyCellWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string cambiado(std::string texto, const std::string& de, const std::string& a) {
+  const std::size_t donde = texto.find(de);
+  EXPECT_NE(donde, std::string::npos) << de;
+  return donde == std::string::npos ? texto : texto.replace(donde, de.size(), a);
+}
+
+// Spellings Tiled's own reader takes, and one it refuses: the import takes
+// and refuses the same, and what it takes reads as Tiled reads it.
+TEST_F(Tiled, ItsReaderAndTheImportTakeTheSameSpellings) {
+  escribir(en("m.txt"), leer(QUINDREL_EJEMPLOS "/primer-nivel.txt"));
+  ASSERT_EQ(mapa({"export", "m.txt", "-o", "m.tmx"}, carpeta).estado, 0);
+  ASSERT_EQ(mapa({"export", "m.txt", "-o", "m.tmj"}, carpeta).estado, 0);
+  const std::string tmx = leer(en("m.tmx")), tmj = leer(en("m.tmj"));
+  const std::string datos = "<data encoding=\"csv\">\n";
+  // An image collection whose tile of digit 9 has id 15 (ids 9 to 14 were
+  // deleted), beyond its tilecount.
+  std::string coleccion = "<tileset firstgid=\"1\" name=\"col\" tilewidth=\"32\" tileheight=\"15\" tilecount=\"10\" columns=\"0\">\n"
+                          "  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n";
+  for (int d = 0; d < 10; ++d) {
+    coleccion += "  <tile id=\"" + std::to_string(d == 9 ? 15 : d) + "\"><properties><property name=\"digito\" type=\"int\" value=\"" +
+                 std::to_string(d) + "\"/></properties><image width=\"32\" height=\"15\" source=\"quindrel-tiles.png\"/></tile>\n";
+  }
+  coleccion += " </tileset>";
+  const std::size_t desde = tmx.find("<tileset"), hasta = tmx.find("</tileset>") + 10;
+  std::string conColeccion = tmx.substr(0, desde) + coleccion + tmx.substr(hasta);
+  for (std::size_t i = conColeccion.find(datos); (i = conColeccion.find("10", i)) != std::string::npos;) conColeccion.replace(i, 2, "16");
+  const struct {
+    const char* que;
+    const char* archivo;
+    std::string bytes;
+    bool tomado;
+  } casos[] = {
+      {"a byte-order mark", "bom.tmx", "\xEF\xBB\xBF" + tmx, true},
+      {"a byte-order mark in JSON", "bom.tmj", "\xEF\xBB\xBF" + tmj, true},
+      {"2.0 for a tile number", "real.tmj", cambiado(tmj, "[\n2,", "[\n2.0,"), true},
+      {"6.0 for a width", "ancho.tmj", cambiado(tmj, "\"width\": 6", "\"width\": 6.0"), true},
+      {"a no-break space in CSV", "nbsp.tmx", cambiado(tmx, datos + "2,", datos + "2\xC2\xA0,"), true},
+      {"an image collection with gaps", "coleccion.tmx", conColeccion, true},
+      {"CSV without commas", "comas.tmx", cambiado(tmx, datos + "2,2,", datos + "2 2,"), false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en(caso.archivo), caso.bytes);
+    const Salida tiled = correr({"tiled", "--export-map", "tmx", caso.archivo, "re.tmx"}, carpeta);
+    const Salida nuestro = mapa({"import", caso.archivo, "-o", "nuestro.txt"}, carpeta);
+    EXPECT_EQ(tiled.estado == 0, caso.tomado) << tiled.err;
+    EXPECT_EQ(nuestro.estado == 0, caso.tomado) << nuestro.err;
+    if (!caso.tomado) continue;
+    const Salida suyo = mapa({"import", "re.tmx", "-o", "suyo.txt"}, carpeta);
+    EXPECT_EQ(suyo.estado, 0) << suyo.err;
+    EXPECT_EQ(leer(en("nuestro.txt")), leer(en("m.txt")));
+    EXPECT_EQ(leer(en("suyo.txt")), leer(en("m.txt")));
+  }
+}
+
+// A tileset named many times is read once, and the Tiled files of a run
+// are bounded together.
+TEST_F(Tiled, ATilesetNamedManyTimesIsReadOnceAndAllWithinOneBound) {
+  escribir(en("m.txt"), leer(QUINDREL_EJEMPLOS "/primer-nivel.txt"));
+  ASSERT_EQ(mapa({"export", "m.txt", "-o", "m.tmx"}, carpeta).estado, 0);
+  const std::string tmx = leer(en("m.tmx"));
+  const std::size_t desde = tmx.find(" <tileset"), hasta = tmx.find("</tileset>\n") + 11;
+  std::string conjunto = "<?xml version=\"1.0\"?>\n" + cambiado(tmx.substr(desde, hasta - desde), "firstgid=\"1\" ", "");
+  // 2 MiB of blanks after the tileset, named 100 times: 200 MiB if each
+  // name were read again.
+  escribir(en("q.tsx"), conjunto + std::string(2 << 20, ' '));
+  std::string referencias;
+  for (int i = 0; i < 100; ++i) referencias += " <tileset firstgid=\"" + std::to_string(1 + i * 10) + "\" source=\"q.tsx\"/>\n";
+  // The last tileset, at first gid 991, has every cell: gid 2 becomes 992.
+  std::string muchos = tmx.substr(0, desde) + referencias + tmx.substr(hasta);
+  const std::size_t capa = muchos.find("<data encoding=\"csv\">\n");
+  std::string celdas = muchos.substr(capa, muchos.find("</data>") - capa);
+  std::string nuevas;
+  for (std::size_t i = 0; i < celdas.size();) {
+    if (celdas[i] >= '0' && celdas[i] <= '9' && celdas[i - 1] != '"') {
+      std::size_t fin = i;
+      while (celdas[fin] >= '0' && celdas[fin] <= '9') ++fin;
+      nuevas += std::to_string(std::stoi(celdas.substr(i, fin - i)) + 990);
+      i = fin;
+    } else {
+      nuevas += celdas[i++];
+    }
+  }
+  escribir(en("muchos.tmx"), muchos.replace(capa, celdas.size(), nuevas));
+  const Salida s = mapa({"import", "muchos.tmx", "-o", "vuelta.txt"}, carpeta);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(leer(en("vuelta.txt")), leer(en("m.txt")));
+  // Two tilesets of 70 MiB each: together beyond the bound on one.
+  escribir(en("a.tsx"), conjunto + std::string(70 << 20, ' '));
+  escribir(en("b.tsx"), conjunto + std::string(70 << 20, ' '));
+  escribir(en("dos.tmx"), tmx.substr(0, desde) + " <tileset firstgid=\"1\" source=\"a.tsx\"/>\n <tileset firstgid=\"11\" source=\"b.tsx\"/>\n" +
+                              tmx.substr(hasta));
+  const Salida dos = mapa({"import", "dos.tmx", "-o", "dos.txt"}, carpeta);
+  EXPECT_EQ(dos.estado, 2);
+  EXPECT_EQ(dos.err, "quindrel-map: b.tsx: with the Tiled files read before it, more than 128 MiB, the most this command "
+                     "reads in one run\n");
+  EXPECT_FALSE(fs::exists(en("dos.txt")));
+}
+
+}  // namespace
