@@ -140,6 +140,20 @@ TEST_F(Salidas, ASlowReaderGetsItAllAndOneThatLeavesEndsTheRunQuietly) {
   EXPECT_EQ(s.err, "");
 }
 
+// Out of memory is one line and exit 2, the old output as it was. (The
+// sanitizers reserve more address space than the limit.)
+#ifndef __SANITIZE_ADDRESS__
+TEST_F(Salidas, OutOfMemoryIsOneLineAndTheOldOutputStays) {
+  escribir(en("alto.txt"), mapaAlAzar(3000000, 5));
+  ASSERT_EQ(mapa({"export", "alto.txt", "-o", "alto.tmj"}, carpeta).estado, 0);
+  escribir(en("vuelta.txt"), "old\n");
+  const Salida s = correr({"prlimit", "--as=120000000", QUINDREL_MAPA, "import", "alto.tmj", "-o", "vuelta.txt"}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: import: out of memory\n");
+  EXPECT_EQ(leer(en("vuelta.txt")), "old\n");
+}
+#endif
+
 // A picture is no text for a terminal.
 TEST_F(Salidas, RenderRefusesATerminal) {
   const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
