@@ -79,6 +79,18 @@ TEST_F(Salidas, AFailedExportRemovesOnlyWhatItMade) {
   EXPECT_EQ(nombresEn(en("lejos")), std::set<std::string>{});
 }
 
+// The map names its picture from the folder the kernel reaches through a
+// link and "..", not from the text of the path.
+TEST_F(Salidas, ThePicturePathFollowsTheFoldersAsTheKernelResolvesThem) {
+  fs::create_directories(en("d1/sub"));
+  fs::create_directory(en("d2"));
+  ASSERT_EQ(symlink("../d1/sub", en("d2/enlace").c_str()), 0);
+  const Salida s = mapa({"export", "m.txt", "-o", "d2/enlace/../x.tmx", "--tileset-image", "d1/dibujo.png"}, carpeta);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(leer(en("d1/x.tmx")).find("source=\"dibujo.png\""), std::string::npos);
+  EXPECT_TRUE(fs::exists(en("d1/dibujo.png")));
+}
+
 // "-" reads standard input, piped or redirected, and "--" ends the options.
 TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   ASSERT_EQ(mapa({"render", "m.txt", "-o", "a.png"}, carpeta).estado, 0);
