@@ -232,7 +232,9 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   const int nuevo = crearArchivo(carpeta, 0666, ".quindrel-guardando-", temporal);
   if (nuevo >= 0) apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
   struct stat datos {};
-  bool bien = nuevo >= 0 && escribirTrozos(nuevo, conSenales(producir)) && llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
+  const bool escrito = nuevo >= 0 && escribirTrozos(nuevo, conSenales(producir));
+  temporalPorQuitar.puesto = 0;
+  bool bien = escrito && llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
               llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
   if (bien && temporal.empty()) {
     bien = llamar("linkat", [&] {

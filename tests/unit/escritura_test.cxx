@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -426,6 +427,65 @@ TEST_F(Escritura, NamesThroughOwnDescriptorsWriteWhereTheDescriptorStands) {
   EXPECT_EQ(errno, EBADF);
   close(numero);
   EXPECT_EQ(leer(mapa), mapaViejo);
+}
+
+}  // namespace
+
+namespace {
+
+// In the command's way, a signal while the output is being made ends the
+// process at once: the old map stays, and no name is left behind, where
+// the new file is unnamed, named from the start (file systems without
+// unnamed files) or made through a dangling link. In the editor's way the
+// signal waits for the save.
+TEST_F(Escritura, ASignalWhileTheOutputIsMadeLeavesNothingBehind) {
+  ASSERT_EQ(mkdir(camino("sub").c_str(), 0755), 0);
+  static bool conNombre;
+  for (const bool nombrado : {false, true}) {
+    for (const char* destino : {"nivel.txt", "nuevo.txt", "enlace.txt"}) {
+      SCOPED_TRACE(std::string(destino) + (nombrado ? ", named temporary file" : ", unnamed"));
+      escribir(camino("nivel.txt"), mapaViejo);
+      ASSERT_EQ(symlink("sub/creado.txt", camino("enlace.txt").c_str()), 0);
+      const auto antes = contenido();
+      conNombre = nombrado;
+      const pid_t hijo = fork();
+      ASSERT_GE(hijo, 0);
+      if (hijo == 0) {
+        esperaDeSenales = Espera::soloAlConfirmar;
+        antesDeLlamada = [](const char* llamada) {
+          return conNombre && std::strcmp(llamada, "open unnamed") == 0 ? EOPNOTSUPP : 0;
+        };
+        escribirMapa(camino(destino).c_str(), [](const Entrega& entregar) {
+          entregar("3\n333333\n");
+          raise(SIGTERM);
+          return entregar("444444\n555555\n");
+        });
+        _exit(0);
+      }
+      int estado = 0;
+      waitpid(hijo, &estado, 0);
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGTERM);
+      EXPECT_EQ(leer(camino("nivel.txt")), mapaViejo);
+      EXPECT_EQ(contenido(), antes);
+      EXPECT_EQ(contenido(camino("sub")), std::set<std::string>{});
+      std::remove(camino("enlace.txt").c_str());
+    }
+  }
+  escribir(camino("nivel.txt"), mapaViejo);
+  const pid_t editor = fork();
+  ASSERT_GE(editor, 0);
+  if (editor == 0) {
+    escribirMapa(camino("nivel.txt").c_str(), [](const Entrega& entregar) {
+      entregar("3\n333333\n");
+      raise(SIGTERM);
+      return entregar("444444\n555555\n");
+    });
+    _exit(0);
+  }
+  int estado = 0;
+  waitpid(editor, &estado, 0);
+  EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGTERM);
+  EXPECT_EQ(leer(camino("nivel.txt")), mapaNuevo) << "the editor's save ends whole before the signal acts";
 }
 
 }  // namespace
