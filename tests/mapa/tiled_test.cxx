@@ -3,6 +3,8 @@
 // comes back as the same map file.
 #include "orden.h"
 
+#include <zstd.h>
+
 #ifndef QUINDREL_EJEMPLOS
 #error "QUINDREL_EJEMPLOS must name the example maps' folder"
 #endif
@@ -239,6 +241,90 @@ TEST_F(Tiled, ATilesetNamedManyTimesIsReadOnceAndAllWithinOneBound) {
   EXPECT_EQ(dos.err, "quindrel-map: b.tsx: with the Tiled files read before it, more than 128 MiB, the most this command "
                      "reads in one run\n");
   EXPECT_FALSE(fs::exists(en("dos.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+std::string base64(const std::string& bytes) {
+  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string texto;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    texto += cifras[n >> 18 & 63];
+    texto += cifras[n >> 12 & 63];
+    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
+    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
+  }
+  return texto;
+}
+
+// zstd with a window of 2^`ventana` bytes; with `tamano`, the frame says
+// its size, as Tiled's one-shot compression does.
+std::string zstd(const std::string& bytes, int ventana, bool tamano) {
+  ZSTD_CCtx* contexto = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(contexto, ZSTD_c_compressionLevel, 1);
+  ZSTD_CCtx_setParameter(contexto, ZSTD_c_windowLog, ventana);
+  if (tamano) ZSTD_CCtx_setPledgedSrcSize(contexto, bytes.size());
+  std::string salida(ZSTD_compressBound(bytes.size()), '\0');
+  ZSTD_inBuffer entrada{bytes.data(), bytes.size(), 0};
+  ZSTD_outBuffer hecho{salida.data(), salida.size(), 0};
+  // Given in pieces, the size is not known when the frame starts.
+  while (!tamano && entrada.pos < entrada.size) ZSTD_compressStream2(contexto, &hecho, &entrada, ZSTD_e_continue);
+  while (ZSTD_compressStream2(contexto, &hecho, &entrada, ZSTD_e_end) != 0) {
+  }
+  ZSTD_freeCCtx(contexto);
+  salida.resize(hecho.pos);
+  return salida;
+}
+
+// Tiled's highest zstd levels give a long map a window beyond 32 MiB; a
+// window beyond what the cells need, on a frame that does not say its size,
+// is refused with what it asks.
+TEST_F(Tiled, ZstdWindowsAsLargeAsTheCellsNeed) {
+  const struct {
+    const char* que;
+    std::size_t filas;
+    int ventana;
+    bool tamano;
+    std::string error;
+  } casos[] = {
+      {"64 MiB for 1,400,000 rows", 1400000, 26, true, ""},
+      {"128 MiB for 1,000 rows", 1000, 27, false,
+       "quindrel-map: x.tmx: layer 'circuito': its zstd data asks for a window larger than the 32 KiB its cells can "
+       "need\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    std::string celdas, filas;
+    for (std::size_t k = 0; k < caso.filas; ++k) {
+      for (int c = 0; c < 6; ++c) celdas += std::string(1, static_cast<char>(1 + (k + c) % 10)) + std::string(3, '\0');
+      for (int c = 0; c < 6; ++c) filas += static_cast<char>('0' + (k + c) % 10);
+      filas += '\n';
+    }
+    const std::string alto = std::to_string(caso.filas);
+    std::string conjunto = " <tileset firstgid=\"1\" name=\"q\" tilewidth=\"32\" tileheight=\"15\" tilecount=\"10\" "
+                           "columns=\"10\">\n  <image source=\"q.png\" width=\"320\" height=\"15\"/>\n";
+    for (int d = 0; d < 10; ++d) {
+      conjunto += "  <tile id=\"" + std::to_string(d) + "\"><properties><property name=\"digito\" type=\"int\" value=\"" +
+                  std::to_string(d) + "\"/></properties></tile>\n";
+    }
+    conjunto += " </tileset>\n";
+    escribir(en("x.tmx"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" orientation=\"orthogonal\" "
+                          "width=\"6\" height=\"" + alto + "\" tilewidth=\"32\" tileheight=\"15\" infinite=\"0\">\n"
+                          + conjunto + " <layer id=\"1\" name=\"circuito\" width=\"6\" height=\"" + alto + "\">\n"
+                          "  <data encoding=\"base64\" compression=\"zstd\">" +
+                              base64(zstd(celdas, caso.ventana, caso.tamano)) + "</data>\n </layer>\n</map>\n");
+    const Salida s = mapa({"import", "x.tmx", "-o", "x.txt"}, carpeta);
+    EXPECT_EQ(s.err, caso.error);
+    if (caso.error.empty()) {
+      EXPECT_EQ(s.estado, 0);
+      EXPECT_TRUE(leer(en("x.txt")) == alto + "\n" + filas) << "the map read back differs";
+    }
+  }
 }
 
 }  // namespace
