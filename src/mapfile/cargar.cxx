@@ -4,7 +4,11 @@
 #include "memoria.h"
 #include "../editor/ventana.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 // Rows added between two looks at the memory the load has taken.
 constexpr std::size_t filasPorPaso = 4096;
@@ -14,14 +18,23 @@ constexpr std::size_t filasPorPaso = 4096;
 // could take more memory than the process had left at the start. False too
 // on a read error.
 static bool anadirLineas(int fd) {
-  // What one step of the longest rows and the reader's buffer can take.
-  const std::uint64_t reserva =
-      filasPorPaso * costeDeFila(maxCaracteresLinea) + 2 * (bloqueDeLectura + maxCaracteresLinea);
+  // What one step of the longest rows can take, or the rest of the file if
+  // that is less (each of its bytes could end a row of up to 15 bytes'
+  // cost), and the reader's buffer: a small map needs no room for thousands
+  // of long rows. A file grown since it was looked at gets whole steps.
+  struct stat datos {};
+  const std::uint64_t tamano = fstat(fd, &datos) == 0 ? static_cast<std::uint64_t>(datos.st_size) : UINT64_MAX / 1024;
+  const std::uint64_t todoElArchivo = (tamano + 1) * costeDeFila(15) + 2 * tamano;
+  const std::uint64_t porPaso = filasPorPaso * costeDeFila(maxCaracteresLinea);
+  const std::uint64_t lectura = 2 * (bloqueDeLectura + maxCaracteresLinea);
   const std::uint64_t libre = memoriaParaCargar();
   std::uint64_t gastado = 0;
   std::size_t filas = 0;
   return leerLineas(fd, [&](std::string_view linea) {
-    if (filas++ % filasPorPaso == 0 && gastado + reserva > libre) return false;
+    if (filas++ % filasPorPaso == 0) {
+      const std::uint64_t paso = gastado < todoElArchivo ? std::min(porPaso, todoElArchivo - gastado) : porPaso;
+      if (gastado + paso + lectura > libre) return false;
+    }
     circuito->add(linea.data());
     gastado += costeDeFila(linea.size());
     return true;

@@ -28,6 +28,33 @@ std::uint64_t leerValor(const std::string& camino) {
   }
 }
 
+// The number after `clave` in a cgroup's memory.stat; 0 when it is not there.
+std::uint64_t leerClave(const std::string& camino, const std::string& clave) {
+  std::ifstream archivo(camino);
+  std::string nombre;
+  std::uint64_t valor = 0;
+  while (archivo >> nombre >> valor)
+    if (nombre == clave) return valor;
+  return 0;
+}
+
+// A field of mountinfo, whose blanks, tabs, newlines and backslashes come
+// as octal escapes ("\040" for a blank).
+std::string decodificar(const std::string& campo) {
+  std::string texto;
+  for (std::size_t i = 0; i < campo.size(); ++i) {
+    const bool octal = campo[i] == '\\' && i + 3 < campo.size() &&
+                       campo.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos;
+    if (octal) {
+      texto += static_cast<char>(std::stoi(campo.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      texto += campo[i];
+    }
+  }
+  return texto;
+}
+
 std::vector<std::string> partir(const std::string& texto, char separador) {
   std::vector<std::string> partes;
   std::istringstream entrada(texto);
@@ -48,14 +75,18 @@ bool buscarMontaje(const std::string& raiz, const std::string& tipo, std::string
     if (antes.size() < 5 || despues.size() < 3 || despues[0] != tipo) continue;
     const std::vector<std::string> opciones = partir(despues[2], ',');
     if (tipo == "cgroup" && std::find(opciones.begin(), opciones.end(), "memory") == opciones.end()) continue;
-    base = antes[3];
-    punto = antes[4];
+    base = decodificar(antes[3]);
+    punto = decodificar(antes[4]);
     return true;
   }
   return false;
 }
 
 // The least room in the cgroup at `ruta` of the hierarchy and each above it.
+// The page cache a cgroup has not used lately (its inactive files) counts as
+// room: the kernel takes it back before it refuses an allocation, and
+// without it a container whose cache has filled its limit has no room at
+// all.
 std::uint64_t holguraDeCgroup(const std::string& raiz, const std::string& tipo, std::string ruta) {
   std::string punto, base;
   if (!buscarMontaje(raiz, tipo, punto, base)) return sinLimite;
@@ -65,10 +96,14 @@ std::uint64_t holguraDeCgroup(const std::string& raiz, const std::string& tipo, 
     const std::string carpeta = raiz + punto + (ruta == "/" ? "" : ruta) + "/";
     if (tipo == "cgroup2") {
       const std::uint64_t limite = std::min(leerValor(carpeta + "memory.max"), leerValor(carpeta + "memory.high"));
-      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, leerValor(carpeta + "memory.current")));
+      const std::uint64_t usado =
+          restar(leerValor(carpeta + "memory.current"), leerClave(carpeta + "memory.stat", "inactive_file"));
+      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, usado));
     } else {
       const std::uint64_t limite = leerValor(carpeta + "memory.limit_in_bytes");
-      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, leerValor(carpeta + "memory.usage_in_bytes")));
+      const std::uint64_t usado =
+          restar(leerValor(carpeta + "memory.usage_in_bytes"), leerClave(carpeta + "memory.stat", "total_inactive_file"));
+      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, usado));
     }
     const std::size_t barra = ruta.rfind('/');
     if (ruta.empty() || ruta == "/" || barra == std::string::npos) return holgura;

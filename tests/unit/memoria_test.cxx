@@ -169,3 +169,55 @@ TEST_F(CargaAcotada, AFileTooBigForTheMemoryLeavesAnEmptyCircuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Room is what the cgroups' limits leave once the page cache the kernel can
+// take back is counted out, and a small map needs only the room it takes.
+TEST_F(MemoriaLibre, ReclaimablePageCacheIsRoomAndMountPointsAreDecoded) {
+  const struct {
+    const char* que;
+    std::map<std::string, std::string> archivos;
+    std::uint64_t esperado;
+  } casos[] = {
+      {"v2: a cgroup full of its inactive page cache",
+       {{"/proc/self/mountinfo", montajeV2}, {"/proc/self/cgroup", "0::/a\n"}, {"/proc/meminfo", meminfoAmplia},
+        {"/sys/fs/cgroup/a/memory.max", std::to_string(150 * MB)},
+        {"/sys/fs/cgroup/a/memory.current", std::to_string(149 * MB)},
+        {"/sys/fs/cgroup/a/memory.stat", "anon 10485760\nfile 140000000\nactive_file 1048576\ninactive_file " +
+                                             std::to_string(120 * MB) + "\n"}},
+       121 * MB},
+      {"v1: total_inactive_file counts, inactive_file (this cgroup alone) does not",
+       {{"/proc/self/mountinfo", montajeV1}, {"/proc/self/cgroup", "4:memory:/c\n"}, {"/proc/meminfo", meminfoAmplia},
+        {"/sys/fs/cgroup/memory/c/memory.limit_in_bytes", std::to_string(100 * MB)},
+        {"/sys/fs/cgroup/memory/c/memory.usage_in_bytes", std::to_string(100 * MB)},
+        {"/sys/fs/cgroup/memory/c/memory.stat",
+         "inactive_file 1048576\ntotal_inactive_file " + std::to_string(60 * MB) + "\n"}},
+       60 * MB},
+      {"a hierarchy mounted at a path with a blank",
+       {{"/proc/self/mountinfo", "41 31 0:38 / /sys/fs/mi\\040cgroup rw - cgroup2 cgroup2 rw\n"},
+        {"/proc/self/cgroup", "0::/a\n"}, {"/proc/meminfo", meminfoAmplia},
+        {"/sys/fs/mi cgroup/a/memory.max", std::to_string(50 * MB)}, {"/sys/fs/mi cgroup/a/memory.current", "0"}},
+       50 * MB},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    EXPECT_EQ(memoriaLibre(sistema(caso.archivos), ninguno, ninguno, 0), caso.esperado);
+  }
+}
+
+TEST_F(CargaAcotada, ASmallMapNeedsOnlyTheRoomItTakes) {
+  memoriaParaCargar = [] { return std::uint64_t{1} * MB; };
+  escribir(camino("diez.txt"), "10\n" + [] {
+    std::string filas;
+    for (int i = 0; i < 10; ++i) filas += "123456\n";
+    return filas;
+  }());
+  cargarCircuito(camino("diez.txt").c_str());
+  EXPECT_EQ(circuito->size(), 10) << "a 10-row map fits in a megabyte";
+  escribir(camino("nulos.bin"), std::string(MB, '\0'));
+  cargarCircuito(camino("nulos.bin").c_str());
+  EXPECT_EQ(filas(), Filas{}) << "a million empty rows do not";
+}
+
+}  // namespace
