@@ -83,22 +83,41 @@ Productor conSenales(const Productor& producir) {
 // their length.
 bool sobrescribir(int fd, std::string_view bytes) {
   // Reserve the room first, so that a full disk shows before the old bytes
-  // are touched; some file systems cannot reserve, and are written without.
+  // are touched. Where the file system cannot reserve, a map longer than
+  // the file gets its tail, past the old end, written first, for the same
+  // reason: failing there, the file is cut back to its old length,
+  // untouched.
+  std::size_t antes = bytes.size();
   if (llamar("fallocate", [&] {
         return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
-      }) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS)
-    return false;
-  return escribirTodo(fd, bytes, 0) &&
+      }) != 0) {
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    struct stat datos {};
+    if (llamar("fstat", [&] { return ::fstat(fd, &datos); }) != 0) return false;
+    const auto viejo = static_cast<std::size_t>(datos.st_size);
+    if (viejo < bytes.size()) {
+      if (!escribirTodo(fd, bytes.substr(viejo), static_cast<off_t>(viejo))) {
+        const int error = errno;
+        llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(viejo)); });
+        errno = error;
+        return false;
+      }
+      antes = viejo;
+    }
+  }
+  return escribirTodo(fd, bytes.substr(0, antes), 0) &&
          llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == 0 &&
          llamar("fsync", [&] { return ::fsync(fd); }) == 0;
 }
 
 // Copies the file open at `fd` to a new file in its folder, flushed and
-// named, whose name goes to `nombre`. fallido for a backup that cannot be
-// made (no room: errno says it); hecho with an empty name where the folder
-// takes no new file or the file cannot be read, so that none can be made.
-Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& nombre, std::string& viejos) {
+// named, whose name goes to `nombre`; its bytes go to `viejos`, and `leidos`
+// says they were read. fallido for a backup that cannot be made (no room:
+// errno says it); hecho with an empty name where the folder takes no new
+// file or the file cannot be read, so that none can be made.
+Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& nombre, std::string& viejos,
+                  bool& leidos) {
+  leidos = false;
   const int lector = llamar("open to read", [&] { return ::open(caminoDe(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
   if (lector < 0) return errno == EACCES || errno == EPERM ? hecho : fallido;
   viejos.clear();
@@ -111,6 +130,7 @@ Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& no
     viejos.append(bloque, static_cast<std::size_t>(n));
   }
   soltar(lector);
+  leidos = true;
   const int copia = crearArchivo(carpeta, 0600, ".quindrel-copia-", nombre);
   if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? hecho : fallido;
   // The backup is the old map's, so only who could read the map may read it.
@@ -134,14 +154,17 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, const Prod
   std::string bytes;
   if (!reunir(conSenales(producir), bytes)) return false;
   std::string copia, viejos;
-  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, copia, viejos) == fallido) return false;
+  bool leidos = false;
+  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, copia, viejos, leidos) == fallido) return false;
   if (sobrescribir(fd, bytes)) {
     borrar(carpeta, copia);
     return true;
   }
-  // Without a backup, the map may now be mixed; the failure is told.
+  // The old bytes go back wherever they were read, with a backup or
+  // without; only a map that could not be read may be left mixed. The
+  // failure is told either way.
   const int error = errno;
-  if (!copia.empty() && sobrescribir(fd, viejos)) borrar(carpeta, copia);
+  if (leidos && sobrescribir(fd, viejos)) borrar(carpeta, copia);
   errno = error;
   return false;
 }

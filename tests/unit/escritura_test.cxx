@@ -489,3 +489,44 @@ TEST_F(Escritura, ASignalWhileTheOutputIsMadeLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map written in place where no backup can be made (a folder that takes
+// no new file) and the file system cannot reserve room: a full disk at any
+// write leaves the old map, byte for byte, under both its names. A longer
+// map's tail goes past the old end first, so the disk fills before an old
+// byte is touched.
+TEST_F(Escritura, AFullDiskInPlaceWithoutABackupLeavesTheOldMap) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  std::string largo = "3000\n";
+  for (int i = 0; i < 3000; ++i) largo += "987654\n";
+  for (const std::string& viejo : {mapaViejo, largo + largo}) {  // shorter than the new map, and longer
+    SCOPED_TRACE(viejo.size());
+    static std::size_t escrituras, falla;
+    for (falla = 0;; ++falla) {
+      SCOPED_TRACE("write " + std::to_string(falla) + " fails");
+      escribir(mapa, viejo);
+      std::remove(otro.c_str());
+      ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+      escrituras = 0;
+      antesDeLlamada = [](const char* llamada) {
+        if (std::strcmp(llamada, "open unnamed") == 0) return EACCES;  // the folder takes no new file
+        if (std::strcmp(llamada, "fallocate") == 0) return EOPNOTSUPP;
+        if (std::strcmp(llamada, "write") == 0) return escrituras++ == falla ? ENOSPC : escrituraCorta;
+        return 0;
+      };
+      errno = 0;
+      const bool guardado = escribirMapa(mapa.c_str(), largo);
+      antesDeLlamada = nullptr;
+      if (guardado) break;
+      EXPECT_EQ(errno, ENOSPC);
+      EXPECT_EQ(leer(otro), viejo);
+      EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro.txt"}));
+    }
+    EXPECT_GT(falla, 5u) << "the writes were cut short";
+    EXPECT_EQ(leer(otro), largo);
+  }
+}
+
+}  // namespace
