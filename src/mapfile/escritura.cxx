@@ -246,6 +246,37 @@ Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::stri
   return hecho;
 }
 
+// Gives the new file `fd`, named `temporal`, the name `nombre` only if that
+// is still free, and forgets the temporary name. Where renames take no
+// flags (NFS, FUSE), a hard link, which fails on a name in use, names it;
+// where there are no hard links either, the name is found free and the file
+// renamed to it at once, as git does.
+bool nombrarSiLibre(int carpeta, std::string& temporal, const std::string& nombre, int fd) {
+  if (llamar("rename", [&] {
+        return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    temporal.clear();
+    return true;
+  }
+  if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat datos {};
+  if (llamar("link", [&] { return ::linkat(carpeta, temporal.c_str(), carpeta, nombre.c_str(), 0); }) == 0 ||
+      // On NFS a lost reply turns a link made into EEXIST: the count says.
+      (errno == EEXIST && ::fstat(fd, &datos) == 0 && datos.st_nlink == 2)) {
+    borrar(carpeta, temporal);
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return false;
+  if (llamar("fstatat", [&] { return ::fstatat(carpeta, nombre.c_str(), &datos, AT_SYMLINK_NOFOLLOW); }) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  if (llamar("rename", [&] { return ::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()); }) != 0) return false;
+  temporal.clear();
+  return true;
+}
+
 // A map where no file was: written unnamed, then given the name only if it
 // is still free.
 bool escribirNuevo(const char* camino, const Productor& producir) {
@@ -264,10 +295,7 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
              return ::linkat(AT_FDCWD, caminoDe(nuevo).c_str(), carpeta, nombre.c_str(), AT_SYMLINK_FOLLOW);
            }) == 0;
   } else if (bien) {
-    bien = llamar("rename", [&] {
-             return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_NOREPLACE);
-           }) == 0;
-    if (bien) temporal.clear();
+    bien = nombrarSiLibre(carpeta, temporal, nombre, nuevo);
   }
   // A failed close may have lost what was written: the name goes again.
   if (nuevo >= 0 && llamar("close", [&] { return ::close(nuevo); }) != 0 && bien) {

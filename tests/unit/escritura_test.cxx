@@ -530,3 +530,53 @@ TEST_F(Escritura, AFullDiskInPlaceWithoutABackupLeavesTheOldMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the file system has no unnamed files and its renames take no flags
+// (NFS, FUSE), a new map is named by a hard link, which fails on a name in
+// use; where hard links are refused too, by a rename once the name is seen
+// free. A name taken meanwhile is never replaced.
+TEST_F(Escritura, ANewMapIsNamedWhereRenamesTakeNoFlags) {
+  static std::string ocupar;
+  static int enlace;
+  const struct {
+    const char* que;
+    int enlace;             // how the hard link fails, 0 for not at all
+    bool ocupada;           // another file takes the name just before
+    bool guardado;
+  } casos[] = {
+      {"named by a hard link", 0, false, true},
+      {"no hard links: renamed once the name is free", EPERM, false, true},
+      {"a name taken meanwhile", 0, true, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    const std::string mapa = camino("nuevo.txt");
+    std::remove(mapa.c_str());
+    ocupar = caso.ocupada ? mapa : "";
+    enlace = caso.enlace;
+    static bool renombrado;
+    renombrado = false;
+    antesDeLlamada = [](const char* llamada) {
+      if (std::strcmp(llamada, "open unnamed") == 0) return EOPNOTSUPP;
+      if (std::strcmp(llamada, "rename") == 0 && !renombrado) return renombrado = true, EINVAL;
+      if (std::strcmp(llamada, "link") == 0) {
+        if (!ocupar.empty()) escribir(ocupar, "otro\n");
+        return enlace;
+      }
+      return 0;
+    };
+    errno = 0;
+    const bool guardado = guardarCircuito(mapa.c_str());
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(guardado, caso.guardado);
+    EXPECT_EQ(leer(mapa), caso.guardado ? mapaNuevo : "otro\n");
+    if (!caso.guardado) {
+      EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(contenido(), std::set<std::string>{"nuevo.txt"}) << "a temporary name was left";
+  }
+}
+
+}  // namespace
