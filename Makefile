@@ -19,13 +19,14 @@ RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
 # desktop's validators, man, CPack's helpers and lintian); and the ACL and
 # attribute tools the save tests judge with; the map command's libraries
 # (arguments, XML, JSON, zlib, zstd, libpng) and Tiled, whose own tools
-# judge the maps it exports and imports.
+# judge the maps it exports and imports; and what makes the file systems
+# the saves are tried on (ext2 and ext4 images, loop mounts, a FUSE mount).
 PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
             libcli11-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
             libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
-            lintian gzip acl attr
+            lintian gzip acl attr e2fsprogs mount bindfs
 
 .PHONY: all deps deps-run build build-editor run test uninstall test-plain test-asan test-fuzz fuzz bench install package \
         package-test screenshot map-picture clean
