@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <string>
 
@@ -30,8 +31,8 @@ struct PorQuitar {
   ino_t nodo;
   char nombre[NAME_MAX + 1];
 };
-// The new file's temporary name, and a file made through a dangling link.
-PorQuitar temporalPorQuitar, creadoPorQuitar;
+// The new file's temporary name.
+PorQuitar temporalPorQuitar;
 
 void apuntar(PorQuitar& p, int carpeta, const std::string& nombre, int fd) {
   struct stat datos {};
@@ -54,7 +55,6 @@ void quitarApuntado(PorQuitar& p) {
 // blocked, so raising it again acts at once.
 void alTerminar(int senal) {
   quitarApuntado(temporalPorQuitar);
-  quitarApuntado(creadoPorQuitar);
   ::raise(senal);
 }
 
@@ -308,9 +308,9 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   return bien;
 }
 
-// Removes the empty file the save made through a dangling link, if it is
+// Removes the file open at `fd`, where it stands, if its name there is
 // still that file.
-void quitarCreado(int fd, const struct stat& datos) {
+void quitarAbierto(int fd, const struct stat& datos) {
   std::string nombre;
   const int carpeta = carpetaDelArchivo(fd, datos, nombre);
   if (carpeta < 0) return;
@@ -319,50 +319,62 @@ void quitarCreado(int fd, const struct stat& datos) {
 }
 
 // The file behind `fd`, `datos`, decides the way of writing.
-bool escribirAbierto(int fd, const struct stat& datos, bool creado, const Productor& producir) {
+bool escribirAbierto(int fd, const struct stat& datos, const Productor& producir) {
   if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, conSenales(producir));
   if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, producir);
   std::string nombre;
   const int carpeta = carpetaDelArchivo(fd, datos, nombre);
-  if (carpeta < 0) {
-    if (creado) quitarCreado(fd, datos);
-    return false;
-  }
-  if (creado) apuntar(creadoPorQuitar, carpeta, nombre, fd);
+  if (carpeta < 0) return false;
   Salida salida = datos.st_nlink > 1 ? enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
   if (salida == enSuSitio) salida = escribirEnSuSitio(fd, datos, carpeta, producir) ? hecho : fallido;
-  creadoPorQuitar.puesto = 0;
   soltar(carpeta);
-  if (salida == fallido && creado) quitarCreado(fd, datos);
   return salida == hecho;
+}
+
+// Where a dangling link leads: each link followed from its own folder, as
+// the kernel follows them, at most 40.
+bool destinoDelEnlace(const char* nombre, std::string& destino) {
+  destino = nombre;
+  for (int enlaces = 0; enlaces < 40; ++enlaces) {
+    char siguiente[PATH_MAX];
+    const ssize_t n = llamar("readlink", [&] { return ::readlink(destino.c_str(), siguiente, sizeof siguiente - 1); });
+    if (n < 0) return errno == EINVAL || errno == ENOENT;  // no link (any more): the file goes here
+    siguiente[n] = '\0';
+    const std::size_t barra = destino.rfind('/');
+    destino = siguiente[0] == '/' || barra == std::string::npos ? std::string(siguiente)
+                                                                : destino.substr(0, barra + 1) + siguiente;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // Opens the name as fopen("w") would, without cutting it, and tells what it
 // reached in `datos`. The kernel applies its protections of shared folders
 // to an open that may create, so the name is opened that way too and must
-// reach the same file. A pipe without a reader fails at once (ENXIO)
-// instead of waiting for one. `nuevo` when nothing is there; `creado` when
-// the open made the file, through a dangling link.
-int abrirParaEscribir(const char* nombre, struct stat& datos, bool& creado, bool& nuevo) {
+// reach the same file; a file that open made meanwhile (the map moved away
+// between the two) is removed again. A pipe without a reader fails at once
+// (ENXIO) instead of waiting for one. Where nothing is there, `nuevo` gets
+// where the new map goes: the name, or where a dangling link leads, which
+// the kernel has let the first open follow.
+int abrirParaEscribir(const char* nombre, struct stat& datos, std::string& nuevo) {
   constexpr int banderas = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  creado = nuevo = false;
+  nuevo.clear();
+  const time_t empezada = ::time(nullptr);
   int fd = llamar("open", [&] { return ::open(nombre, banderas); });
   if (fd < 0) {
     if (errno != ENOENT) return -1;
     struct stat enlace {};
     if (llamar("lstat", [&] { return ::lstat(nombre, &enlace); }) != 0) {
-      nuevo = errno == ENOENT;
+      if (errno == ENOENT) nuevo = nombre;
       return -1;
     }
-    if (!S_ISLNK(enlace.st_mode)) {  // it came meanwhile: a new file will not replace it
-      nuevo = true;
-      return -1;
+    // A link that leads nowhere: the map is made where it leads; anything
+    // else came meanwhile, and a new file will not replace it.
+    if (!S_ISLNK(enlace.st_mode)) {
+      nuevo = nombre;
+    } else if (!destinoDelEnlace(nombre, nuevo)) {
+      nuevo.clear();
     }
-    // A dangling link: whether it may be followed is the kernel's to say.
-    creado = true;
-    fd = llamar("open to create", [&] { return ::open(nombre, banderas | O_CREAT, 0666); });
-    if (fd >= 0 && llamar("fstat", [&] { return ::fstat(fd, &datos); }) == 0) return fd;
-    soltar(fd);  // a file that cannot even be looked at cannot be told from another: it stays
     return -1;
   }
   const int otro = llamar("open to create", [&] { return ::open(nombre, banderas | O_CREAT, 0666); });
@@ -370,6 +382,11 @@ int abrirParaEscribir(const char* nombre, struct stat& datos, bool& creado, bool
   bool igual = otro >= 0 && llamar("fstat", [&] { return ::fstat(fd, &datos); }) == 0 &&
                llamar("fstat", [&] { return ::fstat(otro, &segundo); }) == 0;
   if (igual && !mismoArchivo(datos, segundo)) {
+    // An empty file of the saver's own, changed since the save began, is
+    // one the open above may have made: it goes.
+    if (S_ISREG(segundo.st_mode) && segundo.st_size == 0 && segundo.st_uid == ::geteuid() &&
+        segundo.st_ctime >= empezada)
+      quitarAbierto(otro, segundo);
     errno = ESTALE;
     igual = false;
   }
@@ -384,7 +401,7 @@ int abrirParaEscribir(const char* nombre, struct stat& datos, bool& creado, bool
 void quitarArchivo(const char* nombre, const struct stat& datos) {
   const int fd = ::open(nombre, O_PATH | O_CLOEXEC);
   struct stat ahora {};
-  if (fd >= 0 && ::fstat(fd, &ahora) == 0 && mismoArchivo(ahora, datos)) quitarCreado(fd, datos);
+  if (fd >= 0 && ::fstat(fd, &ahora) == 0 && mismoArchivo(ahora, datos)) quitarAbierto(fd, datos);
   soltar(fd);
 }
 
@@ -422,18 +439,19 @@ bool escribirMapa(const char* nombre, const Productor& producir) {
   }
 
   struct stat datos {};
-  bool creado = false, nuevo = false, bien = false;
+  std::string nuevo;
+  bool bien = false;
   const int propio = descriptorDelNombre(nombre);
   if (propio >= 0) {
     bien = llamar("fstat", [&] { return ::fstat(propio, &datos); }) == 0 && escribirEspecial(propio, conSenales(producir));
-  } else if (const int fd = abrirParaEscribir(nombre, datos, creado, nuevo); fd >= 0) {
-    bien = escribirAbierto(fd, datos, creado, producir);
+  } else if (const int fd = abrirParaEscribir(nombre, datos, nuevo); fd >= 0) {
+    bien = escribirAbierto(fd, datos, producir);
     // A regular file's bytes are flushed by now; a device's or a pipe's
     // last error may come only with the close.
     if (S_ISREG(datos.st_mode)) soltar(fd);
     else bien = llamar("close", [&] { return ::close(fd); }) == 0 && bien;
-  } else if (nuevo) {
-    bien = escribirNuevo(nombre, producir);
+  } else if (!nuevo.empty()) {
+    bien = escribirNuevo(nuevo.c_str(), producir);
   }
 
   const int error = errno;

@@ -105,7 +105,7 @@ std::vector<Camino> caminos() {
          mkdir((c + "/sub").c_str(), 0755);
          ASSERT_EQ(symlink("sub/creado.txt", (c + "/enlace.txt").c_str()), 0);
        },
-       "enlace.txt", "sub/creado.txt", "", {}, {}, "rename"},
+       "enlace.txt", "sub/creado.txt", "", {}, {}, "close"},
       {"a replacement", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {}, {}, "rename"},
       {"a replacement where files cannot be unnamed", mapaViejo(), "mapa.txt", "mapa.txt", viejo,
        {{"open unnamed", EOPNOTSUPP}}, {}, "rename"},

@@ -580,3 +580,27 @@ TEST_F(Escritura, ANewMapIsNamedWhereRenamesTakeNoFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map moved away between the save's two opens: the second, which may
+// create, makes an empty file at the name; it is removed again, and the
+// save fails as the name changed under it.
+TEST_F(Escritura, AMapMovedAwayBetweenTheOpensLeavesNoEmptyFile) {
+  static std::string mapa, lejos;
+  mapa = camino("nivel.txt");
+  lejos = camino("lejos.txt");
+  escribir(mapa, mapaViejo);
+  antesDeLlamada = [](const char* llamada) {
+    if (std::strcmp(llamada, "open to create") == 0) std::rename(mapa.c_str(), lejos.c_str());
+    return 0;
+  };
+  errno = 0;
+  EXPECT_FALSE(guardarCircuito(mapa.c_str()));
+  antesDeLlamada = nullptr;
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_EQ(contenido(), std::set<std::string>{"lejos.txt"});
+  EXPECT_EQ(leer(lejos), mapaViejo);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Saves on the file systems a user meets: tmpfs, ext2 (no reserving of
 // room), ext4, and a FUSE mount (bindfs, which stands in for NFS: no
-// unnamed files, no rename flags). On each, a new map, a replaced one and a
-// hard-linked one, killed at every call of the way the save takes there.
+// unnamed files, no rename flags). On each, a new map, one made through a
+// dangling link, a replaced one and a hard-linked one, killed at every call
+// of the way the save takes there.
 #include "../support/archivos.h"
 #include "mapfile/escritura.h"
 
@@ -93,11 +94,16 @@ TEST_P(Sistemas, KilledAtEveryCallTheMapIsOldOrNewAndNothingIsLeftButWhatTheWrit
   const std::string viejo = "2\n111111\n222222\n";
   std::string nuevo = "100000\n";
   for (int i = 0; i < 100000; ++i) nuevo += "987654\n";
-  for (const char* forma : {"new", "replaced", "hard-linked"}) {
+  for (const char* forma : {"new", "dangling-link", "replaced", "hard-linked"}) {
     SCOPED_TRACE(forma);
+    const bool nuevoMapa = std::strcmp(forma, "new") == 0 || std::strcmp(forma, "dangling-link") == 0;
+    const std::string nombre = std::strcmp(forma, "dangling-link") == 0 ? punto + "/enlace.txt" : mapa;
     const auto preparar = [&] {
       for (const std::string& n : nombresEn(punto)) std::remove((punto + "/" + n).c_str());
-      if (std::strcmp(forma, "new") == 0) return;
+      if (std::strcmp(forma, "dangling-link") == 0) {
+        ASSERT_EQ(symlink("nivel.txt", nombre.c_str()), 0);
+      }
+      if (nuevoMapa) return;
       escribir(mapa, viejo);
       if (std::strcmp(forma, "hard-linked") == 0) {
         ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
@@ -111,7 +117,7 @@ TEST_P(Sistemas, KilledAtEveryCallTheMapIsOldOrNewAndNothingIsLeftButWhatTheWrit
       ++llamadas;
       return std::strcmp(llamada, "write") == 0 ? escrituraCorta : 0;
     };
-    ASSERT_TRUE(escribirMapa(mapa.c_str(), nuevo)) << std::strerror(errno);
+    ASSERT_TRUE(escribirMapa(nombre.c_str(), nuevo)) << std::strerror(errno);
     antesDeLlamada = nullptr;
     ASSERT_EQ(leer(mapa), nuevo);
     const std::size_t total = llamadas;
@@ -127,17 +133,18 @@ TEST_P(Sistemas, KilledAtEveryCallTheMapIsOldOrNewAndNothingIsLeftButWhatTheWrit
           if (llamadas++ == matarEn) raise(SIGKILL);
           return std::strcmp(llamada, "write") == 0 ? escrituraCorta : 0;
         };
-        escribirMapa(mapa.c_str(), nuevo);
+        escribirMapa(nombre.c_str(), nuevo);
         _exit(0);
       }
       waitpid(hijo, nullptr, 0);
       const std::string queda = leer(mapa);
-      const bool esViejo = std::strcmp(forma, "new") == 0 ? !std::filesystem::exists(mapa) : queda == viejo;
+      const bool esViejo = nuevoMapa ? !std::filesystem::exists(mapa) : queda == viejo;
       const bool esNuevo = queda == nuevo;
       (esViejo ? antes : esNuevo ? despues : mezclas) += 1;
       std::set<std::string> otros = nombresEn(punto);
       otros.erase("nivel.txt");
       otros.erase("otro.txt");
+      otros.erase("enlace.txt");
       dejados += !otros.empty();
       SCOPED_TRACE("killed at call " + std::to_string(k));
       if (std::strcmp(forma, "hard-linked") == 0) {
