@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -111,12 +113,12 @@ bool sobrescribir(int fd, std::string_view bytes) {
 }
 
 // Copies the file open at `fd` to a new file in its folder, flushed and
-// named, whose name goes to `nombre`; its bytes go to `viejos`, and `leidos`
-// says they were read. fallido for a backup that cannot be made (no room:
+// named, whose name goes to `nombre` (not `conNombre`: none is made); its
+// bytes go to `viejos`, and `leidos` says they were read. fallido for a backup that cannot be made (no room:
 // errno says it); hecho with an empty name where the folder takes no new
 // file or the file cannot be read, so that none can be made.
-Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& nombre, std::string& viejos,
-                  bool& leidos) {
+Salida hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, std::string& nombre,
+                  std::string& viejos, bool& leidos) {
   leidos = false;
   const int lector = llamar("open to read", [&] { return ::open(caminoDe(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
   if (lector < 0) return errno == EACCES || errno == EPERM ? hecho : fallido;
@@ -131,6 +133,7 @@ Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& no
   }
   soltar(lector);
   leidos = true;
+  if (!conNombre) return hecho;
   const int copia = crearArchivo(carpeta, 0600, ".quindrel-copia-", nombre);
   if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? hecho : fallido;
   // The backup is the old map's, so only who could read the map may read it.
@@ -148,14 +151,15 @@ Salida hacerCopia(int fd, const struct stat& datos, int carpeta, std::string& no
 }
 
 // In place, with a backup of the old bytes beside the file where one can be
-// made. `carpeta` is the file's folder, or -1 where it has none (a file
-// whose last name is gone): then without a backup.
-bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, const Productor& producir) {
+// made (and `conCopia`); the old bytes are kept in memory too, to be put
+// back on a failure. `carpeta` is the file's folder, or -1 where it has
+// none (a file whose last name is gone): then without either.
+bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCopia, const Productor& producir) {
   std::string bytes;
   if (!reunir(conSenales(producir), bytes)) return false;
   std::string copia, viejos;
   bool leidos = false;
-  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, copia, viejos, leidos) == fallido) return false;
+  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia, viejos, leidos) == fallido) return false;
   if (sobrescribir(fd, bytes)) {
     borrar(carpeta, copia);
     return true;
@@ -308,6 +312,18 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   return bien;
 }
 
+// Whether a name made in `carpeta` could never be removed again: an
+// append-only or immutable folder. Where its flags cannot be read (a
+// folder the user may not read, FUSE), it is taken as any other.
+bool nombresPermanentes(int carpeta) {
+  const int fd = ::openat(carpeta, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int banderas = 0;
+  const bool leidas = ::ioctl(fd, FS_IOC_GETFLAGS, &banderas) == 0;
+  soltar(fd);
+  return leidas && (banderas & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 // Removes the file open at `fd`, where it stands, if its name there is
 // still that file.
 void quitarAbierto(int fd, const struct stat& datos) {
@@ -321,12 +337,14 @@ void quitarAbierto(int fd, const struct stat& datos) {
 // The file behind `fd`, `datos`, decides the way of writing.
 bool escribirAbierto(int fd, const struct stat& datos, const Productor& producir) {
   if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, conSenales(producir));
-  if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, producir);
+  if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, false, producir);
   std::string nombre;
   const int carpeta = carpetaDelArchivo(fd, datos, nombre);
   if (carpeta < 0) return false;
-  Salida salida = datos.st_nlink > 1 ? enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
-  if (salida == enSuSitio) salida = escribirEnSuSitio(fd, datos, carpeta, producir) ? hecho : fallido;
+  // Where no name could be removed again, none is made.
+  const bool permanentes = nombresPermanentes(carpeta);
+  Salida salida = datos.st_nlink > 1 || permanentes ? enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
+  if (salida == enSuSitio) salida = escribirEnSuSitio(fd, datos, carpeta, !permanentes, producir) ? hecho : fallido;
   soltar(carpeta);
   return salida == hecho;
 }

@@ -13,10 +13,15 @@
 // (fs.protected_symlinks, fs.protected_regular, fs.protected_fifos). From
 // then on the save goes by the file opened, never by the name again:
 //
-// - Nothing by that name: a new file is made unnamed in the name's folder,
-//   written, flushed and only then given the name, which it takes only if
-//   the name is still free (else EEXIST). Whatever happens, the name either
-//   holds the whole map or nothing.
+// - Nothing by that name, or a dangling link (the map then goes where it
+//   leads): a new file is made unnamed in the name's folder, written,
+//   flushed and only then given the name, which it takes only if the name
+//   is still free (else EEXIST): by a link, or where the file system has no
+//   unnamed files, from a temporary name by a rename that does not replace
+//   (where renames take no flags, as on NFS and FUSE, by a hard link, or
+//   without those by a rename once the name is seen free). Whatever
+//   happens, the name either holds the whole map or nothing, but for a
+//   temporary name a SIGKILL may leave beside it.
 // - A regular file with one name: the new map is made unnamed in that
 //   file's folder, given the old file's owner, group, mode, ACL and
 //   extended attributes, flushed, named .quindrel-guardando-XXXXXX and
@@ -27,15 +32,19 @@
 //   any point can leave.
 // - A regular file that a rename would wrong (more than one name; an owner,
 //   group, mode, ACL or attribute the new file cannot be given; a rename the
-//   system refuses): written in place, after its old bytes are copied to a
-//   backup beside it, .quindrel-copia-XXXXXX, which is flushed first. A
-//   failure writes the old bytes back from the backup; either way the backup
-//   is then removed. A SIGKILL or a power cut mid-write leaves a map mixed of
-//   new and old bytes, with the backup beside it holding the old map. Where
-//   no backup fits on the disk, the save fails untouched; where the folder
-//   takes no new file at all, or the file cannot be read, the file is
+//   system refuses; a folder that is append-only or immutable, where no
+//   name made could be removed again): written in place, after its old
+//   bytes are copied to a backup beside it, .quindrel-copia-XXXXXX, which is
+//   flushed first. A failure writes the old bytes back (from memory, where
+//   they could be read); either way the backup is then removed. A SIGKILL or
+//   a power cut mid-write leaves a map mixed of new and old bytes, with the
+//   backup beside it holding the old map. Where no backup fits on the disk,
+//   the save fails untouched; where the folder takes no new file at all, is
+//   append-only or immutable, or the file cannot be read, the file is
 //   written in place without a backup and a SIGKILL mid-write leaves only
-//   the mixed map.
+//   the mixed map. Where room cannot be reserved (ext2, NFS, FUSE), a map
+//   longer than the file gets its tail written first, so that a full disk
+//   fails the save before an old byte is touched.
 // - A device, a pipe, or a file whose last name is gone (reached through
 //   /proc/self/fd): written through the descriptor opened. A reader that
 //   takes no byte for plazoSinAvanceMs fails the save with ETIMEDOUT.

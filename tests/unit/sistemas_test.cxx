@@ -41,6 +41,8 @@ struct Sistema {
   std::function<std::string(const std::string& carpeta, const std::string& punto)> montar;
 };
 
+void PrintTo(const Sistema& sistema, std::ostream* salida) { *salida << sistema.nombre; }
+
 std::string imagen(const char* mkfs, const std::string& carpeta, const std::string& punto) {
   const std::string archivo = carpeta + "/imagen";
   if (orden("truncate -s 64M " + archivo) != 0 || orden(std::string(mkfs) + " -q -F " + archivo) != 0)
@@ -162,6 +164,21 @@ TEST_P(Sistemas, KilledAtEveryCallTheMapIsOldOrNewAndNothingIsLeftButWhatTheWrit
     std::printf("%s, %s map: %zu kills: %d old, %d new, %d mixed, %d left other names\n", GetParam().nombre, forma,
                 total + 1, antes, despues, mezclas, dejados);
   }
+}
+
+// In an append-only folder no name can be removed again: a save there
+// makes none, and three saves leave the map alone in the folder.
+TEST_P(Sistemas, AnAppendOnlyFolderGetsNoNewNames) {
+  const std::string cerrada = punto + "/cerrada", mapa = cerrada + "/nivel.txt";
+  std::filesystem::create_directory(cerrada);
+  escribir(mapa, "1\n111111\n");
+  if (orden("chattr +a " + cerrada) != 0) GTEST_SKIP() << GetParam().nombre << ": no append-only folders";
+  for (const std::string nuevo : {"1\n222222\n", "2\n333333\n333333\n", "0\n"}) {
+    EXPECT_TRUE(escribirMapa(mapa.c_str(), nuevo)) << std::strerror(errno);
+    EXPECT_EQ(leer(mapa), nuevo);
+  }
+  EXPECT_EQ(nombresEn(cerrada), std::set<std::string>{"nivel.txt"});
+  orden("chattr -a " + cerrada);
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas),
