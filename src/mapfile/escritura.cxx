@@ -136,11 +136,19 @@ Salida hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre,
   if (!conNombre) return hecho;
   const int copia = crearArchivo(carpeta, 0600, ".quindrel-copia-", nombre);
   if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? hecho : fallido;
-  // The backup is the old map's, so only who could read the map may read it.
+  // The backup is the old map's, so only who could read the map may read
+  // it: the map's owner and group where the saver may give them (a member
+  // may give its group), else a group that gets no more than the others.
+  const mode_t modo = datos.st_mode & 0666;
+  const auto duenos = [&] {
+    if (llamar("fchown", [&] { return ::fchown(copia, datos.st_uid, datos.st_gid); }) == 0) return true;
+    if (errno != EPERM) return false;
+    if (llamar("fchown group", [&] { return ::fchown(copia, static_cast<uid_t>(-1), datos.st_gid); }) == 0) return true;
+    if (errno != EPERM) return false;
+    return llamar("fchmod group", [&] { return ::fchmod(copia, (modo & ~0070) | (modo & 07) << 3); }) == 0;
+  };
   const bool bien = escribirTodo(copia, viejos) &&
-                    llamar("fchmod", [&] { return ::fchmod(copia, datos.st_mode & 0666); }) == 0 &&
-                    (llamar("fchown", [&] { return ::fchown(copia, datos.st_uid, datos.st_gid); }) == 0 ||
-                     errno == EPERM) &&
+                    llamar("fchmod", [&] { return ::fchmod(copia, modo); }) == 0 && duenos() &&
                     llamar("fsync", [&] { return ::fsync(copia); }) == 0 &&
                     nombrarTemporal(copia, carpeta, ".quindrel-copia-", nombre);
   if (!bien) borrar(carpeta, nombre);

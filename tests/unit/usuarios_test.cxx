@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +182,57 @@ TEST_F(Usuarios, WhatAMapCarriesSurvivesEveryWayOfSaving) {
     EXPECT_EQ(nombresEn(en("grupo")).count("mapa.txt"), 1u);
     for (const std::string& n : nombresEn(en("grupo"))) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
     std::filesystem::remove(en("grupo/otro-nombre.txt"));
+  }
+}
+
+// The backup of a map written in place by another user is the map's to
+// read: its group where the saver, a member, may give it; else the group
+// it gets reads no more than the others. Each save is stopped once the
+// backup is made, so that it stays to be looked at.
+TEST_F(Usuarios, ABackupIsReadOnlyByWhoCouldReadTheMap) {
+  carpeta("abierta", 0, 0, 0777);
+  const struct {
+    const char* que;
+    mode_t modo;
+    std::vector<gid_t> grupos;
+    gid_t grupo;
+    mode_t copia;
+  } casos[] = {
+      {"a member of the map's group", 0660, {grupoCompartido}, grupoCompartido, 0660},
+      {"one an ACL lets write it", 0640, {}, grupoVictima, 0600},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    for (const std::string& n : nombresEn(en("abierta"))) std::remove(en("abierta/" + n).c_str());
+    const std::string mapa = en("abierta/mapa.txt");
+    escribir(mapa, "1\n111111\n", otroDueno, grupoCompartido, caso.modo);
+    if (caso.grupos.empty()) {
+      ASSERT_EQ(std::system(("setfacl -m u:" + std::to_string(victima) + ":rw- '" + mapa + "'").c_str()), 0);
+    }
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+      if (setgroups(caso.grupos.size(), caso.grupos.data()) != 0 || setresgid(grupoVictima, grupoVictima, grupoVictima) != 0 ||
+          setresuid(victima, victima, victima) != 0)
+        _exit(255);
+      prctl(PR_SET_DUMPABLE, 1);  // as a user's own process is: its /proc/self/fd is its own
+      antesDeLlamada = [](const char* llamada) {
+        if (std::strcmp(llamada, "fallocate") == 0) raise(SIGKILL);
+        return 0;
+      };
+      escribirMapa(mapa.c_str(), nuevo);
+      _exit(0);
+    }
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "the save did not reach its write in place";
+    std::set<std::string> nombres = nombresEn(en("abierta"));
+    nombres.erase("mapa.txt");
+    ASSERT_EQ(nombres.size(), 1u);
+    struct stat copia {};
+    ASSERT_EQ(stat(en("abierta/" + *nombres.begin()).c_str(), &copia), 0);
+    EXPECT_EQ(copia.st_gid, caso.grupo);
+    EXPECT_EQ(copia.st_mode & 07777, caso.copia);
+    EXPECT_EQ(leer(en("abierta/" + *nombres.begin())), "1\n111111\n");
   }
 }
 
