@@ -41,12 +41,31 @@ static bool anadirLineas(int fd) {
   });
 }
 
+static bool mismaVersion(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 void cargarCircuito(const char* nombre) {
   circuito->clear();
   if (nombre[0] == '\0') return;
   const int fd = abrirParaLeer(nombre);
   if (fd < 0) return;
-  const bool leido = anadirLineas(fd);
+  // A file another program rewrites while it is read would load as a mix
+  // of the two: one that changed meanwhile is read again, and taken as the
+  // second reading found it if it changed again.
+  bool leido = false;
+  for (int vez = 0;; ++vez) {
+    struct stat antes {}, despues {};
+    const bool visto = fstat(fd, &antes) == 0;
+    leido = anadirLineas(fd);
+    if (!leido || !visto || vez == 1 || fstat(fd, &despues) != 0 || mismaVersion(antes, despues)) break;
+    circuito->clear();
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+      leido = false;
+      break;
+    }
+  }
   close(fd);
   // A file that cannot be read whole, or held, counts as one that cannot be
   // opened.

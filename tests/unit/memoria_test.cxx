@@ -221,3 +221,44 @@ TEST_F(CargaAcotada, ASmallMapNeedsOnlyTheRoomItTakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program rewrites the map while it loads (the budget's look at the
+// memory comes as each reading starts): a reading that changed under the
+// load is done again, and the second one taken as it is.
+TEST_F(CargaAcotada, AMapRewrittenWhileItLoadsIsReadAgain) {
+  static std::string mapa;
+  static int lecturas;
+  mapa = camino("nivel.txt");
+  const struct {
+    const char* que;
+    std::uint64_t (*memoria)();
+    Filas esperadas;
+  } casos[] = {
+      {"cut short as the first reading starts, whole by the second",
+       [] {
+         // Rewritten in place, as a program that opens it to write does.
+         escribir(mapa, lecturas++ == 0 ? "5\n11111" : "2\n222222\n333333\n");
+         return std::uint64_t{1} << 30;
+       },
+       {"222222", "333333"}},
+      {"changed once", [] {
+         if (lecturas++ == 0) escribir(mapa, "1\n444444\n");
+         return std::uint64_t{1} << 30;
+       },
+       {"444444"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(mapa, "3\n111111\n111111\n111111\n");
+    usleep(10000);  // so that a rewrite changes the file's times
+    lecturas = 0;
+    memoriaParaCargar = caso.memoria;
+    cargarCircuito(mapa.c_str());
+    EXPECT_EQ(filas(), caso.esperadas);
+    EXPECT_EQ(lecturas, 2) << "the change went unseen";
+  }
+}
+
+}  // namespace
