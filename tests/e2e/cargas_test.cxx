@@ -158,3 +158,60 @@ TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// A memory cgroup made under this process's own: its folder, and the name
+// of its limit file; empty where none can be made here.
+struct Grupo {
+  std::string carpeta, limite;
+};
+
+Grupo grupoNuevo(const std::string& nombre) {
+  std::ifstream grupos("/proc/self/cgroup");
+  for (std::string linea; std::getline(grupos, linea);) {
+    const std::size_t a = linea.find(':'), b = linea.find(':', a + 1);
+    const std::string controladores = linea.substr(a + 1, b - a - 1), ruta = linea.substr(b + 1);
+    Grupo g;
+    if (controladores == "memory") {
+      g = {"/sys/fs/cgroup/memory" + ruta + "/" + nombre, "memory.limit_in_bytes"};
+    } else if (controladores.empty() && linea.compare(0, a, "0") == 0 &&
+               std::ifstream("/sys/fs/cgroup/cgroup.controllers")) {
+      g = {"/sys/fs/cgroup" + ruta + "/" + nombre, "memory.max"};
+    } else {
+      continue;
+    }
+    if (mkdir(g.carpeta.c_str(), 0755) == 0 && std::ifstream(g.carpeta + "/" + g.limite)) return g;
+    rmdir(g.carpeta.c_str());
+  }
+  return {};
+}
+
+// In a container whose page cache has filled its memory limit (400 MB
+// written inside a 150 MB cgroup before the editor starts there), maps
+// that fit load, and one that cannot still leaves an empty circuit.
+#ifndef __SANITIZE_ADDRESS__
+TEST_F(Cargas, InACgroupFullOfPageCacheMapsThatFitLoad) {
+  const Grupo grupo = grupoNuevo("quindrel-" + std::to_string(getpid()));
+  if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
+  std::ofstream(grupo.carpeta + "/" + grupo.limite) << (150 << 20);
+  crearCarpeta();
+  std::string cienMil = "100000\n";
+  for (int i = 0; i < 100000; ++i) cienMil += "654321\n";
+  std::ofstream(enCarpeta("cien-mil.txt"), std::ios::binary) << cienMil;
+  std::ofstream(enCarpeta("nulos.bin"), std::ios::binary) << std::string(4 << 20, '\0');  // 4 million rows
+  programa = xd::arrancarOrden({"sh", "-c", "echo $$ > '" + grupo.carpeta + "/cgroup.procs' && "
+                                "dd if=/dev/zero of=relleno bs=1M count=400 status=none && exec \"$0\"",
+                                xd::ejecutable()},
+                               carpeta);
+  esperarPrincipal();
+  cargar("cien-mil.txt");
+  EXPECT_TRUE(guardar("copia.txt") == cienMil) << "a map of 100,000 rows did not load";
+  cargar("nulos.bin");
+  EXPECT_EQ(guardar("vacio.txt"), "0\n");
+  acabar();  // the cgroup can go once nothing is left in it
+  rmdir(grupo.carpeta.c_str());
+}
+#endif
+
+}  // namespace

@@ -7,12 +7,8 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 
@@ -264,83 +260,5 @@ TEST_F(CargaAcotada, AMapRewrittenWhileItLoadsIsReadAgain) {
     EXPECT_EQ(lecturas, 2) << "the change went unseen";
   }
 }
-
-}  // namespace
-
-namespace {
-
-// The memory cgroup of this process, made to hold a child cgroup: its
-// folder, and the names of its limit and usage files; empty where none can
-// be made here.
-struct Grupo {
-  std::string carpeta, limite;
-};
-
-Grupo grupoNuevo(const std::string& nombre) {
-  std::ifstream grupos("/proc/self/cgroup");
-  for (std::string linea; std::getline(grupos, linea);) {
-    const std::size_t a = linea.find(':'), b = linea.find(':', a + 1);
-    const std::string controladores = linea.substr(a + 1, b - a - 1), ruta = linea.substr(b + 1);
-    Grupo g;
-    if (controladores == "memory") {
-      g = {"/sys/fs/cgroup/memory" + ruta + "/" + nombre, "memory.limit_in_bytes"};
-    } else if (controladores.empty() && linea.compare(0, a, "0") == 0 &&
-               std::filesystem::exists("/sys/fs/cgroup/cgroup.controllers")) {
-      g = {"/sys/fs/cgroup" + ruta + "/" + nombre, "memory.max"};
-    } else {
-      continue;
-    }
-    if (mkdir(g.carpeta.c_str(), 0755) == 0 && std::filesystem::exists(g.carpeta + "/" + g.limite)) return g;
-    rmdir(g.carpeta.c_str());
-  }
-  return {};
-}
-
-// In a container whose page cache has filled its memory limit, maps that
-// fit load, and one that cannot fit still leaves an empty circuit.
-#ifndef QUINDREL_ASAN
-TEST_F(CargaAcotada, InACgroupFullOfPageCacheMapsThatFitLoad) {
-  const Grupo grupo = grupoNuevo("quindrel-" + std::to_string(getpid()));
-  if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
-  std::ofstream(grupo.carpeta + "/" + grupo.limite) << 150 * MB;
-  escribir(camino("diez.txt"), [] {
-    std::string mapa = "10\n";
-    for (int i = 0; i < 10; ++i) mapa += "123456\n";
-    return mapa;
-  }());
-  escribir(camino("nulos.bin"), std::string(4 * MB, '\0'));  // four million rows: some 256 MB
-  escribir(camino("cien-mil.txt"), "100000\n" + [] {
-    std::string filas;
-    for (int i = 0; i < 100000; ++i) filas += "654321\n";
-    return filas;
-  }());  // some 8 MB in the list
-  const pid_t hijo = fork();
-  ASSERT_GE(hijo, 0);
-  if (hijo == 0) {
-    std::ofstream(grupo.carpeta + "/cgroup.procs") << getpid();
-    {
-      std::ofstream relleno(camino("relleno.bin"), std::ios::binary);
-      const std::string mega(MB, 'x');
-      for (int i = 0; i < 400; ++i) relleno << mega;
-    }
-    const std::uint64_t libre = memoriaLibre();
-    cargarCircuito(camino("diez.txt").c_str());
-    const int pequeno = circuito->size();
-    cargarCircuito(camino("cien-mil.txt").c_str());
-    const int mediano = circuito->size();
-    cargarCircuito(camino("nulos.bin").c_str());
-    const int grande = circuito->size();
-    std::printf("in a 150 MB cgroup after 400 MB written: %.1f MB free; the 10-row map loads %d rows, the "
-                "100,000-row one %d, 4 million empty rows %d\n",
-                static_cast<double>(libre) / MB, pequeno, mediano, grande);
-    std::fflush(stdout);
-    _exit(pequeno == 10 && mediano == 100000 && grande == 0 ? 0 : 1);
-  }
-  int estado = 0;
-  waitpid(hijo, &estado, 0);
-  rmdir(grupo.carpeta.c_str());
-  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "status " << estado;
-}
-#endif
 
 }  // namespace
