@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -601,6 +602,44 @@ TEST_F(Escritura, AMapMovedAwayBetweenTheOpensLeavesNoEmptyFile) {
   EXPECT_EQ(errno, ESTALE);
   EXPECT_EQ(contenido(), std::set<std::string>{"lejos.txt"});
   EXPECT_EQ(leer(lejos), mapaViejo);
+}
+
+}  // namespace
+
+namespace {
+
+// Under a file-size limit (ulimit -f) a save that would pass it fails with
+// EFBIG, is undone, and the process lives on to save again.
+TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  std::string grande = "40000\n";
+  for (int i = 0; i < 40000; ++i) grande += "987654\n";
+  for (const bool enlazado : {false, true}) {  // replaced, and written in place
+    SCOPED_TRACE(enlazado ? "hard-linked" : "replaced");
+    escribir(mapa, mapaViejo);
+    std::remove(otro.c_str());
+    if (enlazado) {
+      ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+    }
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      const rlimit limite{100 * 1024, 100 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limite);
+      const bool grandeGuardado = escribirMapa(mapa.c_str(), grande);
+      const int error = errno;
+      const bool pequenoGuardado = escribirMapa(camino("pequeno.txt").c_str(), mapaNuevo);
+      _exit(!grandeGuardado && error == EFBIG && pequenoGuardado ? 0 : 1);
+    }
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "status " << estado;
+    EXPECT_EQ(leer(mapa), mapaViejo);
+    EXPECT_EQ(leer(camino("pequeno.txt")), mapaNuevo);
+    std::set<std::string> esperados{"nivel.txt", "pequeno.txt"};
+    if (enlazado) esperados.insert("otro.txt");
+    EXPECT_EQ(contenido(), esperados);
+  }
 }
 
 }  // namespace
