@@ -231,7 +231,36 @@ int descriptorDelNombre(const char* nombre) {
   return -1;
 }
 
-// The new map made unnamed beside the old one, then renamed over it.
+// Puts the new map, named `temporal`, in the old one's place. The two are
+// exchanged, so that what stood at the name can be checked to be the file
+// the save opened: another file renamed there meanwhile, which the kernel
+// never judged, is swapped back and the save fails (ESTALE). The old map,
+// under the temporary name now, then goes; that it cannot go fails nothing,
+// the map being in place. Where exchanges are refused, a plain rename. A
+// SIGKILL after the exchange leaves the old map under the temporary name;
+// one between the two exchanges, the other file.
+Salida ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nombre, const struct stat& datos) {
+  const auto refusada = [](int error) { return error == EPERM || error == EBUSY || error == EXDEV ? enSuSitio : fallido; };
+  if (llamar("rename", [&] {
+        return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
+      }) != 0) {
+    if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return refusada(errno);
+    if (::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()) != 0) return refusada(errno);
+    temporal.clear();
+    return hecho;
+  }
+  struct stat fuera {};
+  if (::fstatat(carpeta, temporal.c_str(), &fuera, AT_SYMLINK_NOFOLLOW) == 0 && !mismoArchivo(fuera, datos)) {
+    ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
+    errno = ESTALE;
+    return fallido;
+  }
+  ::unlinkat(carpeta, temporal.c_str(), 0);
+  temporal.clear();
+  return hecho;
+}
+
+// The new map made unnamed beside the old one, then put in its place.
 Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::string& nombre, const Productor& producir) {
   std::string temporal;
   const int nuevo = crearArchivo(carpeta, 0600, ".quindrel-guardando-", temporal);
@@ -247,9 +276,7 @@ Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::stri
   } else if (llamar("close", [&] { return ::close(nuevo); }) != 0) {
     salida = fallido;
   }
-  if (salida == hecho &&
-      llamar("rename", [&] { return ::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()); }) != 0)
-    salida = errno == EPERM || errno == EBUSY || errno == EXDEV ? enSuSitio : fallido;
+  if (salida == hecho) salida = ponerEnSuLugar(carpeta, temporal, nombre, datos);
   if (salida != hecho) {
     borrar(carpeta, temporal);
     return salida;

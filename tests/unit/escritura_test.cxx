@@ -643,3 +643,28 @@ TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another file renamed over the name while the map is being replaced (in a
+// shared folder, one the saver may not write) is never replaced: it is
+// found at the commit and swapped back, and the save fails.
+TEST_F(Escritura, AFileRenamedOverTheNameMidSaveIsNeverReplaced) {
+  static std::string mapa, intruso;
+  mapa = camino("nivel.txt");
+  intruso = camino("intruso.txt");
+  escribir(mapa, mapaViejo);
+  escribir(intruso, "otro\n");
+  antesDeLlamada = [](const char* llamada) {
+    if (std::strcmp(llamada, "rename") == 0) std::rename(intruso.c_str(), mapa.c_str());
+    return 0;
+  };
+  errno = 0;
+  EXPECT_FALSE(guardarCircuito(mapa.c_str()));
+  antesDeLlamada = nullptr;
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_EQ(leer(mapa), "otro\n");
+  EXPECT_EQ(contenido(), std::set<std::string>{"nivel.txt"});
+}
+
+}  // namespace
