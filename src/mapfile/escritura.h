@@ -25,11 +25,15 @@
 // - A regular file with one name: the new map is made unnamed in that
 //   file's folder, given the old file's owner, group, mode, ACL and
 //   extended attributes, flushed, named .quindrel-guardando-XXXXXX and
-//   renamed over the old file. The map is the old one or the new one, whole,
-//   whatever happens; a SIGKILL between the naming and the rename leaves the
-//   temporary name beside the map. Where the system has no unnamed files,
-//   the new map is a named temporary file from the start, which a SIGKILL at
-//   any point can leave.
+//   exchanged with what stands at the name, which must be the file first
+//   opened: another file renamed there meanwhile is swapped back and the
+//   save fails (ESTALE); then the old file goes. (Where exchanges are
+//   refused, as on ext2, a plain rename.) The map is the old one or the new
+//   one, whole, whatever happens; a SIGKILL between the naming and the
+//   exchange leaves the temporary name beside the map, after it the old map
+//   under that name, and between two exchanges the other file. Where the
+//   system has no unnamed files, the new map is a named temporary file from
+//   the start, which a SIGKILL at any point can leave.
 // - A regular file that a rename would wrong (more than one name; an owner,
 //   group, mode, ACL or attribute the new file cannot be given; a rename the
 //   system refuses; a folder that is append-only or immutable, where no
