@@ -1,5 +1,7 @@
 #include "atributos.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -56,6 +58,23 @@ bool leerAtributo(int fd, const std::string& nombre, std::string& valor) {
   }
 }
 
+// The inode flags a user sets on a file (chattr) that a copy should carry.
+constexpr int banderasDelUsuario = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOW_FL;
+
+// Gives the new file the old one's flags. A file system without flags
+// (ENOTTY) has none to give.
+Salida copiarBanderas(int viejo, int nuevo) {
+  int antes = 0, despues = 0;
+  if (::ioctl(viejo, FS_IOC_GETFLAGS, &antes) != 0) return hecho;
+  if (::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0) return (antes & banderasDelUsuario) ? enSuSitio : hecho;
+  if ((antes & banderasDelUsuario) == (despues & banderasDelUsuario)) return hecho;
+  int puestas = (despues & ~banderasDelUsuario) | (antes & banderasDelUsuario);
+  if (::ioctl(nuevo, FS_IOC_SETFLAGS, &puestas) != 0 || ::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0 ||
+      (despues & banderasDelUsuario) != (antes & banderasDelUsuario))
+    return enSuSitio;
+  return hecho;
+}
+
 }  // namespace
 
 Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
@@ -81,6 +100,6 @@ Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
   if (llamar("fstat", [&] { return ::fstat(nuevo, &ahora); }) != 0) return fallido;
   const bool iguales = ahora.st_uid == datos.st_uid && ahora.st_gid == datos.st_gid &&
                        (ahora.st_mode & 07777) == (datos.st_mode & 07777);
-  return iguales ? hecho : enSuSitio;
+  return iguales ? copiarBanderas(viejo, nuevo) : enSuSitio;
 }
 

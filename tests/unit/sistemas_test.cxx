@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +182,25 @@ TEST_P(Sistemas, AnAppendOnlyFolderGetsNoNewNames) {
   }
   EXPECT_EQ(nombresEn(cerrada), std::set<std::string>{"nivel.txt"});
   orden("chattr -a " + cerrada);
+}
+
+// The inode flags a user set on a map (chattr +d +A) come through a save.
+TEST_P(Sistemas, InodeFlagsAreKept) {
+  const std::string mapa = punto + "/nivel.txt";
+  escribir(mapa, "1\n111111\n");
+  if (orden("chattr +dA " + mapa) != 0) GTEST_SKIP() << GetParam().nombre << ": no inode flags";
+  const auto banderas = [&] {
+    int valor = 0;
+    const int fd = open(mapa.c_str(), O_RDONLY);
+    ioctl(fd, FS_IOC_GETFLAGS, &valor);
+    close(fd);
+    return valor & (FS_NODUMP_FL | FS_NOATIME_FL);
+  };
+  ASSERT_EQ(banderas(), FS_NODUMP_FL | FS_NOATIME_FL);
+  EXPECT_TRUE(escribirMapa(mapa.c_str(), "1\n222222\n"));
+  EXPECT_EQ(leer(mapa), "1\n222222\n");
+  EXPECT_EQ(banderas(), FS_NODUMP_FL | FS_NOATIME_FL);
+  for (const std::string& n : nombresEn(punto)) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas),
