@@ -369,12 +369,13 @@ void quitarAbierto(int fd, const struct stat& datos) {
   soltar(carpeta);
 }
 
-// The file behind `fd`, `datos`, decides the way of writing.
-bool escribirAbierto(int fd, const struct stat& datos, const Productor& producir) {
+// The file behind `fd`, `datos`, opened by the name `dado`, decides the way
+// of writing.
+bool escribirAbierto(int fd, const struct stat& datos, const char* dado, const Productor& producir) {
   if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, conSenales(producir));
   if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, false, producir);
   std::string nombre;
-  const int carpeta = carpetaDelArchivo(fd, datos, nombre);
+  const int carpeta = carpetaDelArchivo(fd, datos, nombre, dado);
   if (carpeta < 0) return false;
   // Where no name could be removed again, none is made.
   const bool permanentes = nombresPermanentes(carpeta);
@@ -498,7 +499,7 @@ bool escribirMapa(const char* nombre, const Productor& producir) {
   if (propio >= 0) {
     bien = llamar("fstat", [&] { return ::fstat(propio, &datos); }) == 0 && escribirEspecial(propio, conSenales(producir));
   } else if (const int fd = abrirParaEscribir(nombre, datos, nuevo); fd >= 0) {
-    bien = escribirAbierto(fd, datos, producir);
+    bien = escribirAbierto(fd, datos, nombre, producir);
     // A regular file's bytes are flushed by now; a device's or a pipe's
     // last error may come only with the close.
     if (S_ISREG(datos.st_mode)) soltar(fd);

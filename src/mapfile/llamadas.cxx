@@ -111,11 +111,17 @@ int abrirCarpeta(const std::string& camino, std::string& nombre) {
   return llamar("open folder", [&] { return ::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 }
 
-int carpetaDelArchivo(int fd, const struct stat& datos, std::string& nombre) {
+int carpetaDelArchivo(int fd, const struct stat& datos, std::string& nombre, const char* dado) {
   std::string camino(4096, '\0');
   const ssize_t n = llamar("readlink", [&] { return ::readlink(caminoDe(fd).c_str(), camino.data(), camino.size()); });
-  if (n < 0) return -1;
-  camino.resize(static_cast<std::size_t>(n));
+  struct stat enlace {};
+  if (n < 0 && errno == ENAMETOOLONG && dado && ::lstat(dado, &enlace) == 0 && !S_ISLNK(enlace.st_mode)) {
+    camino = dado;
+  } else if (n < 0) {
+    return -1;
+  } else {
+    camino.resize(static_cast<std::size_t>(n));
+  }
   const int carpeta = abrirCarpeta(camino, nombre);
   if (carpeta < 0) return -1;
   struct stat ahora {};

@@ -56,8 +56,10 @@ int abrirCarpeta(const std::string& camino, std::string& nombre);
 
 // The folder the file open at `fd` stands in, and its name there, checked
 // to be that very file still: a name that changed under the save fails it
-// (ESTALE).
-int carpetaDelArchivo(int fd, const struct stat& datos, std::string& nombre);
+// (ESTALE). Where the file's whole path is too long for the system to give
+// (4096 bytes or more), the folder of `dado`, the name the file was opened
+// by, when that is no link.
+int carpetaDelArchivo(int fd, const struct stat& datos, std::string& nombre, const char* dado = nullptr);
 
 // So that a new name survives a power cut. The map is in place and whole
 // by now, so a failure here is not reported: the save did happen.

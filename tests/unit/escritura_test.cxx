@@ -668,3 +668,36 @@ TEST_F(Escritura, AFileRenamedOverTheNameMidSaveIsNeverReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map whose whole path is longer than the system gives back (4096 bytes
+// or more), saved by a short name from a folder deep down: made, then
+// replaced, as any other.
+TEST_F(Escritura, AMapDeeperThanTheLongestPathIsSavedAgain) {
+  char antes[4096];
+  ASSERT_NE(getcwd(antes, sizeof antes), nullptr);
+  ASSERT_EQ(chdir(carpeta.c_str()), 0);
+  const std::string parte(250, 'p');
+  int hondo = 0;
+  for (; hondo < 18; ++hondo) {
+    ASSERT_EQ(mkdir(parte.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(parte.c_str()), 0);
+  }
+  const bool nuevo = escribirMapa("mapa.txt", mapaViejo);
+  const bool otraVez = escribirMapa("mapa.txt", mapaNuevo);
+  const std::string queda = leer("mapa.txt");
+  const std::set<std::string> nombres = nombresEn(".");
+  std::remove("mapa.txt");
+  for (; hondo > 0; --hondo) {
+    ASSERT_EQ(chdir(".."), 0);
+    rmdir(parte.c_str());
+  }
+  ASSERT_EQ(chdir(antes), 0);
+  EXPECT_TRUE(nuevo);
+  EXPECT_TRUE(otraVez) << std::strerror(errno);
+  EXPECT_EQ(queda, mapaNuevo);
+  EXPECT_EQ(nombres, std::set<std::string>{"mapa.txt"});
+}
+
+}  // namespace
