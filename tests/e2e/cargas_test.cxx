@@ -157,9 +157,6 @@ TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
 }
 #endif
 
-}  // namespace
-
-namespace {
 
 // A memory cgroup made under this process's own: its folder, and the name
 // of its limit file; empty where none can be made here.

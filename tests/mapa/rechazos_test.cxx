@@ -19,21 +19,6 @@ std::string cambiar(std::string texto, const std::string& de, const std::string&
   return texto;
 }
 
-std::string base64(const std::string& bytes) {
-  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string texto;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    texto += cifras[n >> 18 & 63];
-    texto += cifras[n >> 12 & 63];
-    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
-    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
-  }
-  return texto;
-}
-
 // 256 MiB of gid 2 in about a quarter of a megabyte: a map of 16 rows whose
 // data would inflate a thousandfold past what it declares.
 std::string bomba() {
@@ -354,9 +339,6 @@ TEST_F(Rechazos, LayerPicksOneOfSeveral) {
   EXPECT_EQ(leer(en("otra.txt")), esperado);
 }
 
-}  // namespace
-
-namespace {
 
 // --help, for the command and each subcommand, and --version: on stdout,
 // exit 0.

@@ -140,9 +140,6 @@ TEST_F(Tiled, WhatIsNoTileExportsAsAnEmptyCellWithAWarning) {
   EXPECT_EQ(importado.err, "quindrel-map: " + en("m.tmx") + ": layer 'circuito': the cell at row 1, column 2 is empty\n");
 }
 
-}  // namespace
-
-namespace {
 
 std::string cambiado(std::string texto, const std::string& de, const std::string& a) {
   const std::size_t donde = texto.find(de);
@@ -243,24 +240,6 @@ TEST_F(Tiled, ATilesetNamedManyTimesIsReadOnceAndAllWithinOneBound) {
   EXPECT_FALSE(fs::exists(en("dos.txt")));
 }
 
-}  // namespace
-
-namespace {
-
-std::string base64(const std::string& bytes) {
-  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string texto;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    texto += cifras[n >> 18 & 63];
-    texto += cifras[n >> 12 & 63];
-    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
-    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
-  }
-  return texto;
-}
 
 // zstd with a window of 2^`ventana` bytes; with `tamano`, the frame says
 // its size, as Tiled's one-shot compression does.

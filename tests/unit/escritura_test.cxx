@@ -359,9 +359,6 @@ TEST_F(Escritura, DevicesAndPipesAreWrittenInPlace) {
   EXPECT_TRUE(S_ISFIFO(datos.st_mode));
 }
 
-}  // namespace
-
-namespace {
 
 // A name that reaches one of the process's own descriptors is written
 // through that descriptor where it stands, with its flags: never cut,
@@ -430,9 +427,6 @@ TEST_F(Escritura, NamesThroughOwnDescriptorsWriteWhereTheDescriptorStands) {
   EXPECT_EQ(leer(mapa), mapaViejo);
 }
 
-}  // namespace
-
-namespace {
 
 // In the command's way, a signal while the output is being made ends the
 // process at once: the old map stays, and no name is left behind, where
@@ -489,9 +483,6 @@ TEST_F(Escritura, ASignalWhileTheOutputIsMadeLeavesNothingBehind) {
   EXPECT_EQ(leer(camino("nivel.txt")), mapaNuevo) << "the editor's save ends whole before the signal acts";
 }
 
-}  // namespace
-
-namespace {
 
 // A map written in place where no backup can be made (a folder that takes
 // no new file) and the file system cannot reserve room: a full disk at any
@@ -530,9 +521,6 @@ TEST_F(Escritura, AFullDiskInPlaceWithoutABackupLeavesTheOldMap) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Where the file system has no unnamed files and its renames take no flags
 // (NFS, FUSE), a new map is named by a hard link, which fails on a name in
@@ -580,9 +568,6 @@ TEST_F(Escritura, ANewMapIsNamedWhereRenamesTakeNoFlags) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // A map moved away between the save's two opens: the second, which may
 // create, makes an empty file at the name; it is removed again, and the
@@ -604,9 +589,6 @@ TEST_F(Escritura, AMapMovedAwayBetweenTheOpensLeavesNoEmptyFile) {
   EXPECT_EQ(leer(lejos), mapaViejo);
 }
 
-}  // namespace
-
-namespace {
 
 // Under a file-size limit (ulimit -f) a save that would pass it fails with
 // EFBIG, is undone, and the process lives on to save again.
@@ -642,9 +624,6 @@ TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Another file renamed over the name while the map is being replaced (in a
 // shared folder, one the saver may not write) is never replaced: it is
@@ -667,9 +646,6 @@ TEST_F(Escritura, AFileRenamedOverTheNameMidSaveIsNeverReplaced) {
   EXPECT_EQ(contenido(), std::set<std::string>{"nivel.txt"});
 }
 
-}  // namespace
-
-namespace {
 
 // A map whose whole path is longer than the system gives back (4096 bytes
 // or more), saved by a short name from a folder deep down: made, then

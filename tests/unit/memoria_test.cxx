@@ -168,9 +168,6 @@ TEST_F(CargaAcotada, AFileTooBigForTheMemoryLeavesAnEmptyCircuit) {
   EXPECT_EQ(filas(), Filas{}) << "no room at all: not even a small map";
 }
 
-}  // namespace
-
-namespace {
 
 // Room is what the cgroups' limits leave once the page cache the kernel can
 // take back is counted out, and a small map needs only the room it takes.
@@ -220,9 +217,6 @@ TEST_F(CargaAcotada, ASmallMapNeedsOnlyTheRoomItTakes) {
   EXPECT_EQ(filas(), Filas{}) << "a million empty rows do not";
 }
 
-}  // namespace
-
-namespace {
 
 // Another program rewrites the map while it loads (the budget's look at the
 // memory comes as each reading starts): a reading that changed under the
