@@ -23,9 +23,10 @@ static bool anadirLineas(int fd) {
   // cost), and the reader's buffer: a small map needs no room for thousands
   // of long rows. A file grown since it was looked at gets whole steps.
   struct stat datos {};
-  const std::uint64_t tamano = fstat(fd, &datos) == 0 ? static_cast<std::uint64_t>(datos.st_size) : UINT64_MAX / 1024;
-  const std::uint64_t todoElArchivo = (tamano + 1) * costeDeFila(15) + 2 * tamano;
   const std::uint64_t porPaso = filasPorPaso * costeDeFila(maxCaracteresLinea);
+  const bool medido = fstat(fd, &datos) == 0 && datos.st_size < (off_t{1} << 40);
+  const auto tamano = static_cast<std::uint64_t>(datos.st_size);
+  const std::uint64_t todoElArchivo = medido ? (tamano + 1) * costeDeFila(15) + 2 * tamano : UINT64_MAX;
   const std::uint64_t lectura = 2 * (bloqueDeLectura + maxCaracteresLinea);
   const std::uint64_t libre = memoriaParaCargar();
   std::uint64_t gastado = 0;

@@ -250,9 +250,11 @@ Salida ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nom
     return hecho;
   }
   struct stat fuera {};
-  if (::fstatat(carpeta, temporal.c_str(), &fuera, AT_SYMLINK_NOFOLLOW) == 0 && !mismoArchivo(fuera, datos)) {
+  const bool visto = ::fstatat(carpeta, temporal.c_str(), &fuera, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!visto || !mismoArchivo(fuera, datos)) {
+    const int error = visto ? ESTALE : errno;
     ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
-    errno = ESTALE;
+    errno = error;
     return fallido;
   }
   ::unlinkat(carpeta, temporal.c_str(), 0);
