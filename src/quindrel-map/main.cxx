@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
     orden = app.get_subcommands().front();
     sobrante(orden);
     if (orden == check) return salidaEscrita(revisar(mapas, callado, estricto));
+    // Given, but empty.
+    falta(!mapa.empty(), orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
+    falta(!salida.empty(), orden->get_name(), "-o and the file to write");
     if (orden == render) {
       dibujar(mapa, salida, rango(filas), escalaDe(escala));
     } else if (orden == exportar_) {
