@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 
 #ifndef QUINDREL_EJEMPLOS
@@ -337,6 +338,24 @@ TEST_F(Rechazos, LayerPicksOneOfSeveral) {
   std::string esperado = leer(en("m.txt"));
   esperado.replace(esperado.find("111111"), 6, "222222");
   EXPECT_EQ(leer(en("otra.txt")), esperado);
+  // Inside groups, by its path: a "/" in a group's name written "\/".
+  escribir(en("grupos.tmx"), cambiar(leer(en("dos.tmx")), " <layer id=\"1\" name=\"otra\"",
+                                     " <group name=\"a/b\">\n <group name=\"c\">\n <layer id=\"1\" name=\"otra\"") );
+  const std::string grupos = leer(en("grupos.tmx"));
+  escribir(en("grupos.tmx"), cambiar(grupos, "</map>", "</group>\n</group>\n</map>"));
+  const Salida porRuta = mapa({"import", en("grupos.tmx"), "-o", en("ruta.txt"), "--layer", "a\\/b/c/otra"});
+  ASSERT_EQ(porRuta.estado, 0) << porRuta.err;
+  EXPECT_EQ(leer(en("ruta.txt")), esperado);
+}
+
+// A name of 100,000 bytes is shown cut in its middle: the line stays short.
+TEST_F(Rechazos, LongNamesAreShortenedInTheMiddle) {
+  const std::string largo = std::string(50000, 'a') + std::string(50000, 'z');
+  const Salida s = mapa({"import", en("bien.tmx"), "-o", en("out.txt"), "--layer", largo});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_LT(s.err.size(), 1100u);
+  EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1);
+  EXPECT_NE(s.err.find("aaa...zzz"), std::string::npos) << s.err;
 }
 
 
@@ -358,6 +377,12 @@ TEST(Uso, HelpAndVersionGoToStdout) {
     EXPECT_EQ(s.estado, 0);
     EXPECT_EQ(s.err, "");
     for (const std::string& palabra : caso.nombra) EXPECT_NE(s.out.find(palabra), std::string::npos) << palabra;
+    if (caso.argumentos.size() == 2 && caso.argumentos[0] != "check") {
+      // What is required shows as required.
+      EXPECT_NE(s.out.find("[OPTIONS] MAP\n"), std::string::npos) << s.out;
+      EXPECT_NE(s.out.find("FILE REQUIRED"), std::string::npos) << s.out;
+      EXPECT_EQ(s.out.find("TEXT"), std::string::npos) << s.out;
+    }
   }
 }
 
