@@ -158,6 +158,7 @@ TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
 #endif
 
 
+#ifndef __SANITIZE_ADDRESS__
 // A memory cgroup made under this process's own: its folder, and the name
 // of its limit file; empty where none can be made here.
 struct Grupo {
@@ -186,8 +187,8 @@ Grupo grupoNuevo(const std::string& nombre) {
 
 // In a container whose page cache has filled its memory limit (400 MB
 // written inside a 150 MB cgroup before the editor starts there), maps
-// that fit load, and one that cannot still leaves an empty circuit.
-#ifndef __SANITIZE_ADDRESS__
+// that fit load, and one that cannot still leaves an empty circuit. (Not
+// under the sanitizers, whose editor needs more than the limit.)
 TEST_F(Cargas, InACgroupFullOfPageCacheMapsThatFitLoad) {
   const Grupo grupo = grupoNuevo("quindrel-" + std::to_string(getpid()));
   if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
