@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,7 +89,7 @@ bool sobrescribir(int fd, std::string_view bytes) {
   // the file gets its tail, past the old end, written first, for the same
   // reason: failing there, the file is cut back to its old length,
   // untouched.
-  std::size_t antes = bytes.size();
+  std::size_t desdeElPrincipio = bytes.size();
   if (llamar("fallocate", [&] {
         return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
       }) != 0) {
@@ -104,19 +104,20 @@ bool sobrescribir(int fd, std::string_view bytes) {
         errno = error;
         return false;
       }
-      antes = viejo;
+      desdeElPrincipio = viejo;
     }
   }
-  return escribirTodo(fd, bytes.substr(0, antes), 0) &&
+  return escribirTodo(fd, bytes.substr(0, desdeElPrincipio), 0) &&
          llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == 0 &&
          llamar("fsync", [&] { return ::fsync(fd); }) == 0;
 }
 
 // Copies the file open at `fd` to a new file in its folder, flushed and
-// named, whose name goes to `nombre` (not `conNombre`: none is made); its
-// bytes go to `viejos`, and `leidos` says they were read. fallido for a backup that cannot be made (no room:
-// errno says it); hecho with an empty name where the folder takes no new
-// file or the file cannot be read, so that none can be made.
+// named, whose name goes to `nombre` (without `conNombre`, none is made);
+// its bytes go to `viejos`, and `leidos` says they were read. fallido for a
+// backup that cannot be made (no room: errno says it); hecho with an empty
+// name where the folder takes no new file or the file cannot be read, so
+// that none can be made.
 Salida hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, std::string& nombre,
                   std::string& viejos, bool& leidos) {
   leidos = false;
