@@ -5,6 +5,8 @@
 #include <FL/fl_draw.H>
 #include <FL/fl_utf8.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -114,7 +116,12 @@ static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
 }
 
 std::string mensajeDeFallo(const char* nombre, int error) {
-  const std::string completo = nombre, razon = razonDelFallo(error);
+  // Without /proc the save has only one way left; the user is told why.
+  const std::string completo = nombre,
+                    razon = access("/proc/self/fd", F_OK) == 0
+                                ? razonDelFallo(error)
+                                : "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa: " +
+                                      razonDelFallo(error);
   std::string mensaje = conNombre(visible(completo), razon);
   // Keep the start and the end of a long name, as many bytes of each as fit.
   for (std::size_t mitad = std::min<std::size_t>(completo.size() / 2, maxBytesDelMensaje);

@@ -453,6 +453,59 @@ int abrirParaEscribir(const char* nombre, struct stat& datos, std::string& nuevo
   return -1;
 }
 
+// Whether this process reaches the files it opened through /proc, as every
+// way of saving above needs.
+bool hayProc() { return ::access("/proc/self/fd", F_OK) == 0; }
+
+// Without /proc a file can be reached only by its name, so the one way left
+// is taken: a new file, named from the start, beside the file the name
+// leads to, given its mode and owner as far as the saver may, and put in
+// its place once whole (a new map only where the name is still free). A
+// second hard link is cut from the map, and what the new file cannot be
+// given is lost. Pipes and devices are opened by name and written through.
+bool escribirSinProc(const char* nombre, const Productor& producir) {
+  std::string destino, ultimo;
+  if (!destinoDelEnlace(nombre, destino)) return false;
+  const std::size_t barra = destino.rfind('/');
+  const std::string carpetaDada = barra == std::string::npos ? "." : barra == 0 ? "/" : destino.substr(0, barra);
+  char real[PATH_MAX];
+  if (!::realpath(carpetaDada.c_str(), real)) return false;
+  const std::string camino = std::string(real) + "/" + (barra == std::string::npos ? destino : destino.substr(barra + 1));
+  struct stat datos {};
+  const bool existe = llamar("stat", [&] { return ::stat(camino.c_str(), &datos); }) == 0;
+  if (!existe && errno != ENOENT) return false;
+  if (existe) {
+    // The kernel judges the file as any save's open does.
+    const int fd = llamar("open", [&] { return ::open(camino.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd < 0) return false;
+    if (!S_ISREG(datos.st_mode)) {
+      const bool bien = escribirEspecial(fd, conSenales(producir));
+      return llamar("close", [&] { return ::close(fd); }) == 0 && bien;
+    }
+    soltar(fd);
+  }
+  const int carpeta = abrirCarpeta(camino, ultimo);
+  if (carpeta < 0) return false;
+  std::string temporal;
+  const int nuevo = crearArchivoNombrado(carpeta, existe ? 0600 : 0666, ".quindrel-guardando-", temporal);
+  if (nuevo < 0) return soltar(carpeta), false;
+  apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
+  bool bien = escribirTrozos(nuevo, conSenales(producir));
+  temporalPorQuitar.puesto = 0;
+  if (bien && existe) {
+    bien = llamar("fchmod", [&] { return ::fchmod(nuevo, datos.st_mode & 07777); }) == 0 &&
+           (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) == 0 || errno == EPERM);
+  }
+  bien = bien && llamar("fsync", [&] { return ::fsync(nuevo); }) == 0;
+  if (bien) bien = existe ? ponerEnSuLugar(carpeta, temporal, ultimo, datos) == hecho
+                          : nombrarSiLibre(carpeta, temporal, ultimo, nuevo);
+  if (llamar("close", [&] { return ::close(nuevo); }) != 0) bien = false;
+  borrar(carpeta, temporal);
+  if (bien) sincronizarCarpeta(carpeta);
+  soltar(carpeta);
+  return bien;
+}
+
 }  // namespace
 
 void quitarArchivo(const char* nombre, const struct stat& datos) {
@@ -499,7 +552,9 @@ bool escribirMapa(const char* nombre, const Productor& producir) {
   std::string nuevo;
   bool bien = false;
   const int propio = descriptorDelNombre(nombre);
-  if (propio >= 0) {
+  if (!hayProc()) {
+    bien = escribirSinProc(nombre, producir);
+  } else if (propio >= 0) {
     bien = llamar("fstat", [&] { return ::fstat(propio, &datos); }) == 0 && escribirEspecial(propio, conSenales(producir));
   } else if (const int fd = abrirParaEscribir(nombre, datos, nuevo); fd >= 0) {
     bien = escribirAbierto(fd, datos, nombre, producir);

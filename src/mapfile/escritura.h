@@ -58,6 +58,13 @@
 //   at its offset and with its flags (O_APPEND included); never cut, never
 //   replaced, never closed.
 //
+// - Where /proc is not mounted, so that no open file can be reached again:
+//   a new file named .quindrel-guardando-XXXXXX from the start, beside the
+//   file the name leads to, given its mode and owner as far as the saver
+//   may, and put in its place once whole (a new map only where the name is
+//   still free). A second hard link is cut from the map, and what the new
+//   file cannot be given (another owner, an ACL, attributes) is lost.
+//
 // Signals that end a program wait as esperaDeSenales says; a reader gone
 // from a pipe fails the save with EPIPE instead of killing the process with
 // SIGPIPE, and a file grown past the process's size limit with EFBIG

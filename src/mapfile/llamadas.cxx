@@ -160,6 +160,10 @@ int crearArchivo(int carpeta, mode_t modo, const char* prefijo, std::string& nom
   nombre.clear();
   const int fd = llamar("open unnamed", [&] { return ::openat(carpeta, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modo); });
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  return crearArchivoNombrado(carpeta, modo, prefijo, nombre);
+}
+
+int crearArchivoNombrado(int carpeta, mode_t modo, const char* prefijo, std::string& nombre) {
   for (int intento = 0; intento < 100; ++intento) {
     nombre = nombreTemporal(prefijo);
     const int creado = llamar("open named", [&] {

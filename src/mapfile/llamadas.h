@@ -68,6 +68,8 @@ void sincronizarCarpeta(int carpeta);
 // A new file in `carpeta`: unnamed where the file system can, else named
 // from `prefijo` (`nombre` then holds its name).
 int crearArchivo(int carpeta, mode_t modo, const char* prefijo, std::string& nombre);
+// A new file in `carpeta` named from `prefijo`.
+int crearArchivoNombrado(int carpeta, mode_t modo, const char* prefijo, std::string& nombre);
 
 // Gives an unnamed file a temporary name from `prefijo` in its folder; a
 // named one has it.

@@ -3,11 +3,14 @@
 #include "editor.h"
 #include "../support/archivos.h"
 #include "mapfile/escritura.h"
+#include "editor/aviso.h"
 #include "mapfile/mapfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -674,6 +677,46 @@ TEST_F(Escritura, AMapDeeperThanTheLongestPathIsSavedAgain) {
   EXPECT_TRUE(otraVez) << std::strerror(errno);
   EXPECT_EQ(queda, mapaNuevo);
   EXPECT_EQ(nombres, std::set<std::string>{"mapa.txt"});
+}
+
+// Where /proc is not mounted (some containers and chroots), a map is saved
+// the one way left, a new file put in the old one's place by name, and
+// loads by name; a save that cannot be made says why. Each run in a mount
+// namespace of its own without /proc; the checks answer through the exit
+// status (the number of the first that failed).
+TEST_F(Escritura, WithoutProcMapsAreSavedAndLoadedByName) {
+  if (geteuid() != 0) GTEST_SKIP() << "unmounting /proc in a namespace of its own needs root";
+  const std::string mapa = camino("nivel.txt"), enlace = camino("enlace.txt"), nuevo = camino("nuevo.txt");
+  escribir(mapa, mapaViejo);
+  chmod(mapa.c_str(), 0640);
+  ASSERT_EQ(symlink("nivel.txt", enlace.c_str()), 0);
+  ASSERT_EQ(mkdir(camino("cerrada").c_str(), 0555), 0);
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0)
+      _exit(100);
+    if (access("/proc/self/fd", F_OK) == 0) _exit(101);
+    if (!escribirMapa(nuevo.c_str(), mapaNuevo) || leer(nuevo) != mapaNuevo) _exit(1);
+    if (escribirMapa(nuevo.c_str(), mapaViejo) == false || leer(nuevo) != mapaViejo) _exit(2);
+    struct stat datos {};
+    if (!escribirMapa(enlace.c_str(), mapaNuevo) || leer(mapa) != mapaNuevo || lstat(enlace.c_str(), &datos) != 0 ||
+        !S_ISLNK(datos.st_mode) || stat(mapa.c_str(), &datos) != 0 || (datos.st_mode & 07777) != 0640)
+      _exit(3);
+    cargarCircuito(mapa.c_str());
+    if (filas() != filasNuevas) _exit(4);
+    // Root may write anywhere; a user may not write a folder of 0555.
+    if (setresuid(65534, 65534, 65534) != 0) _exit(102);
+    const std::string cerrado = camino("cerrada/mapa.txt");
+    if (escribirMapa(cerrado.c_str(), mapaNuevo) || errno != EACCES) _exit(5);
+    if (mensajeDeFallo(cerrado.c_str(), errno).find("/proc no está montado") == std::string::npos) _exit(6);
+    _exit(0);
+  }
+  int estado = 0;
+  waitpid(hijo, &estado, 0);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "check " << WEXITSTATUS(estado) << " failed";
+  for (const std::string& n : contenido()) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
 }
 
 }  // namespace
