@@ -18,7 +18,7 @@
 // renameat2, unlinkat, close), and the writer's own ETIMEDOUT (a pipe or
 // device that does not take the map) and ESTALE (the name changed under
 // the save).
-std::string razonDelFallo(int error) {
+static std::string razonDelErrno(int error) {
   switch (error) {
     case ENOSPC: return "no queda espacio en el disco";
     case EACCES:
@@ -61,6 +61,15 @@ std::string razonDelFallo(int error) {
     case EDESTADDRREQ: return "el archivo no tiene destino";
     default: return std::strerror(error);
   }
+}
+
+std::string razonDelFallo(int error) {
+  // Without /proc a save has only one way left; the user is told why.
+  if (access("/proc/self/fd", F_OK) != 0) {
+    return "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa; " +
+           razonDelErrno(error);
+  }
+  return razonDelErrno(error);
 }
 
 // The name as the alert shows it, on one line: each control byte as an
@@ -116,12 +125,7 @@ static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
 }
 
 std::string mensajeDeFallo(const char* nombre, int error) {
-  // Without /proc the save has only one way left; the user is told why.
-  const std::string completo = nombre,
-                    razon = access("/proc/self/fd", F_OK) == 0
-                                ? razonDelFallo(error)
-                                : "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa: " +
-                                      razonDelFallo(error);
+  const std::string completo = nombre, razon = razonDelFallo(error);
   std::string mensaje = conNombre(visible(completo), razon);
   // Keep the start and the end of a long name, as many bytes of each as fit.
   for (std::size_t mitad = std::min<std::size_t>(completo.size() / 2, maxBytesDelMensaje);

@@ -710,7 +710,9 @@ TEST_F(Escritura, WithoutProcMapsAreSavedAndLoadedByName) {
     if (setresuid(65534, 65534, 65534) != 0) _exit(102);
     const std::string cerrado = camino("cerrada/mapa.txt");
     if (escribirMapa(cerrado.c_str(), mapaNuevo) || errno != EACCES) _exit(5);
-    if (mensajeDeFallo(cerrado.c_str(), errno).find("/proc no está montado") == std::string::npos) _exit(6);
+    // (The alert's whole message measures itself on the display, which this
+    // child shares with the test: its reason alone.)
+    if (razonDelFallo(errno).find("/proc no está montado") == std::string::npos) _exit(6);
     _exit(0);
   }
   int estado = 0;
