@@ -362,7 +362,6 @@ TEST_F(Escritura, DevicesAndPipesAreWrittenInPlace) {
   EXPECT_TRUE(S_ISFIFO(datos.st_mode));
 }
 
-
 // A name that reaches one of the process's own descriptors is written
 // through that descriptor where it stands, with its flags: never cut,
 // never replaced by another file.
@@ -430,6 +429,12 @@ TEST_F(Escritura, NamesThroughOwnDescriptorsWriteWhereTheDescriptorStands) {
   EXPECT_EQ(leer(mapa), mapaViejo);
 }
 
+// The new map, with a SIGTERM after its first line.
+bool senalAMitad(const Entrega& entregar) {
+  entregar("3\n333333\n");
+  raise(SIGTERM);
+  return entregar("444444\n555555\n");
+}
 
 // In the command's way, a signal while the output is being made ends the
 // process at once: the old map stays, and no name is left behind, where
@@ -453,11 +458,7 @@ TEST_F(Escritura, ASignalWhileTheOutputIsMadeLeavesNothingBehind) {
         antesDeLlamada = [](const char* llamada) {
           return conNombre && std::strcmp(llamada, "open unnamed") == 0 ? EOPNOTSUPP : 0;
         };
-        escribirMapa(camino(destino).c_str(), [](const Entrega& entregar) {
-          entregar("3\n333333\n");
-          raise(SIGTERM);
-          return entregar("444444\n555555\n");
-        });
+        escribirMapa(camino(destino).c_str(), senalAMitad);
         _exit(0);
       }
       int estado = 0;
@@ -473,11 +474,7 @@ TEST_F(Escritura, ASignalWhileTheOutputIsMadeLeavesNothingBehind) {
   const pid_t editor = fork();
   ASSERT_GE(editor, 0);
   if (editor == 0) {
-    escribirMapa(camino("nivel.txt").c_str(), [](const Entrega& entregar) {
-      entregar("3\n333333\n");
-      raise(SIGTERM);
-      return entregar("444444\n555555\n");
-    });
+    escribirMapa(camino("nivel.txt").c_str(), senalAMitad);
     _exit(0);
   }
   int estado = 0;
@@ -485,7 +482,6 @@ TEST_F(Escritura, ASignalWhileTheOutputIsMadeLeavesNothingBehind) {
   EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGTERM);
   EXPECT_EQ(leer(camino("nivel.txt")), mapaNuevo) << "the editor's save ends whole before the signal acts";
 }
-
 
 // A map written in place where no backup can be made (a folder that takes
 // no new file) and the file system cannot reserve room: a full disk at any
@@ -523,7 +519,6 @@ TEST_F(Escritura, AFullDiskInPlaceWithoutABackupLeavesTheOldMap) {
     EXPECT_EQ(leer(otro), largo);
   }
 }
-
 
 // Where the file system has no unnamed files and its renames take no flags
 // (NFS, FUSE), a new map is named by a hard link, which fails on a name in
@@ -571,7 +566,6 @@ TEST_F(Escritura, ANewMapIsNamedWhereRenamesTakeNoFlags) {
   }
 }
 
-
 // A map moved away between the save's two opens: the second, which may
 // create, makes an empty file at the name; it is removed again, and the
 // save fails as the name changed under it.
@@ -591,7 +585,6 @@ TEST_F(Escritura, AMapMovedAwayBetweenTheOpensLeavesNoEmptyFile) {
   EXPECT_EQ(contenido(), std::set<std::string>{"lejos.txt"});
   EXPECT_EQ(leer(lejos), mapaViejo);
 }
-
 
 // Under a file-size limit (ulimit -f) a save that would pass it fails with
 // EFBIG, is undone, and the process lives on to save again.
@@ -627,7 +620,6 @@ TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
   }
 }
 
-
 // Another file renamed over the name while the map is being replaced (in a
 // shared folder, one the saver may not write) is never replaced: it is
 // found at the commit and swapped back, and the save fails.
@@ -648,7 +640,6 @@ TEST_F(Escritura, AFileRenamedOverTheNameMidSaveIsNeverReplaced) {
   EXPECT_EQ(leer(mapa), "otro\n");
   EXPECT_EQ(contenido(), std::set<std::string>{"nivel.txt"});
 }
-
 
 // A map whose whole path is longer than the system gives back (4096 bytes
 // or more), saved by a short name from a folder deep down: made, then
