@@ -24,39 +24,26 @@ namespace {
 
 constexpr int senalesQueTerminan[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-// A name the signal handler removes before a signal ends the program, if
-// it still names the file it was made for.
-struct PorQuitar {
+// The new file's temporary name while its bytes are made, which the signal
+// handler removes before a signal ends the program, if it still names that
+// file.
+struct Temporal {
   volatile sig_atomic_t puesto;
   int carpeta;
   dev_t dispositivo;
   ino_t nodo;
   char nombre[NAME_MAX + 1];
 };
-// The new file's temporary name.
-PorQuitar temporalPorQuitar;
-
-void apuntar(PorQuitar& p, int carpeta, const std::string& nombre, int fd) {
-  struct stat datos {};
-  if (nombre.empty() || nombre.size() > NAME_MAX || ::fstat(fd, &datos) != 0) return;
-  p.carpeta = carpeta;
-  p.dispositivo = datos.st_dev;
-  p.nodo = datos.st_ino;
-  std::memcpy(p.nombre, nombre.c_str(), nombre.size() + 1);
-  p.puesto = 1;
-}
-
-void quitarApuntado(PorQuitar& p) {
-  struct stat ahora {};
-  if (p.puesto && ::fstatat(p.carpeta, p.nombre, &ahora, AT_SYMLINK_NOFOLLOW) == 0 &&
-      ahora.st_dev == p.dispositivo && ahora.st_ino == p.nodo)
-    ::unlinkat(p.carpeta, p.nombre, 0);
-}
+Temporal temporalPorQuitar;
 
 // Runs with the signal's default action already back and the signal not
 // blocked, so raising it again acts at once.
 void alTerminar(int senal) {
-  quitarApuntado(temporalPorQuitar);
+  const Temporal& t = temporalPorQuitar;
+  struct stat ahora {};
+  if (t.puesto && ::fstatat(t.carpeta, t.nombre, &ahora, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ahora.st_dev == t.dispositivo && ahora.st_ino == t.nodo)
+    ::unlinkat(t.carpeta, t.nombre, 0);
   ::raise(senal);
 }
 
@@ -79,6 +66,23 @@ Productor conSenales(const Productor& producir) {
     sigprocmask(SIG_BLOCK, &senales, nullptr);
     return bien;
   };
+}
+
+// Writes the map into the new file `nuevo`, named `temporal` in `carpeta`
+// (or unnamed), with the signal handler knowing that name meanwhile.
+bool escribirNuevoArchivo(int nuevo, int carpeta, const std::string& temporal, const Productor& producir) {
+  Temporal& t = temporalPorQuitar;
+  struct stat datos {};
+  if (!temporal.empty() && temporal.size() <= NAME_MAX && ::fstat(nuevo, &datos) == 0) {
+    t.carpeta = carpeta;
+    t.dispositivo = datos.st_dev;
+    t.nodo = datos.st_ino;
+    std::memcpy(t.nombre, temporal.c_str(), temporal.size() + 1);
+    t.puesto = 1;
+  }
+  const bool bien = escribirTrozos(nuevo, conSenales(producir));
+  t.puesto = 0;
+  return bien;
 }
 
 // Writes `bytes` over the file open at `fd` from its start and cuts it to
@@ -268,9 +272,8 @@ Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::stri
   std::string temporal;
   const int nuevo = crearArchivo(carpeta, 0600, ".quindrel-guardando-", temporal);
   if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? enSuSitio : fallido;
-  apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
-  Salida salida = escribirTrozos(nuevo, conSenales(producir)) ? copiarAtributos(fd, datos, nuevo) : fallido;
-  temporalPorQuitar.puesto = 0;
+  Salida salida =
+      escribirNuevoArchivo(nuevo, carpeta, temporal, producir) ? copiarAtributos(fd, datos, nuevo) : fallido;
   if (salida == hecho && (llamar("fsync", [&] { return ::fsync(nuevo); }) != 0 ||
                           !nombrarTemporal(nuevo, carpeta, ".quindrel-guardando-", temporal)))
     salida = fallido;
@@ -326,11 +329,9 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   const int carpeta = abrirCarpeta(camino, nombre);
   if (carpeta < 0) return false;
   const int nuevo = crearArchivo(carpeta, 0666, ".quindrel-guardando-", temporal);
-  if (nuevo >= 0) apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
   struct stat datos {};
-  const bool escrito = nuevo >= 0 && escribirTrozos(nuevo, conSenales(producir));
-  temporalPorQuitar.puesto = 0;
-  bool bien = escrito && llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
+  bool bien = nuevo >= 0 && escribirNuevoArchivo(nuevo, carpeta, temporal, producir) &&
+              llamar("fsync", [&] { return ::fsync(nuevo); }) == 0 &&
               llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
   if (bien && temporal.empty()) {
     bien = llamar("linkat", [&] {
@@ -489,9 +490,7 @@ bool escribirSinProc(const char* nombre, const Productor& producir) {
   std::string temporal;
   const int nuevo = crearArchivoNombrado(carpeta, existe ? 0600 : 0666, ".quindrel-guardando-", temporal);
   if (nuevo < 0) return soltar(carpeta), false;
-  apuntar(temporalPorQuitar, carpeta, temporal, nuevo);
-  bool bien = escribirTrozos(nuevo, conSenales(producir));
-  temporalPorQuitar.puesto = 0;
+  bool bien = escribirNuevoArchivo(nuevo, carpeta, temporal, producir);
   if (bien && existe) {
     bien = llamar("fchmod", [&] { return ::fchmod(nuevo, datos.st_mode & 07777); }) == 0 &&
            (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) == 0 || errno == EPERM);

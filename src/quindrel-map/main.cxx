@@ -161,15 +161,9 @@ int main(int argc, char** argv) {
       std::fputs(texto.str().c_str(), stdout);
       return salidaEscrita(estado);
     } catch (const CLI::RequiredError& error) {
-      for (CLI::App* elegida : {render, check, exportar_, importar_}) {
-        if (!elegida->parsed()) continue;
-        sobrante(elegida);
-        const bool sinMapa = std::string(error.what()).rfind("MAP", 0) == 0;
-        if (elegida == check) falta(false, "check", "at least one map file");
-        falta(!sinMapa, elegida->get_name(), elegida == importar_ ? "a Tiled map to read" : "a map file to read");
-        falta(false, elegida->get_name(), "-o and the file to write");
-      }
-      throw deUso(error);
+      // The values are taken by now: what a subcommand lacks is told below,
+      // in the command's own words.
+      if (app.get_subcommands().empty()) throw deUso(error);
     } catch (const CLI::ParseError& error) {
       throw deUso(error);
     }
@@ -180,8 +174,10 @@ int main(int argc, char** argv) {
     }
     orden = app.get_subcommands().front();
     sobrante(orden);
-    if (orden == check) return salidaEscrita(revisar(mapas, callado, estricto));
-    // Given, but empty.
+    if (orden == check) {
+      falta(!mapas.empty(), "check", "at least one map file");
+      return salidaEscrita(revisar(mapas, callado, estricto));
+    }
     falta(!mapa.empty(), orden->get_name(), orden == importar_ ? "a Tiled map to read" : "a map file to read");
     falta(!salida.empty(), orden->get_name(), "-o and the file to write");
     if (orden == render) {

@@ -18,7 +18,7 @@ struct Revision {
   bool errores = false;
   std::size_t primeraOculta = 0;  // the line of the first finding not shown
   // The last finding's kind and line: a kind is told once a text line.
-  std::string ultimoTipo;
+  std::string ultimoTipo{};
   std::size_t ultimaLinea = 0;
 
   void hallar(std::size_t linea, const char* gravedad, const std::string& texto, const char* tipo) {
@@ -77,7 +77,7 @@ std::string sinCeros(const std::string& cuenta) {
 Revision revisarMapa(const std::string& mapa, bool callado) {
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
-  Revision r{mapa, callado, 0, false, 0, {}, 0};
+  Revision r{mapa, callado};
   std::string cuenta;
   std::string anterior;
   std::size_t lineaAnterior = 0;
