@@ -1,7 +1,7 @@
 #include "arranque.h"
 
 #include "comun.h"
-#include "../tests/support/xdriver.h"
+#include "support/xdriver.h"
 
 #include <X11/Xlib.h>
 

@@ -1,8 +1,8 @@
 #include "comun.h"
 
 #include "editor/ventana.h"
-#include "mapfile/lectura.h"
-#include "mapfile/lineas.h"
+#include "nucleo/lectura.h"
+#include "nucleo/lineas.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -13,7 +13,7 @@
 #include "residente.h"
 #include "tabla.h"
 #include "editor/ventana.h"
-#include "../tests/support/xvfb.h"
+#include "support/xvfb.h"
 
 #include <benchmark/benchmark.h>
 

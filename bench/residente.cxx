@@ -1,7 +1,7 @@
 #include "residente.h"
 
 #include "comun.h"
-#include "../tests/support/xdriver.h"
+#include "support/xdriver.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "carga.h"
 #include "comun.h"
 #include "editor/ventana.h"
-#include "mapfile/lineas.h"
+#include "nucleo/lineas.h"
 #include "mapfile/mapfile.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // once or a block at a time from a file, with blocks of any size; the rows
 // a circuit keeps of them are written as the writing rules say and read
 // back as the same rows. The rules come from a model of their own.
-#include "../tests/support/reglas.h"
-#include "mapfile/lectura.h"
-#include "mapfile/lineas.h"
+#include "support/reglas.h"
+#include "nucleo/lectura.h"
+#include "nucleo/lineas.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // Any bytes read as a Tiled map, and every layer of it decoded as an import
 // decodes it, end in cells or in a refusal: never in a crash, a hang, or
 // memory beyond what the map declares.
-#include "leido.h"
-#include "fallo.h"
+#include "tiled/leido.h"
+#include "comun/fallo.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -3,9 +3,7 @@
 // never finds every window hidden and ends.
 #include "aviso.h"
 #include "ventana.h"
-#include "../mapfile/mapfile.h"
-
-#include <cerrno>
+#include "mapfile/mapfile.h"
 
 static void pasarA(Fl_Window* siguiente, Fl_Window* actual) {
   siguiente->show();
@@ -19,8 +17,8 @@ void cb_Cargar(Fl_Button*, void*) { pasarA(ventanaCargar, ventanaPrincipal); }
 // A save that fails keeps the save window, so the user can name another file
 // instead of losing the circuit.
 void cb_Aceptar(Fl_Button*, void*) {
-  if (!guardarCircuito(filename->value())) {
-    avisarFallo(filename->value(), errno);
+  if (const Resultado guardado = guardarCircuito(filename->value()); !guardado) {
+    avisarFallo(filename->value(), guardado);
     return;
   }
   pasarA(ventanaPrincipal, ventanaGuardar);

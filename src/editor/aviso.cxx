@@ -11,13 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-// Every errno a save can end with: those the manual pages give for the
-// calls the writer makes (open, openat, fstat, fstatat, lstat, readlink,
-// read, write, pwrite, poll, fallocate, ftruncate, fsync, fchown, fchmod,
-// flistxattr, fgetxattr, fsetxattr, fremovexattr, linkat, renameat,
-// renameat2, unlinkat, close), and the writer's own ETIMEDOUT (a pipe or
-// device that does not take the map) and ESTALE (the name changed under
-// the save).
+// The errors the writer sets itself (ETIMEDOUT, ESTALE, EEXIST, ELOOP, EIO,
+// ENOENT, EISDIR: see escritura.h) and those its calls commonly end with.
 static std::string razonDelErrno(int error) {
   switch (error) {
     case ENOSPC: return "no queda espacio en el disco";
@@ -63,13 +58,26 @@ static std::string razonDelErrno(int error) {
   }
 }
 
-std::string razonDelFallo(int error) {
-  // Without /proc a save has only one way left; the user is told why.
-  if (access("/proc/self/fd", F_OK) != 0) {
-    return "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa; " +
-           razonDelErrno(error);
+static const char* enPaso(Paso paso) {
+  switch (paso) {
+    case Paso::abrir: return "al abrir el archivo";
+    case Paso::crear: return "al crear el archivo nuevo";
+    case Paso::copia: return "al crear la copia";
+    case Paso::escribir: return "al escribir el mapa";
+    case Paso::atributos: return "al copiar los permisos del archivo";
+    case Paso::volcar: return "al volcar el archivo al disco";
+    case Paso::renombrar: return "al renombrar";
+    case Paso::cerrar: return "al cerrar el archivo";
   }
-  return razonDelErrno(error);
+  return "";
+}
+
+std::string razonDelFallo(const Resultado& fallo) {
+  const std::string razon = razonDelErrno(fallo.error) + " (" + enPaso(fallo.paso) + ")";
+  // Without /proc a save has only one way left; the user is told why.
+  if (access("/proc/self/fd", F_OK) != 0)
+    return "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa; " + razon;
+  return razon;
 }
 
 // The name as the alert shows it, on one line: each control byte as an
@@ -96,12 +104,14 @@ static std::string visible(const std::string& nombre) {
   return resultado;
 }
 
+// The reason goes on a line of its own, so that it widens the alert no
+// more than the name does.
 static std::string conNombre(const std::string& nombre, const std::string& razon) {
-  return "No se pudo guardar el circuito en \"" + nombre + "\": " + razon;
+  return "No se pudo guardar el circuito en \"" + nombre + "\":\n" + razon;
 }
 
 // Room in the toolkit's message buffer. The alert is as wide as its text
-// measures plus its icon and margins, and one line of text always fits its
+// measures plus its icon and margins, and two lines of text always fit its
 // height: it stays within a 1,024-pixel screen, and within the screen it
 // shows on.
 constexpr std::size_t maxBytesDelMensaje = 1023;
@@ -124,8 +134,8 @@ static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
   return static_cast<std::size_t>(fl_utf8back(inicio + i, inicio, inicio + texto.size()) - inicio);
 }
 
-std::string mensajeDeFallo(const char* nombre, int error) {
-  const std::string completo = nombre, razon = razonDelFallo(error);
+std::string mensajeDeFallo(const char* nombre, const Resultado& fallo) {
+  const std::string completo = nombre, razon = razonDelFallo(fallo);
   std::string mensaje = conNombre(visible(completo), razon);
   // Keep the start and the end of a long name, as many bytes of each as fit.
   for (std::size_t mitad = std::min<std::size_t>(completo.size() / 2, maxBytesDelMensaje);
@@ -137,8 +147,8 @@ std::string mensajeDeFallo(const char* nombre, int error) {
   return mensaje;
 }
 
-void avisarFallo(const char* nombre, int error) {
-  const std::string mensaje = mensajeDeFallo(nombre, error);
+void avisarFallo(const char* nombre, const Resultado& fallo) {
+  const std::string mensaje = mensajeDeFallo(nombre, fallo);
   fl_close = "Cerrar";
   fl_message_title("Guardar");
   fl_alert("%s", mensaje.c_str());

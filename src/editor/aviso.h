@@ -2,20 +2,23 @@
 #ifndef QUINDREL_EDITOR_AVISO_H
 #define QUINDREL_EDITOR_AVISO_H
 
+#include "nucleo/resultado.h"
+
 #include <string>
 
-// The reason for a failed save, in Spanish for every error a save can end
-// with, in the system's words for any other.
-std::string razonDelFallo(int error);
+// The reason for a failed save and the step it failed at, in Spanish for
+// the errors the writer sets itself and the common ones, in the system's
+// words for any other.
+std::string razonDelFallo(const Resultado& fallo);
 
-// The alert's text for a save of `nombre` that failed with `error`: the name
-// is shown as typed, on one line (control bytes as escapes such as \t, \n,
-// \x01), shortened in its middle when the whole text would not fit the
-// toolkit's 1,023-byte message, or the alert would be wider than 1,024
-// pixels or the screen's work area.
-std::string mensajeDeFallo(const char* nombre, int error);
+// The alert's text for a save of `nombre` that failed with `fallo`, the
+// reason on a second line: the name is shown as typed, on one line (control
+// bytes as escapes such as \t, \n, \x01), shortened in its middle when the
+// whole text would not fit the toolkit's 1,023-byte message, or the alert
+// would be wider than 1,024 pixels or the screen's work area.
+std::string mensajeDeFallo(const char* nombre, const Resultado& fallo);
 
 // Shows that text in the toolkit's alert, titled "Guardar".
-void avisarFallo(const char* nombre, int error);
+void avisarFallo(const char* nombre, const Resultado& fallo);
 
 #endif

@@ -1,7 +1,7 @@
 #include "fila.h"
 
 #include "ventana.h"
-#include "../mapfile/lineas.h"
+#include "nucleo/reglas.h"
 
 #include <FL/fl_utf8.h>
 
@@ -17,6 +17,6 @@ bool filaCompleta() {
   const std::size_t bytes = std::strlen(fila);
   if (bytes != static_cast<std::size_t>(text->size())) return false;
   const char prohibidos[] = {'\n', finDeMapa, '\0'};
-  return caracteresEnFila() == 6 && std::strpbrk(fila, prohibidos) == nullptr &&
+  return caracteresEnFila() == static_cast<int>(celdasPorFila) && std::strpbrk(fila, prohibidos) == nullptr &&
          fila[bytes - 1] != '\r';
 }

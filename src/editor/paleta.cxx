@@ -1,11 +1,12 @@
 // The tile palette appends its digit to the row being composed; "X" empties it.
 #include "fila.h"
 #include "ventana.h"
+#include "nucleo/reglas.h"
 
 #include <string>
 
 static void anadirBaldosa(char digito) {
-  if (caracteresEnFila() > 5) return;
+  if (caracteresEnFila() >= static_cast<int>(celdasPorFila)) return;
   std::string fila(text->value(), text->size());  // a pasted NUL stays
   fila += digito;
   text->value(fila.data(), static_cast<int>(fila.size()));

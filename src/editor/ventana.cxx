@@ -1,8 +1,8 @@
 #include "ventana.h"
 
 #include "creditos.h"
-#include "../images/tiles.h"
-#include "../mapfile/lineas.h"
+#include "images/fltk/tiles.h"
+#include "nucleo/reglas.h"
 
 Fl_Double_Window* ventanaGuardar;
 Fl_Input* filename;
@@ -93,7 +93,7 @@ Fl_Double_Window* ventana() {
   ventanaGuardar = ventanaDeNombre("Guardar", &filename, alPulsar<cb_Aceptar>);
   ventanaCargar = ventanaDeNombre("Cargar", &filenameC, alPulsar<cb_Aceptar1>);
   ventanaPrincipal = ventanaDelEditor();
-  text->maximum_size(6);
+  text->maximum_size(static_cast<int>(celdasPorFila));
   for (const char* linea : lineasCreditos) cred->add(linea);
   return ventanaPrincipal;
 }

@@ -1,6 +1,7 @@
 #include "icono.h"
 
 #include "pixeles.h"
+#include "nucleo/reglas.h"
 
 #include <algorithm>
 
@@ -11,11 +12,12 @@ static const char* const nivel[] = {"111111", "111111", "131111", "111191", "121
 constexpr int filasDelNivel = sizeof nivel / sizeof nivel[0];
 
 std::vector<unsigned char> pixelesDelIcono(int lado) {
-  const int paso = lado >= 6 * anchoBaldosa ? 1 : 2;  // 2: every other pixel
+  const int porFila = static_cast<int>(celdasPorFila);
+  const int paso = lado >= porFila * anchoBaldosa ? 1 : 2;  // 2: every other pixel
   const int ancho = anchoBaldosa / paso, alto = (altoBaldosa + paso - 1) / paso;
-  const int columnas = std::min(6, lado / ancho), filas = std::min(filasDelNivel, lado / alto);
+  const int columnas = std::min(porFila, lado / ancho), filas = std::min(filasDelNivel, lado / alto);
   const int x0 = (lado - columnas * ancho) / 2, y0 = (lado - filas * alto) / 2;
-  const int primeraColumna = (6 - columnas) / 2, primeraFila = filasDelNivel - filas;
+  const int primeraColumna = (porFila - columnas) / 2, primeraFila = filasDelNivel - filas;
   std::vector<unsigned char> rgba(static_cast<std::size_t>(lado) * lado * 4, 0);
   for (int f = 0; f < filas; ++f)
     for (int c = 0; c < columnas; ++c) {

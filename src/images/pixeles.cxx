@@ -1,6 +1,7 @@
 #include "pixeles.h"
 
 #include "tile_maps.h"
+#include "nucleo/reglas.h"
 
 constexpr PixelesBaldosa idata_baldosa = mapas::pintar(mapas::baldosa);
 constexpr PixelesBaldosa idata_agujero = mapas::pintar(mapas::agujero);
@@ -21,5 +22,5 @@ const PixelesBaldosa& pixelesDeDigito(char digito) {
                                                     &idata_bolaazul, &idata_meta, &idata_salto,
                                                     &idata_derecha, &idata_izquierda, &idata_roto,
                                                     &idata_bolaverde};
-  return *porDigito[digito - '0'];
+  return *porDigito[baldosaDeDigito(digito)];
 }

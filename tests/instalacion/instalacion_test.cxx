@@ -2,8 +2,8 @@
 // its place, accepted by the desktop's own validators.
 #include <gtest/gtest.h>
 
-#include "../support/xdriver.h"
-#include "images/tiles.h"
+#include "support/xdriver.h"
+#include "images/fltk/tiles.h"
 
 #include <X11/Xutil.h>
 #include <png.h>
@@ -275,7 +275,7 @@ TEST_F(Instalacion, TheMenuEntryNamesTheClassTheEditorRegisters) {
   ASSERT_FALSE(clase.empty());
   xd::Programa editor = xd::arrancarOrden({instalado("bin/quindrel-map-generator")});
   const Window principal = xd::buscarVentana("QuindrelMapGenerator ");
-  ASSERT_NE(principal, 0u) << xd::leerArchivo(editor.salidaDeErrores);
+  ASSERT_NE(principal, 0u) << leer(editor.salidaDeErrores);
   XClassHint registrada{};
   ASSERT_TRUE(XGetClassHint(xd::pantalla(), principal, &registrada));
   EXPECT_EQ(clase, registrada.res_class);

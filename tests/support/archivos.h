@@ -1,4 +1,4 @@
-// What the tests look at in the folders they make: names and modes.
+// What the tests look at in the folders they make: bytes, names and modes.
 #ifndef QUINDREL_TESTS_ARCHIVOS_H
 #define QUINDREL_TESTS_ARCHIVOS_H
 
@@ -6,8 +6,23 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+
+// The bytes of a file; none for a file that cannot be read.
+inline std::string leer(const std::string& camino) {
+  std::ifstream archivo(camino, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << archivo.rdbuf();
+  return bytes.str();
+}
+
+// Makes a file hold exactly `bytes`.
+inline void escribir(const std::string& camino, const std::string& bytes) {
+  std::ofstream(camino, std::ios::binary) << bytes;
+}
 
 // The names in a folder, dot files included; none for a folder that cannot
 // be read.

@@ -81,13 +81,6 @@ int esperarFin(Programa& programa, double segundos, bool matar) {
   return -1;
 }
 
-std::string leerArchivo(const std::string& camino) {
-  std::ifstream archivo(camino, std::ios::binary);
-  std::ostringstream contenido;
-  contenido << archivo.rdbuf();
-  return contenido.str();
-}
-
 static int ignorarError(Display*, XErrorEvent*) { return 0; }
 
 void ignorarErroresX() { XSetErrorHandler(ignorarError); }

@@ -3,6 +3,8 @@
 #ifndef QUINDREL_TESTS_XDRIVER_H
 #define QUINDREL_TESTS_XDRIVER_H
 
+#include "archivos.h"
+
 #include <X11/Xlib.h>
 
 #include <string>
@@ -31,7 +33,6 @@ int esperarFin(Programa& programa, double segundos = 10, bool matar = true);
 void pedirCierre(Window ventana, Display* otra = nullptr);
 // The same to every shown top-level window.
 void cerrarVentanas();
-std::string leerArchivo(const std::string& camino);
 
 Display* pantalla();  // one connection per test process
 // Windows come and go while the tests look at them: a request about one that

@@ -1,0 +1,106 @@
+#include "atributos.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// After a call that failed to give the new file what the old one carried:
+// a refusal (this process may not, the file system cannot) leaves writing
+// in place; a failure of the disk fails the save.
+Salida trasNegativa() {
+  const bool negada = errno == EPERM || errno == EACCES || errno == ENOTSUP || errno == EOPNOTSUPP ||
+                      errno == ENOSYS || errno == ERANGE || errno == E2BIG || errno == EINVAL;
+  return negada ? Salida::enSuSitio : Salida::fallido;
+}
+
+// The extended attributes a copy of a file should carry: the access ACL
+// and the user, security and trusted ones. Empty when there are none.
+bool nombresDeAtributos(int fd, std::vector<std::string>& nombres) {
+  nombres.clear();
+  std::vector<char> lista;
+  for (;;) {
+    const ssize_t n = llamar("flistxattr", [&] { return ::flistxattr(fd, lista.data(), lista.size()); });
+    if (n < 0 && errno == ERANGE) {
+      lista.resize(lista.size() * 2 + 256);
+      continue;
+    }
+    if (n < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;  // a file system without any
+    if (static_cast<std::size_t>(n) > lista.size()) {
+      lista.resize(static_cast<std::size_t>(n));
+      continue;
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); i += std::strlen(lista.data() + i) + 1) {
+      const std::string nombre = lista.data() + i;
+      if (nombre == "system.posix_acl_access" || nombre.rfind("user.", 0) == 0 ||
+          nombre.rfind("security.", 0) == 0 || nombre.rfind("trusted.", 0) == 0)
+        nombres.push_back(nombre);
+    }
+    return true;
+  }
+}
+
+bool leerAtributo(int fd, const std::string& nombre, std::string& valor) {
+  for (valor.assign(256, '\0');;) {
+    const ssize_t n = llamar("fgetxattr", [&] { return ::fgetxattr(fd, nombre.c_str(), valor.data(), valor.size()); });
+    if (n >= 0) {
+      valor.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+    valor.resize(valor.size() * 4);
+  }
+}
+
+// The inode flags a user sets on a file (chattr) that a copy should carry.
+constexpr int banderasDelUsuario = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_COMPR_FL | FS_NOCOW_FL;
+
+// Gives the new file the old one's flags. A file system without flags
+// (ENOTTY) has none to give.
+Salida copiarBanderas(int viejo, int nuevo) {
+  int antes = 0, despues = 0;
+  if (::ioctl(viejo, FS_IOC_GETFLAGS, &antes) != 0) return Salida::hecho;
+  if (::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0) return (antes & banderasDelUsuario) ? Salida::enSuSitio : Salida::hecho;
+  if ((antes & banderasDelUsuario) == (despues & banderasDelUsuario)) return Salida::hecho;
+  int puestas = (despues & ~banderasDelUsuario) | (antes & banderasDelUsuario);
+  if (::ioctl(nuevo, FS_IOC_SETFLAGS, &puestas) != 0 || ::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0 ||
+      (despues & banderasDelUsuario) != (antes & banderasDelUsuario))
+    return Salida::enSuSitio;
+  return Salida::hecho;
+}
+
+}  // namespace
+
+Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
+  const Etapa etapa(Paso::atributos);
+  if (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) != 0) return trasNegativa();
+  // The mode first: setting an ACL sets the mode bits it covers.
+  if (llamar("fchmod", [&] { return ::fchmod(nuevo, datos.st_mode & 07777); }) != 0) return trasNegativa();
+  std::vector<std::string> nombres, heredados;
+  if (!nombresDeAtributos(viejo, nombres) || !nombresDeAtributos(nuevo, heredados)) return trasNegativa();
+  // An ACL the new file took from its folder's default, the old one lacks.
+  for (const std::string& nombre : heredados)
+    if (std::find(nombres.begin(), nombres.end(), nombre) == nombres.end() &&
+        llamar("fremovexattr", [&] { return ::fremovexattr(nuevo, nombre.c_str()); }) != 0)
+      return trasNegativa();
+  std::string valor, devuelto;
+  for (const std::string& nombre : nombres) {
+    if (!leerAtributo(viejo, nombre, valor)) return trasNegativa();
+    if (llamar("fsetxattr", [&] { return ::fsetxattr(nuevo, nombre.c_str(), valor.data(), valor.size(), 0); }) != 0)
+      return trasNegativa();
+    if (!leerAtributo(nuevo, nombre, devuelto)) return trasNegativa();
+    if (devuelto != valor) return Salida::enSuSitio;
+  }
+  struct stat ahora {};
+  if (llamar("fstat", [&] { return ::fstat(nuevo, &ahora); }) != 0) return Salida::fallido;
+  const bool iguales = ahora.st_uid == datos.st_uid && ahora.st_gid == datos.st_gid &&
+                       (ahora.st_mode & 07777) == (datos.st_mode & 07777);
+  return iguales ? copiarBanderas(viejo, nuevo) : Salida::enSuSitio;
+}
+

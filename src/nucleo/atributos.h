@@ -1,0 +1,13 @@
+// Giving a new file what an old one carried: owner, group, mode, ACL,
+// extended attributes and the inode flags a user sets (nodump, noatime).
+#ifndef QUINDREL_NUCLEO_ATRIBUTOS_H
+#define QUINDREL_NUCLEO_ATRIBUTOS_H
+
+#include "llamadas.h"
+
+// Gives the new file what the old one carried: owner and group, mode, ACL,
+// extended attributes and inode flags, then reads them back. `enSuSitio` where one of
+// them cannot be given, so that only writing in place keeps them.
+Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo);
+
+#endif

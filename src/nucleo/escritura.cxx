@@ -1,0 +1,633 @@
+#include "escritura.h"
+#include "atributos.h"
+#include "llamadas.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <iterator>
+#include <optional>
+#include <string>
+
+int plazoSinAvanceMs = 10000;
+Espera esperaDeSenales = Espera::todoElGuardado;
+
+namespace {
+
+constexpr int senalesQueTerminan[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// The new file's temporary name while its bytes are made, which the signal
+// handler removes before a signal ends the program, if it still names that
+// file.
+struct Temporal {
+  volatile sig_atomic_t puesto;
+  int carpeta;
+  dev_t dispositivo;
+  ino_t nodo;
+  char nombre[NAME_MAX + 1];
+};
+Temporal temporalPorQuitar;
+
+// Removes the temporary name, if it still names the new file; only calls
+// a signal handler may make.
+void quitarTemporal() {
+  const Temporal& t = temporalPorQuitar;
+  struct stat ahora {};
+  if (t.puesto && ::fstatat(t.carpeta, t.nombre, &ahora, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ahora.st_dev == t.dispositivo && ahora.st_ino == t.nodo)
+    ::unlinkat(t.carpeta, t.nombre, 0);
+}
+
+// Runs with the signal's default action already back and the signal not
+// blocked, so raising it again acts at once.
+void alTerminar(int senal) {
+  quitarTemporal();
+  ::raise(senal);
+}
+
+// The terminating signals, to block or let through.
+sigset_t queTerminan() {
+  sigset_t senales;
+  sigemptyset(&senales);
+  for (int senal : senalesQueTerminan) sigaddset(&senales, senal);
+  return senales;
+}
+
+// Lets the terminating signals through while the output is being made,
+// where the writer waits only for the calls that commit it.
+Productor conSenales(const Productor& producir) {
+  if (esperaDeSenales == Espera::todoElGuardado) return producir;
+  return [&producir](const Entrega& entregar) {
+    struct Desbloqueadas {
+      sigset_t senales = queTerminan();
+      Desbloqueadas() { sigprocmask(SIG_UNBLOCK, &senales, nullptr); }
+      ~Desbloqueadas() { sigprocmask(SIG_BLOCK, &senales, nullptr); }
+    } desbloqueadas;
+    return producir(entregar);
+  };
+}
+
+// The new file of a save in `carpeta`: unnamed where the file system can,
+// else named `temporal`.
+int crear(int carpeta, mode_t modo, std::string& temporal) {
+  const Etapa etapa(Paso::crear);
+  return crearArchivo(carpeta, modo, ".quindrel-guardando-", temporal);
+}
+
+// Flushes a new file's bytes to the disk before it takes a name.
+bool volcar(int fd) {
+  const Etapa etapa(Paso::volcar);
+  return llamar("fsync", [&] { return ::fsync(fd); }) == 0;
+}
+
+// Gives an unnamed new file its temporary name before it is put in place.
+bool nombrar(int fd, int carpeta, std::string& temporal) {
+  const Etapa etapa(Paso::renombrar);
+  return nombrarTemporal(fd, carpeta, ".quindrel-guardando-", temporal);
+}
+
+// Writes the map into the new file `nuevo`, named `temporal` in `carpeta`
+// (or unnamed), with the signal handler knowing that name meanwhile.
+bool escribirNuevoArchivo(int nuevo, int carpeta, const std::string& temporal, const Productor& producir) {
+  Temporal& t = temporalPorQuitar;
+  struct stat datos {};
+  if (!temporal.empty() && temporal.size() <= NAME_MAX && ::fstat(nuevo, &datos) == 0) {
+    t.carpeta = carpeta;
+    t.dispositivo = datos.st_dev;
+    t.nodo = datos.st_ino;
+    std::memcpy(t.nombre, temporal.c_str(), temporal.size() + 1);
+    t.puesto = 1;
+  }
+  // The name goes with the signal handler's knowledge of it, and a named
+  // file whose making an error cut short goes too.
+  struct Olvidar {
+    int excepciones = std::uncaught_exceptions();
+    ~Olvidar() {
+      if (std::uncaught_exceptions() > excepciones) quitarTemporal();
+      temporalPorQuitar.puesto = 0;
+    }
+  } olvidar;
+  return escribirTrozos(nuevo, conSenales(producir));
+}
+
+// Writes `bytes` over the file open at `fd` from its start and cuts it to
+// their length.
+bool sobrescribir(int fd, std::string_view bytes) {
+  // Reserve the room first, so that a full disk shows before the old bytes
+  // are touched. Where the file system cannot reserve, a map longer than
+  // the file gets its tail, past the old end, written first, for the same
+  // reason: failing there, the file is cut back to its old length,
+  // untouched.
+  const Etapa etapa(Paso::escribir);
+  std::size_t desdeElPrincipio = bytes.size();
+  if (llamar("fallocate", [&] {
+        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
+      }) != 0) {
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    struct stat datos {};
+    if (llamar("fstat", [&] { return ::fstat(fd, &datos); }) != 0) return false;
+    const auto viejo = static_cast<std::size_t>(datos.st_size);
+    if (viejo < bytes.size()) {
+      if (!escribirTodo(fd, bytes.substr(viejo), static_cast<off_t>(viejo))) {
+        const ConservarError conservar;
+        llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(viejo)); });
+        return false;
+      }
+      desdeElPrincipio = viejo;
+    }
+  }
+  return escribirTodo(fd, bytes.substr(0, desdeElPrincipio), 0) &&
+         llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == 0 &&
+         llamar("fsync", [&] { return ::fsync(fd); }) == 0;
+}
+
+// Copies the file open at `fd` to a new file in its folder, flushed and
+// named, whose name goes to `nombre` (without `conNombre`, none is made);
+// its bytes go to `viejos`, and `leidos` says they were read. Salida::fallido for a
+// backup that cannot be made (no room: errno says it); Salida::hecho with an empty
+// name where the folder takes no new file or the file cannot be read, so
+// that none can be made.
+Salida hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, std::string& nombre,
+                  std::string& viejos, bool& leidos) {
+  const Etapa etapa(Paso::copia);
+  leidos = false;
+  {
+    const Descriptor lector(
+        llamar("open to read", [&] { return ::open(caminoDe(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); }));
+    if (lector < 0) return errno == EACCES || errno == EPERM ? Salida::hecho : Salida::fallido;
+    viejos.clear();
+    char bloque[1 << 16];
+    for (;;) {
+      const ssize_t n = llamar("read", [&] { return ::read(lector, bloque, sizeof bloque); });
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Salida::fallido;
+      if (n == 0) break;
+      viejos.append(bloque, static_cast<std::size_t>(n));
+    }
+  }
+  leidos = true;
+  if (!conNombre) return Salida::hecho;
+  const int copia = crearArchivo(carpeta, 0600, ".quindrel-copia-", nombre);
+  if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Salida::hecho : Salida::fallido;
+  // The backup is the old map's, so only who could read the map may read
+  // it: the map's owner and group where the saver may give them (a member
+  // may give its group), else a group that gets no more than the others.
+  const mode_t modo = datos.st_mode & 0666;
+  const auto duenos = [&] {
+    if (llamar("fchown", [&] { return ::fchown(copia, datos.st_uid, datos.st_gid); }) == 0) return true;
+    if (errno != EPERM) return false;
+    if (llamar("fchown group", [&] { return ::fchown(copia, static_cast<uid_t>(-1), datos.st_gid); }) == 0) return true;
+    if (errno != EPERM) return false;
+    return llamar("fchmod group", [&] { return ::fchmod(copia, (modo & ~0070) | (modo & 07) << 3); }) == 0;
+  };
+  const bool bien = escribirTodo(copia, viejos) &&
+                    llamar("fchmod", [&] { return ::fchmod(copia, modo); }) == 0 && duenos() &&
+                    llamar("fsync", [&] { return ::fsync(copia); }) == 0 &&
+                    nombrarTemporal(copia, carpeta, ".quindrel-copia-", nombre);
+  if (!bien) borrar(carpeta, nombre);
+  soltar(copia);
+  if (!bien) return Salida::fallido;
+  sincronizarCarpeta(carpeta);
+  return Salida::hecho;
+}
+
+// In place, with a backup of the old bytes beside the file where one can be
+// made (and `conCopia`); the old bytes are kept in memory too, to be put
+// back on a failure. `carpeta` is the file's folder, or -1 where it has
+// none (a file whose last name is gone): then without either.
+bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCopia, const Productor& producir) {
+  std::string bytes;
+  if (!reunir(conSenales(producir), bytes)) return false;
+  std::string copia, viejos;
+  bool leidos = false;
+  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia, viejos, leidos) == Salida::fallido) return false;
+  if (sobrescribir(fd, bytes)) {
+    borrar(carpeta, copia);
+    return true;
+  }
+  // The old bytes go back wherever they were read, with a backup or
+  // without; only a map that could not be read may be left mixed. The
+  // failure is told either way.
+  const ConservarError conservar;
+  if (leidos && sobrescribir(fd, viejos)) borrar(carpeta, copia);
+  return false;
+}
+
+// A device, a pipe, or a descriptor of this process's own: the bytes go
+// through as they come, where the descriptor stands.
+bool escribirEspecial(int fd, const Productor& producir) {
+  const Etapa etapa(Paso::escribir);
+  std::optional<ConservarError> error;
+  return producir([&](std::string_view trozo) {
+    if (escribirTodo(fd, trozo, -1, plazoSinAvanceMs)) return true;
+    error.emplace();
+    return false;
+  });
+}
+
+// Whether `carpeta`, a folder as the kernel resolves it, holds this
+// process's descriptors: /proc/PID/fd or /proc/PID/task/TID/fd.
+bool esCarpetaDeDescriptores(const std::string& carpeta) {
+  const std::string propia = "/proc/" + std::to_string(::getpid());
+  if (carpeta.compare(0, propia.size(), propia) != 0) return false;
+  const std::string resto = carpeta.substr(propia.size());
+  if (resto == "/fd") return true;
+  const std::size_t cifras = resto.find_first_not_of("0123456789", 6);
+  return resto.compare(0, 6, "/task/") == 0 && cifras > 6 && cifras != std::string::npos && resto.substr(cifras) == "/fd";
+}
+
+// The descriptor of this process that `nombre` reaches through /proc, or
+// -1 when the name does not go through one. Each link on the way is
+// followed as the kernel follows it, at most 40 of them.
+int descriptorDelNombre(const char* nombre) {
+  std::string camino = nombre;
+  for (int enlaces = 0; enlaces <= 40; ++enlaces) {
+    const std::size_t barra = camino.rfind('/');
+    const std::string carpeta = barra == std::string::npos ? "." : barra == 0 ? "/" : camino.substr(0, barra);
+    const std::string ultimo = barra == std::string::npos ? camino : camino.substr(barra + 1);
+    char real[PATH_MAX];
+    if (!::realpath(carpeta.c_str(), real)) return -1;
+    const std::string resuelta = real;
+    if (esCarpetaDeDescriptores(resuelta)) {
+      const bool numero = !ultimo.empty() && ultimo.size() < 10 && ultimo.find_first_not_of("0123456789") == std::string::npos;
+      return numero ? std::stoi(ultimo) : -1;
+    }
+    const std::string entero = resuelta + (resuelta == "/" ? "" : "/") + ultimo;
+    char destino[PATH_MAX];
+    const ssize_t n = ::readlink(entero.c_str(), destino, sizeof destino - 1);
+    if (n < 0) return -1;  // no link: the name leads to no descriptor
+    destino[n] = '\0';
+    camino = destino[0] == '/' ? std::string(destino) : resuelta + "/" + destino;
+  }
+  return -1;
+}
+
+// Puts the new map, named `temporal`, in the old one's place. The two are
+// exchanged, so that what stood at the name can be checked to be the file
+// the save opened: another file renamed there meanwhile, which the kernel
+// never judged, is swapped back and the save fails (ESTALE). The old map,
+// under the temporary name now, then goes; that it cannot go fails nothing,
+// the map being in place. Where exchanges are refused, a plain rename. A
+// SIGKILL after the exchange leaves the old map under the temporary name;
+// one between the two exchanges, the other file.
+Salida ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nombre, const struct stat& datos) {
+  const Etapa etapa(Paso::renombrar);
+  const auto refusada = [](int error) { return error == EPERM || error == EBUSY || error == EXDEV ? Salida::enSuSitio : Salida::fallido; };
+  if (llamar("rename", [&] {
+        return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
+      }) != 0) {
+    if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return refusada(errno);
+    if (::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()) != 0) return fallar(errno), refusada(errno);
+    temporal.clear();
+    return Salida::hecho;
+  }
+  struct stat fuera {};
+  const bool visto = ::fstatat(carpeta, temporal.c_str(), &fuera, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!visto || !mismoArchivo(fuera, datos)) {
+    fallar(visto ? ESTALE : errno);
+    const ConservarError conservar;
+    ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
+    return Salida::fallido;
+  }
+  ::unlinkat(carpeta, temporal.c_str(), 0);
+  temporal.clear();
+  return Salida::hecho;
+}
+
+// The new map made unnamed beside the old one, then put in its place.
+Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::string& nombre, const Productor& producir) {
+  std::string temporal;
+  Descriptor nuevo(crear(carpeta, 0600, temporal));
+  if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Salida::enSuSitio : Salida::fallido;
+  Salida salida =
+      escribirNuevoArchivo(nuevo, carpeta, temporal, producir) ? copiarAtributos(fd, datos, nuevo) : Salida::fallido;
+  if (salida == Salida::hecho && (!volcar(nuevo) || !nombrar(nuevo, carpeta, temporal)))
+    salida = Salida::fallido;
+  if (salida != Salida::hecho) {
+    nuevo.cerrar();
+  } else if (!nuevo.cerrarComprobando()) {
+    salida = Salida::fallido;
+  }
+  if (salida == Salida::hecho) salida = ponerEnSuLugar(carpeta, temporal, nombre, datos);
+  if (salida != Salida::hecho) {
+    borrar(carpeta, temporal);
+    return salida;
+  }
+  sincronizarCarpeta(carpeta);
+  return Salida::hecho;
+}
+
+// Gives the new file `fd`, named `temporal`, the name `nombre` only if that
+// is still free, and forgets the temporary name. Where renames take no
+// flags (NFS, FUSE), a hard link, which fails on a name in use, names it;
+// where there are no hard links either, the name is found free and the file
+// renamed to it at once, as git does.
+bool nombrarSiLibre(int carpeta, std::string& temporal, const std::string& nombre, int fd) {
+  const Etapa etapa(Paso::renombrar);
+  if (llamar("rename", [&] {
+        return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    temporal.clear();
+    return true;
+  }
+  if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat datos {};
+  if (llamar("link", [&] { return ::linkat(carpeta, temporal.c_str(), carpeta, nombre.c_str(), 0); }) == 0 ||
+      // On NFS a lost reply turns a link made into EEXIST: the count says.
+      (errno == EEXIST && ::fstat(fd, &datos) == 0 && datos.st_nlink == 2)) {
+    borrar(carpeta, temporal);
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return false;
+  if (llamar("fstatat", [&] { return ::fstatat(carpeta, nombre.c_str(), &datos, AT_SYMLINK_NOFOLLOW); }) == 0)
+    return fallar(EEXIST), false;
+  if (errno != ENOENT) return false;
+  if (llamar("rename", [&] { return ::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()); }) != 0) return false;
+  temporal.clear();
+  return true;
+}
+
+// A map where no file was: written unnamed, then given the name only if it
+// is still free.
+bool escribirNuevo(const char* camino, const Productor& producir) {
+  std::string nombre, temporal;
+  const Descriptor carpeta(abrirCarpeta(camino, nombre));
+  if (carpeta < 0) return false;
+  Descriptor nuevo(crear(carpeta, 0666, temporal));
+  struct stat datos {};
+  bool bien = nuevo >= 0 && escribirNuevoArchivo(nuevo, carpeta, temporal, producir) && volcar(nuevo) &&
+              llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
+  if (bien && temporal.empty()) {
+    const Etapa etapa(Paso::renombrar);
+    bien = llamar("linkat", [&] {
+             return ::linkat(AT_FDCWD, caminoDe(nuevo).c_str(), carpeta, nombre.c_str(), AT_SYMLINK_FOLLOW);
+           }) == 0;
+  } else if (bien) {
+    bien = nombrarSiLibre(carpeta, temporal, nombre, nuevo);
+  }
+  // A failed close may have lost what was written: the name goes again.
+  if (nuevo >= 0 && !nuevo.cerrarComprobando() && bien) {
+    borrarSiEs(carpeta, nombre, datos);
+    bien = false;
+  }
+  borrar(carpeta, temporal);
+  if (bien) sincronizarCarpeta(carpeta);
+  return bien;
+}
+
+// Whether a name made in `carpeta` could never be removed again: an
+// append-only or immutable folder. Where its flags cannot be read (a
+// folder the user may not read, FUSE), it is taken as any other.
+bool nombresPermanentes(int carpeta) {
+  const int fd = ::openat(carpeta, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int banderas = 0;
+  const bool leidas = ::ioctl(fd, FS_IOC_GETFLAGS, &banderas) == 0;
+  soltar(fd);
+  return leidas && (banderas & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Removes the file open at `fd`, where it stands, if its name there is
+// still that file.
+void quitarAbierto(int fd, const struct stat& datos) {
+  std::string nombre;
+  const Descriptor carpeta(carpetaDelArchivo(fd, datos, nombre));
+  if (carpeta >= 0) borrarSiEs(carpeta, nombre, datos);
+}
+
+// The file behind `fd`, `datos`, opened by the name `dado`, decides the way
+// of writing.
+bool escribirAbierto(int fd, const struct stat& datos, const char* dado, const Productor& producir) {
+  if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, conSenales(producir));
+  if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, false, producir);
+  std::string nombre;
+  const Descriptor carpeta(carpetaDelArchivo(fd, datos, nombre, dado));
+  if (carpeta < 0) return false;
+  // Where no name could be removed again, none is made.
+  const bool permanentes = nombresPermanentes(carpeta);
+  const Salida salida =
+      datos.st_nlink > 1 || permanentes ? Salida::enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
+  if (salida == Salida::enSuSitio) return escribirEnSuSitio(fd, datos, carpeta, !permanentes, producir);
+  return salida == Salida::hecho;
+}
+
+// Where a dangling link leads: each link followed from its own folder, as
+// the kernel follows them, at most 40.
+bool destinoDelEnlace(const char* nombre, std::string& destino) {
+  destino = nombre;
+  for (int enlaces = 0; enlaces < 40; ++enlaces) {
+    char siguiente[PATH_MAX];
+    const ssize_t n = llamar("readlink", [&] { return ::readlink(destino.c_str(), siguiente, sizeof siguiente - 1); });
+    if (n < 0) return errno == EINVAL || errno == ENOENT;  // no link (any more): the file goes here
+    siguiente[n] = '\0';
+    const std::size_t barra = destino.rfind('/');
+    destino = siguiente[0] == '/' || barra == std::string::npos ? std::string(siguiente)
+                                                                : destino.substr(0, barra + 1) + siguiente;
+  }
+  return fallar(ELOOP), false;
+}
+
+// Opens the name as fopen("w") would, without cutting it, and tells what it
+// reached in `datos`. The kernel applies its protections of shared folders
+// to an open that may create, so the name is opened that way too and must
+// reach the same file; a file that open made meanwhile (the map moved away
+// between the two) is removed again. A pipe without a reader fails at once
+// (ENXIO) instead of waiting for one. Where nothing is there, `nuevo` gets
+// where the new map goes: the name, or where a dangling link leads, which
+// the kernel has let the first open follow.
+int abrirParaEscribir(const char* nombre, struct stat& datos, std::string& nuevo) {
+  constexpr int banderas = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  nuevo.clear();
+  const time_t empezada = ::time(nullptr);
+  int fd = llamar("open", [&] { return ::open(nombre, banderas); });
+  if (fd < 0) {
+    if (errno != ENOENT) return -1;
+    struct stat enlace {};
+    if (llamar("lstat", [&] { return ::lstat(nombre, &enlace); }) != 0) {
+      if (errno == ENOENT) nuevo = nombre;
+      return -1;
+    }
+    // A link that leads nowhere: the map is made where it leads; anything
+    // else came meanwhile, and a new file will not replace it.
+    if (!S_ISLNK(enlace.st_mode)) {
+      nuevo = nombre;
+    } else if (!destinoDelEnlace(nombre, nuevo)) {
+      nuevo.clear();
+    }
+    return -1;
+  }
+  const int otro = llamar("open to create", [&] { return ::open(nombre, banderas | O_CREAT, 0666); });
+  struct stat segundo {};
+  bool igual = otro >= 0 && llamar("fstat", [&] { return ::fstat(fd, &datos); }) == 0 &&
+               llamar("fstat", [&] { return ::fstat(otro, &segundo); }) == 0;
+  if (igual && !mismoArchivo(datos, segundo)) {
+    // An empty file of the saver's own, changed since the save began, is
+    // one the open above may have made: it goes.
+    if (S_ISREG(segundo.st_mode) && segundo.st_size == 0 && segundo.st_uid == ::geteuid() &&
+        segundo.st_ctime >= empezada)
+      quitarAbierto(otro, segundo);
+    fallar(ESTALE);
+    igual = false;
+  }
+  soltar(otro);
+  if (igual) return fd;
+  soltar(fd);
+  return -1;
+}
+
+// Whether this process reaches the files it opened through /proc, as every
+// way of saving above needs.
+bool hayProc() { return ::access("/proc/self/fd", F_OK) == 0; }
+
+// Without /proc a file can be reached only by its name, so the one way left
+// is taken: a new file, named from the start, beside the file the name
+// leads to, given its mode and owner as far as the saver may, and put in
+// its place once whole (a new map only where the name is still free). A
+// second hard link is cut from the map, and what the new file cannot be
+// given is lost. Pipes and devices are opened by name and written through.
+bool escribirSinProc(const char* nombre, const Productor& producir) {
+  std::string destino, ultimo;
+  if (!destinoDelEnlace(nombre, destino)) return false;
+  const std::size_t barra = destino.rfind('/');
+  const std::string carpetaDada = barra == std::string::npos ? "." : barra == 0 ? "/" : destino.substr(0, barra);
+  char real[PATH_MAX];
+  if (!::realpath(carpetaDada.c_str(), real)) return fallar(errno), false;
+  const std::string camino = std::string(real) + "/" + (barra == std::string::npos ? destino : destino.substr(barra + 1));
+  struct stat datos {};
+  const bool existe = llamar("stat", [&] { return ::stat(camino.c_str(), &datos); }) == 0;
+  if (!existe && errno != ENOENT) return false;
+  if (existe) {
+    // The kernel judges the file as any save's open does.
+    Descriptor fd(llamar("open", [&] { return ::open(camino.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); }));
+    if (fd < 0) return false;
+    if (!S_ISREG(datos.st_mode)) {
+      const bool bien = escribirEspecial(fd, conSenales(producir));
+      const Etapa etapa(Paso::cerrar);
+      return fd.cerrarComprobando() && bien;
+    }
+  }
+  const Descriptor carpeta(abrirCarpeta(camino, ultimo));
+  if (carpeta < 0) return false;
+  std::string temporal;
+  Descriptor nuevo;
+  {
+    const Etapa etapa(Paso::crear);
+    nuevo.fd = crearArchivoNombrado(carpeta, existe ? 0600 : 0666, ".quindrel-guardando-", temporal);
+  }
+  if (nuevo < 0) return false;
+  bool bien = escribirNuevoArchivo(nuevo, carpeta, temporal, producir);
+  if (bien && existe) {
+    const Etapa etapa(Paso::atributos);
+    bien = llamar("fchmod", [&] { return ::fchmod(nuevo, datos.st_mode & 07777); }) == 0 &&
+           (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) == 0 || errno == EPERM);
+  }
+  bien = bien && volcar(nuevo);
+  if (bien) bien = existe ? ponerEnSuLugar(carpeta, temporal, ultimo, datos) == Salida::hecho
+                          : nombrarSiLibre(carpeta, temporal, ultimo, nuevo);
+  {
+    const Etapa etapa(Paso::cerrar);
+    if (!nuevo.cerrarComprobando()) bien = false;
+  }
+  borrar(carpeta, temporal);
+  if (bien) sincronizarCarpeta(carpeta);
+  return bien;
+}
+
+// Blocks, for the whole of a save, the signals that must not act in it:
+// those that end the program wait for the save, or for the calls that
+// commit it, as esperaDeSenales says; a reader gone from a pipe fails the
+// write with EPIPE instead of SIGPIPE, a file past the size limit with
+// EFBIG instead of SIGXFSZ. Puts everything back as it was when it goes,
+// however the save ends.
+struct SenalesDelGuardado {
+  sigset_t antes;
+  struct sigaction acciones[std::size(senalesQueTerminan)] = {};
+
+  SenalesDelGuardado() {
+    sigset_t esperan = queTerminan();
+    sigaddset(&esperan, SIGPIPE);
+    sigaddset(&esperan, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &esperan, &antes);
+    if (esperaDeSenales != Espera::soloAlConfirmar) return;
+    struct sigaction limpiar {};
+    limpiar.sa_handler = alTerminar;
+    limpiar.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&limpiar.sa_mask);
+    for (std::size_t i = 0; i < std::size(senalesQueTerminan); ++i) {
+      sigaction(senalesQueTerminan[i], nullptr, &acciones[i]);
+      if (acciones[i].sa_handler == SIG_DFL) sigaction(senalesQueTerminan[i], &limpiar, nullptr);
+    }
+  }
+
+  ~SenalesDelGuardado() {
+    const ConservarError conservar;
+    if (esperaDeSenales == Espera::soloAlConfirmar) {
+      for (std::size_t i = 0; i < std::size(senalesQueTerminan); ++i)
+        if (acciones[i].sa_handler == SIG_DFL) sigaction(senalesQueTerminan[i], &acciones[i], nullptr);
+    }
+    // A SIGPIPE or SIGXFSZ the write caused is taken, not left to act once
+    // the mask is back.
+    sigset_t propias;
+    sigemptyset(&propias);
+    for (int senal : {SIGPIPE, SIGXFSZ})
+      if (!sigismember(&antes, senal)) sigaddset(&propias, senal);
+    const timespec ya{0, 0};
+    while (sigtimedwait(&propias, nullptr, &ya) > 0) {
+    }
+    sigprocmask(SIG_SETMASK, &antes, nullptr);
+  }
+
+  SenalesDelGuardado(const SenalesDelGuardado&) = delete;
+  SenalesDelGuardado& operator=(const SenalesDelGuardado&) = delete;
+};
+
+bool escribir(const char* nombre, const Productor& producir) {
+  const std::size_t largo = std::strlen(nombre);
+  // A name of nothing or of a folder fails as opening it would, before any
+  // file is made.
+  if (largo == 0) return fallar(ENOENT), false;
+  if (nombre[largo - 1] == '/') return fallar(EISDIR), false;
+  const SenalesDelGuardado senales;
+  struct stat datos {};
+  std::string nuevo;
+  if (!hayProc()) return escribirSinProc(nombre, producir);
+  if (const int propio = descriptorDelNombre(nombre); propio >= 0)
+    return llamar("fstat", [&] { return ::fstat(propio, &datos); }) == 0 &&
+           escribirEspecial(propio, conSenales(producir));
+  Descriptor fd(abrirParaEscribir(nombre, datos, nuevo));
+  if (fd < 0) return !nuevo.empty() && escribirNuevo(nuevo.c_str(), producir);
+  const bool bien = escribirAbierto(fd, datos, nombre, producir);
+  // A regular file's bytes are flushed by now; a device's or a pipe's
+  // last error may come only with the close.
+  if (S_ISREG(datos.st_mode)) return bien;
+  const Etapa etapa(Paso::cerrar);
+  return fd.cerrarComprobando() && bien;
+}
+
+}  // namespace
+
+void quitarArchivo(const char* nombre, const struct stat& datos) {
+  const Descriptor fd(::open(nombre, O_PATH | O_CLOEXEC));
+  struct stat ahora {};
+  if (fd >= 0 && ::fstat(fd, &ahora) == 0 && mismoArchivo(ahora, datos)) quitarAbierto(fd, datos);
+}
+
+Resultado escribirMapa(const char* nombre, std::string_view bytes) {
+  return escribirMapa(nombre, [bytes](const Entrega& entregar) { return entregar(bytes); });
+}
+
+Resultado escribirMapa(const char* nombre, const Productor& producir) {
+  pasoEnCurso = pasoDelFallo = Paso::abrir;
+  if (escribir(nombre, producir)) return {};
+  return {errno, pasoDelFallo};
+}

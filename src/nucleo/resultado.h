@@ -1,0 +1,24 @@
+// How a save ends: done, or the errno that stopped it and the step it
+// stopped at, for the user to be told both.
+#ifndef QUINDREL_NUCLEO_RESULTADO_H
+#define QUINDREL_NUCLEO_RESULTADO_H
+
+// The steps of a save, in the order a save takes them.
+enum class Paso {
+  abrir,        // opening the name, following its links, finding its folder
+  crear,        // making the new file
+  copia,        // reading the old map and making the backup beside it
+  escribir,     // writing the map's bytes
+  atributos,    // giving the new file the old one's owner, mode, ACL, attributes and flags
+  volcar,       // flushing the new file to the disk
+  renombrar,    // giving the new file its name, or putting it in the old one's place
+  cerrar,       // closing the file written
+};
+
+struct Resultado {
+  int error = 0;  // 0 when the save was done
+  Paso paso = Paso::abrir;
+  explicit operator bool() const { return error == 0; }
+};
+
+#endif

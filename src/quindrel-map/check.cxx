@@ -1,0 +1,174 @@
+// check: what in a map file the editor reads otherwise than it looks, in
+// the form compilers use, FILE:LINE: error|warning: text.
+#include "ordenes.h"
+
+#include "comun/celdas.h"
+#include "comun/entrada.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The findings a file prints at most; the rest are counted in one note.
+constexpr std::size_t maximoMostrados = 100;
+
+struct Revision {
+  const std::string& mapa;
+  bool callado;
+  std::size_t hallazgos = 0;
+  bool errores = false;
+  std::size_t primeraOculta = 0;  // the line of the first finding not shown
+  // The last finding's kind and line: a kind is told once a text line.
+  std::string ultimoTipo{};
+  std::size_t ultimaLinea = 0;
+
+  void hallar(std::size_t linea, const char* gravedad, const std::string& texto, const char* tipo) {
+    if (linea == ultimaLinea && ultimoTipo == tipo) return;
+    ultimaLinea = linea;
+    ultimoTipo = tipo;
+    ++hallazgos;
+    if (gravedad[0] == 'e') errores = true;
+    if (hallazgos > maximoMostrados) {
+      if (primeraOculta == 0) primeraOculta = linea;
+      return;
+    }
+    if (!callado) std::printf("%s:%zu: %s: %s\n", mostrar(mapa).c_str(), linea, gravedad, texto.c_str());
+  }
+  void acabar() const {
+    if (callado || hallazgos <= maximoMostrados) return;
+    std::printf("%s:%zu: note: %zu more findings not shown\n", mostrar(mapa).c_str(), primeraOculta,
+                hallazgos - maximoMostrados);
+  }
+};
+
+bool esNumero(std::string_view texto) {
+  return !texto.empty() && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::size_t bytesDelFin(Corte corte) {
+  switch (corte) {
+    case Corte::lf:
+    case Corte::nul: return 1;
+    case Corte::crlf: return 2;
+    default: return 0;
+  }
+}
+
+void revisarFila(Revision& r, std::string_view fila, std::size_t k, std::size_t linea) {
+  const std::string que = "row " + std::to_string(k);
+  if (fila.size() != celdasPorFila) {
+    r.hallar(linea, "error",
+             que + " has " + std::to_string(fila.size()) + (fila.size() == 1 ? " character" : " characters") + ", not 6",
+             "ancho");
+  }
+  const std::size_t mala = fila.find_first_not_of(digitosDeBaldosa);
+  if (mala != std::string_view::npos) {
+    r.hallar(linea, "error", que + ", column " + std::to_string(mala + 1) + ": " + mostrarByte(fila[mala]) +
+                                 " is no tile digit", "caracter");
+  }
+}
+
+// A count as the game reads it: leading zeros say nothing.
+std::string sinCeros(const std::string& cuenta) {
+  const std::size_t primera = cuenta.find_first_not_of('0');
+  return primera == std::string::npos ? "0" : cuenta.substr(primera);
+}
+
+// The findings of one file; throws when it cannot be read.
+Revision revisarMapa(const std::string& mapa, bool callado) {
+  std::uint64_t tamano = 0;
+  const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
+  Revision r{mapa, callado};
+  std::string cuenta;
+  std::string anterior;
+  std::size_t lineaAnterior = 0;
+  std::size_t lineas = 0;
+  std::size_t ultimaLinea = 1;
+  // Rows cut off a line by a NUL or the line limit are told once, as that.
+  std::size_t lineaPartida = 0;
+  bool crlf = false;
+  std::uint64_t leidos = 0;
+  leerMapa(mapa, archivo.fd, [&](std::string_view l, Corte corte, std::size_t numero, std::size_t linea) {
+    if (numero == 1) {
+      cuenta.assign(l);
+    } else if (numero > 2 && lineaAnterior != lineaPartida) {
+      revisarFila(r, anterior, filasDeLineas(numero), lineaAnterior);
+    }
+    if (corte == Corte::largo) {
+      r.hallar(linea, "error", "line longer than 1023 bytes: the editor reads it as several rows", "largo");
+      lineaPartida = linea;
+    } else if (corte == Corte::nul) {
+      r.hallar(linea, "error", "a NUL byte ends the line: the editor reads what follows it as another row", "nul");
+      lineaPartida = linea;
+    } else if (corte == Corte::crlf && !crlf) {
+      r.hallar(linea, "warning", "CR LF line ends, here and maybe further on: the editor reads them as LF", "crlf");
+      crlf = true;
+    } else if (corte == Corte::fin && numero > 1 && !l.empty()) {
+      r.hallar(linea, "error", "the last row has no line end: the editor drops it", "sin-fin");
+    }
+    anterior.assign(l);
+    lineaAnterior = linea;
+    ultimaLinea = linea;
+    lineas = numero;
+    leidos += l.size() + bytesDelFin(corte);
+  });
+  const std::size_t filas = filasDeLineas(lineas);
+  const std::string numero = esNumero(cuenta) ? sinCeros(cuenta) : "";
+  if (tamano == 0) {
+    r.hallar(1, "error", "no count line: the file is empty", "conteo");
+  } else if (!esNumero(cuenta)) {
+    r.hallar(1, "error", "the count line is no number: the editor drops it, and with it a row if it is one", "conteo");
+  } else if (numero.size() > 19 || std::stoull(numero) != filas) {
+    r.hallar(1, "error", "the count line says " + cuenta + (numero == "1" ? " row" : " rows") +
+                             "; the editor reads " + std::to_string(filas), "conteo");
+  }
+  // The reader stops at the first 0x1A; what follows it is never read.
+  if (tamano > leidos + 1) {
+    const std::uint64_t despues = tamano - leidos - 1;
+    r.hallar(ultimaLinea, "warning",
+             std::to_string(despues) + (despues == 1 ? " byte" : " bytes") + " after a 0x1A byte: the editor never reads them",
+             "tras-1a");
+  }
+  r.acabar();
+  return r;
+}
+
+// Prints what in each map file the editor would read otherwise than it
+// looks; returns the exit status: 1 when a file has an error (or, with
+// `estricto`, a warning), 2 when a file cannot be read.
+int revisar(const std::vector<std::string>& mapas, bool callado, bool estricto) {
+  int estado = 0;
+  for (const std::string& mapa : mapas) {
+    try {
+      const Revision r = revisarMapa(mapa, callado);
+      const std::size_t hallazgos = r.hallazgos;
+      if (callado) std::printf("%s: %zu finding%s\n", mostrar(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
+      if ((r.errores || (estricto && hallazgos > 0)) && estado == 0) estado = 1;
+    } catch (const Fallo& fallo) {
+      estado = decir(fallo);
+    }
+  }
+  return estado;
+}
+
+struct OpcionesCheck {
+  std::vector<std::string> mapas;
+  bool callado = false, estricto = false;
+};
+
+}  // namespace
+
+Orden prepararCheck(CLI::App& app) {
+  auto opciones = std::make_shared<OpcionesCheck>();
+  CLI::App* check = app.add_subcommand("check", "Tell what in map files the editor reads otherwise than it looks.");
+  check->add_option("MAP", opciones->mapas, "The map files; - reads standard input")->required()->type_name("");
+  check->add_flag("-q,--quiet", opciones->callado, "Print only the number of findings of each file");
+  check->add_flag("--strict", opciones->estricto, "Exit 1 on warnings too, not only on errors");
+  return {check, [opciones] {
+            falta(!opciones->mapas.empty(), "check", "at least one map file");
+            return revisar(opciones->mapas, opciones->callado, opciones->estricto);
+          }};
+}

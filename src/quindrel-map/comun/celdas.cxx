@@ -1,0 +1,17 @@
+#include "celdas.h"
+#include "fallo.h"
+
+void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t numero,
+                  std::size_t linea, const char* como) {
+  const std::string donde = mapa + ":" + std::to_string(linea);
+  const std::string_view celdas = fila.substr(0, celdasPorFila);
+  const std::size_t mala = celdas.find_first_not_of(digitosDeBaldosa);
+  if (mala != std::string_view::npos) {
+    avisar(donde, "row " + std::to_string(numero) + ", column " + std::to_string(mala + 1) + ": " +
+                      mostrarByte(celdas[mala]) + " is no tile digit; " + como);
+  }
+  if (fila.size() > celdasPorFila) {
+    avisar(donde, "row " + std::to_string(numero) + " has " + std::to_string(fila.size()) +
+                      " characters; those past the sixth are left out");
+  }
+}

@@ -1,0 +1,111 @@
+#include "entrada.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+std::vector<Leido> leidos;
+
+[[noreturn]] void demasiadoGrande(const std::string& nombre, std::uint64_t maximo) {
+  throw Fallo{nombre, "larger than " + std::to_string(maximo >> 20) + " MiB, the most this command reads"};
+}
+
+// Standard input as a file that can be read twice: a regular file opened
+// anew from its start, anything else copied to an unnamed temporary file.
+int abrirEstandar(std::uint64_t maximo) {
+  struct stat datos {};
+  if (fstat(0, &datos) != 0) throw falloDeSistema("-", "cannot read");
+  if (S_ISREG(datos.st_mode)) return abrirParaLeer("/proc/self/fd/0");
+  if (S_ISDIR(datos.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string carpeta = tmp && *tmp ? tmp : "/tmp";
+  int copia = open(carpeta.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copia < 0) {
+    std::string plantilla = carpeta + "/quindrel-map-XXXXXX";
+    copia = mkostemp(plantilla.data(), O_CLOEXEC);
+    if (copia >= 0) unlink(plantilla.c_str());
+  }
+  if (copia < 0) throw falloDeSistema(carpeta, "cannot make a temporary file for standard input");
+  const Cerrar cerrar{dup(copia)};
+  std::uint64_t total = 0;
+  std::vector<char> bloque(bloqueDeLectura);
+  for (;;) {
+    const ssize_t n = read(0, bloque.data(), bloque.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw falloDeSistema("-", "cannot read");
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > maximo) demasiadoGrande("-", maximo);
+    for (ssize_t hecho = 0; hecho < n;) {
+      const ssize_t m = write(copia, bloque.data() + hecho, static_cast<std::size_t>(n - hecho));
+      if (m < 0 && errno == EINTR) continue;
+      if (m < 0) throw falloDeSistema(carpeta, "cannot spool standard input");
+      hecho += m;
+    }
+  }
+  if (lseek(copia, 0, SEEK_SET) != 0) throw falloDeSistema("-", "cannot read");
+  return dup(copia);
+}
+
+}  // namespace
+
+int abrirEntrada(const std::string& nombre, std::uint64_t maximo, std::uint64_t* tamano) {
+  const int fd = nombre == "-" ? abrirEstandar(maximo) : abrirParaLeer(nombre.c_str());
+  if (fd < 0) {
+    if (errno == EINVAL) throw Fallo{nombre, "not a regular file"};
+    throw falloDeSistema(nombre, "cannot open");
+  }
+  struct stat datos {};
+  if (fstat(fd, &datos) != 0) {
+    Cerrar cerrar{fd};
+    throw falloDeSistema(nombre, "cannot read");
+  }
+  const auto bytes = static_cast<std::uint64_t>(datos.st_size);
+  if (bytes > maximo) {
+    close(fd);
+    demasiadoGrande(nombre, maximo);
+  }
+  leidos.push_back({datos.st_dev, datos.st_ino});
+  if (tamano) *tamano = bytes;
+  return fd;
+}
+
+const std::vector<Leido>& archivosLeidos() { return leidos; }
+
+void noSobreLoLeido(const std::string& salida) {
+  struct stat escrito {};
+  if ((salida == "-" ? fstat(1, &escrito) : stat(salida.c_str(), &escrito)) != 0) return;
+  for (const Leido& leido : leidos) {
+    if (escrito.st_dev == leido.dispositivo && escrito.st_ino == leido.nodo) {
+      throw Fallo{salida, "is the file being read; name another file to write"};
+    }
+  }
+}
+
+std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
+  std::string bytes(maximo, '\0');
+  std::size_t leidos = 0;
+  while (leidos < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + leidos, bytes.size() - leidos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw falloDeSistema(nombre, "cannot read");
+    if (n == 0) break;
+    leidos += static_cast<std::size_t>(n);
+  }
+  bytes.resize(leidos);
+  return bytes;
+}
+
+std::size_t contarFilas(const std::string& nombre, int fd) {
+  std::size_t lineas = 0;
+  leerMapa(nombre, fd, [&](std::string_view, Corte, std::size_t numero, std::size_t) { lineas = numero; });
+  if (lseek(fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+  return filasDeLineas(lineas);
+}

@@ -1,0 +1,80 @@
+#include "fallo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+Fallo falloDeSistema(const std::string& nombre, const std::string& que) {
+  return {nombre, que + ": " + std::strerror(errno)};
+}
+
+static const char* enPaso(Paso paso) {
+  switch (paso) {
+    case Paso::abrir: return "while opening the file";
+    case Paso::crear: return "while making the new file";
+    case Paso::copia: return "while making the backup";
+    case Paso::escribir: return "while writing";
+    case Paso::atributos: return "while copying the file's owner and permissions";
+    case Paso::volcar: return "while flushing it to disk";
+    case Paso::renombrar: return "while renaming";
+    case Paso::cerrar: return "while closing the file";
+  }
+  return "";
+}
+
+Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo) {
+  return {nombre, std::string("cannot write: ") + std::strerror(fallo.error) + " (" + enPaso(fallo.paso) + ")"};
+}
+
+// A reason names layers and tilesets: it may be longer than a name.
+constexpr std::size_t maximoMotivo = 1000;
+
+int decir(const Fallo& fallo) {
+  std::fflush(stdout);
+  if (!fallo.callado) {
+    std::fprintf(stderr, "quindrel-map: %s: %s\n", mostrar(fallo.nombre).c_str(),
+                 mostrar(fallo.motivo, maximoMotivo).c_str());
+  }
+  return fallo.estado;
+}
+
+// Where a cut may go: not inside a UTF-8 character.
+static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
+  while (i > 0 && i < texto.size() && (static_cast<unsigned char>(texto[i]) & 0xc0) == 0x80) --i;
+  return i;
+}
+
+std::string mostrar(const std::string& palabra, std::size_t maximo) {
+  if (palabra.size() > maximo) {
+    const std::size_t mitad = maximo / 2;
+    return mostrar(palabra.substr(0, inicioDeCaracter(palabra, mitad)), maximo) + "..." +
+           mostrar(palabra.substr(inicioDeCaracter(palabra, palabra.size() - mitad)), maximo);
+  }
+  std::string visible;
+  for (const char c : palabra) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", b);
+      visible += escape;
+    } else {
+      visible += c;
+    }
+  }
+  return visible;
+}
+
+void avisar(const std::string& nombre, const std::string& texto) {
+  std::fprintf(stderr, "quindrel-map: %s: warning: %s\n", mostrar(nombre).c_str(), mostrar(texto, maximoMotivo).c_str());
+}
+
+std::string mostrarByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  char texto[16];
+  if (b > 0x20 && b < 0x7f && b != '\'') {
+    std::snprintf(texto, sizeof texto, "'%c'", c);
+  } else {
+    std::snprintf(texto, sizeof texto, "byte 0x%02X", b);
+  }
+  return texto;
+}

@@ -1,0 +1,67 @@
+#include "salida.h"
+#include "fallo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+bool Trozos::anadir(std::string_view bytes) {
+  if (!bien) return false;
+  pendiente.append(bytes);
+  return pendiente.size() < std::size_t{1} << 16 || vaciar();
+}
+
+void Trozos::poner(std::string_view bytes) {
+  if (!anadir(bytes)) throw Interrumpida{};
+}
+
+bool Trozos::vaciar() {
+  bien = bien && (pendiente.empty() || entrega(pendiente));
+  pendiente.clear();
+  return bien;
+}
+
+void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)>& producir) {
+  // An error found while the output is made crosses the writer, which
+  // removes what it made; a writer that gave up stops the output here, and
+  // says why below.
+  const Resultado escrito = escribirMapa(nombre == "-" ? "/dev/stdout" : nombre.c_str(), [&](const Entrega& entrega) {
+    Trozos trozos{entrega, {}};
+    try {
+      producir(trozos);
+    } catch (const Interrumpida&) {
+      return false;
+    }
+    return trozos.vaciar();
+  });
+  if (escrito) return;
+  if (escrito.error == EPIPE) throw Fallo{nombre, "", 2, true};
+  throw falloDeEscritura(nombre, escrito);
+}
+
+
+std::string extension(const std::string& nombre) {
+  const std::size_t barra = nombre.rfind('/');
+  const std::string ultimo = barra == std::string::npos ? nombre : nombre.substr(barra + 1);
+  const std::size_t punto = ultimo.rfind('.');
+  if (punto == std::string::npos || punto == 0) return "";
+  std::string final = ultimo.substr(punto);
+  std::transform(final.begin(), final.end(), final.begin(), [](unsigned char c) { return std::tolower(c); });
+  return final;
+}
+
+void noAUnaTerminal(const std::string& salida, const char* que) {
+  struct stat destino {};
+  if (salida == "-" ? fstat(1, &destino) != 0 : stat(salida.c_str(), &destino) != 0) return;
+  if (!S_ISCHR(destino.st_mode)) return;
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat terminal {};
+    if (isatty(fd) && fstat(fd, &terminal) == 0 && terminal.st_rdev == destino.st_rdev) {
+      throw Fallo{salida, std::string("is a terminal, which cannot show ") + que +
+                              "; write it to a file, or through a pipe to a program that reads it"};
+    }
+  }
+}

@@ -1,0 +1,255 @@
+// export: a circuit as a Tiled map. The map's text is made by the XML or
+// JSON library around a mark where the layer's data goes; the data, which
+// grows with the circuit, is streamed into that place.
+#include "ordenes.h"
+
+#include "comun/celdas.h"
+#include "comun/entrada.h"
+#include "png/indexado.h"
+#include "tiled/tiled.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+constexpr const char* marca = "@QUINDREL_DATOS@";
+
+std::string textoTmx(std::size_t filas, const std::string& imagen) {
+  pugi::xml_document documento;
+  auto mapa = documento.append_child("map");
+  mapa.append_attribute("version") = versionDelFormato;
+  mapa.append_attribute("tiledversion") = versionDeTiled;
+  mapa.append_attribute("orientation") = "orthogonal";
+  mapa.append_attribute("renderorder") = "right-down";
+  mapa.append_attribute("width") = celdasPorFila;
+  mapa.append_attribute("height") = filas;
+  mapa.append_attribute("tilewidth") = anchoBaldosa;
+  mapa.append_attribute("tileheight") = altoBaldosa;
+  mapa.append_attribute("infinite") = 0;
+  mapa.append_attribute("nextlayerid") = 2;
+  mapa.append_attribute("nextobjectid") = 1;
+  auto conjunto = mapa.append_child("tileset");
+  conjunto.append_attribute("firstgid") = 1;
+  conjunto.append_attribute("name") = nombreDelConjunto;
+  conjunto.append_attribute("tilewidth") = anchoBaldosa;
+  conjunto.append_attribute("tileheight") = altoBaldosa;
+  conjunto.append_attribute("tilecount") = tiposDeBaldosa;
+  conjunto.append_attribute("columns") = tiposDeBaldosa;
+  auto dibujo = conjunto.append_child("image");
+  dibujo.append_attribute("source") = imagen.c_str();
+  dibujo.append_attribute("width") = tiposDeBaldosa * anchoBaldosa;
+  dibujo.append_attribute("height") = altoBaldosa;
+  for (int d = 0; d < tiposDeBaldosa; ++d) {
+    auto baldosa = conjunto.append_child("tile");
+    baldosa.append_attribute("id") = d;
+    auto propiedad = baldosa.append_child("properties").append_child("property");
+    propiedad.append_attribute("name") = propiedadDigito;
+    propiedad.append_attribute("type") = "int";
+    propiedad.append_attribute("value") = d;
+  }
+  auto capa = mapa.append_child("layer");
+  capa.append_attribute("id") = 1;
+  capa.append_attribute("name") = nombreDeLaCapa;
+  capa.append_attribute("width") = celdasPorFila;
+  capa.append_attribute("height") = filas;
+  auto datos = capa.append_child("data");
+  datos.append_attribute("encoding") = "csv";
+  datos.text() = (std::string("\n") + marca + "\n").c_str();
+  std::ostringstream texto;
+  documento.save(texto, " ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  // Written by hand, to give the encoding as Tiled does.
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + texto.str();
+}
+
+std::string textoTmj(std::size_t filas, const std::string& imagen) {
+  using nlohmann::json;
+  json baldosas = json::array();
+  for (int d = 0; d < tiposDeBaldosa; ++d) {
+    baldosas.push_back({{"id", d}, {"properties", {{{"name", propiedadDigito}, {"type", "int"}, {"value", d}}}}});
+  }
+  const json conjunto = {{"columns", tiposDeBaldosa},         {"firstgid", 1},
+                         {"image", imagen},        {"imageheight", altoBaldosa},
+                         {"imagewidth", tiposDeBaldosa * anchoBaldosa}, {"margin", 0},
+                         {"name", nombreDelConjunto}, {"spacing", 0},
+                         {"tilecount", tiposDeBaldosa},      {"tileheight", altoBaldosa},
+                         {"tiles", baldosas},      {"tilewidth", anchoBaldosa}};
+  const json capa = {{"data", marca}, {"height", filas},  {"id", 1},        {"name", nombreDeLaCapa},
+                     {"opacity", 1},  {"type", "tilelayer"}, {"visible", true}, {"width", celdasPorFila},
+                     {"x", 0},        {"y", 0}};
+  const json mapa = {{"compressionlevel", -1}, {"height", filas},
+                     {"infinite", false},      {"layers", {capa}},
+                     {"nextlayerid", 2},       {"nextobjectid", 1},
+                     {"orientation", "orthogonal"}, {"renderorder", "right-down"},
+                     {"tiledversion", versionDeTiled}, {"tileheight", altoBaldosa},
+                     {"tilesets", {conjunto}}, {"tilewidth", anchoBaldosa},
+                     {"type", "map"},          {"version", versionDelFormato},
+                     {"width", celdasPorFila}};
+  std::string texto = mapa.dump(1) + "\n";
+  // The mark is a JSON string here: the array takes the place of its quotes.
+  const std::size_t donde = texto.find(std::string("\"") + marca + "\"");
+  return texto.replace(donde, std::string(marca).size() + 2, std::string("[\n") + marca + "\n]");
+}
+
+// A folder as the kernel resolves it, links and ".." included; the text
+// itself where it cannot be resolved.
+std::filesystem::path carpetaReal(const std::filesystem::path& carpeta) {
+  char real[PATH_MAX];
+  const std::string texto = carpeta.empty() ? "." : carpeta.string();
+  return ::realpath(texto.c_str(), real) ? std::filesystem::path(real) : std::filesystem::absolute(texto);
+}
+
+// Where the tileset's picture goes: a name the map can give relative to
+// its own folder, and the name to write it under. Standard output has the
+// current folder for its folder.
+std::pair<std::string, std::string> lugarDeLaImagen(const std::string& salida, const std::string& imagen) {
+  namespace fs = std::filesystem;
+  const fs::path carpeta = salida == "-" ? fs::path() : fs::path(salida).parent_path();
+  if (imagen.empty()) return {imagenPorOmision, (carpeta / imagenPorOmision).string()};
+  const fs::path desde = carpetaReal(carpeta);
+  const fs::path hacia = carpetaReal(fs::path(imagen).parent_path()) / fs::path(imagen).filename();
+  const fs::path relativa = hacia.lexically_relative(desde);
+  return {(relativa.empty() ? hacia : relativa).generic_string(), imagen};
+}
+
+// Whether `texto` is UTF-8, as the text of a Tiled map must be.
+bool esUtf8(const std::string& texto) {
+  for (std::size_t i = 0; i < texto.size();) {
+    const auto b = static_cast<unsigned char>(texto[i]);
+    const std::size_t largo = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (largo == 0 || i + largo > texto.size()) return false;
+    for (std::size_t k = 1; k < largo; ++k)
+      if ((static_cast<unsigned char>(texto[i + k]) & 0xc0) != 0x80) return false;
+    const std::uint32_t primero = b & (0xff >> (largo + 1));
+    std::uint32_t punto = largo == 1 ? b : primero;
+    for (std::size_t k = 1; k < largo; ++k) punto = punto << 6 | (static_cast<unsigned char>(texto[i + k]) & 0x3f);
+    const std::uint32_t menor[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (punto < menor[largo] || punto > 0x10ffff || (punto >= 0xd800 && punto <= 0xdfff)) return false;
+    i += largo;
+  }
+  return true;
+}
+
+// The same file, whether there or not yet: by device and inode, or by the
+// folder the kernel resolves and the name in it.
+bool mismoDestino(const std::string& a, const std::string& b) {
+  struct stat da {}, db {};
+  if (stat(a.c_str(), &da) == 0 && stat(b.c_str(), &db) == 0) return da.st_dev == db.st_dev && da.st_ino == db.st_ino;
+  namespace fs = std::filesystem;
+  return carpetaReal(fs::path(a).parent_path()) / fs::path(a).filename() ==
+         carpetaReal(fs::path(b).parent_path()) / fs::path(b).filename();
+}
+
+// Whether the picture must be written: not if that very picture is already
+// there. Anything else of that name is left alone.
+bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nombrada) {
+  const int fd = abrirParaLeer(nombre.c_str());
+  if (fd < 0 && errno == ENOENT) return true;
+  if (fd >= 0) {
+    const Cerrar archivo{fd};
+    // One byte more than the picture tells a longer file from it.
+    if (leerHasta(nombre, fd, png.size() + 1) == png) return false;
+  }
+  throw Fallo{nombre, nombrada ? "already exists and is not this tileset's picture; name another file"
+                               : "already exists and is not this tileset's picture; write the picture "
+                                 "elsewhere with --tileset-image"};
+}
+
+// `mapa` as a Tiled map, TMX or TMJ as `formato` says ("tmx", "tmj", or
+// empty: by the name of `salida`), with its tileset picture at `imagen`
+// (beside `salida` when empty).
+void exportar(const std::string& mapa, const std::string& salida, const std::string& imagen,
+              const std::string& formatoPedido) {
+  const Formato formato = formatoPedido.empty() ? formatoDe(salida) : formatoLlamado(formatoPedido);
+  if (salida == "-" && imagen.empty()) {
+    throw Fallo{"export", "a map on standard output needs --tileset-image, the file to write the tiles' picture to"};
+  }
+  const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
+  const std::size_t filas = contarFilas(mapa, archivo.fd);
+  if (filas == 0) throw Fallo{mapa, "the circuit is empty, and a map of no rows is not one Tiled draws"};
+  const auto [fuente, destino] = lugarDeLaImagen(salida, imagen);
+  if (!esUtf8(fuente)) throw Fallo{destino, "a Tiled map names its tileset picture in UTF-8, and this name is not"};
+  if (salida != "-" && mismoDestino(salida, destino)) {
+    throw Fallo{destino, "is the map being written; the tileset picture needs a file of its own"};
+  }
+  const std::string png = pngDelConjunto();
+  const bool escribirImagen = hayQueEscribir(destino, png, !imagen.empty());
+  noSobreLoLeido(salida);
+  noSobreLoLeido(destino);
+  const std::string texto = formato == Formato::tmx ? textoTmx(filas, fuente) : textoTmj(filas, fuente);
+  const std::size_t donde = texto.find(marca);
+  const std::string_view antes(texto.data(), donde);
+  const std::string_view despues(texto.data() + donde + std::string(marca).size());
+
+  struct stat hecha {};
+  if (escribirImagen) {
+    escribirSalida(destino, [&](Trozos& trozos) { trozos.poner(png); });
+    if (stat(destino.c_str(), &hecha) != 0) throw falloDeSistema(destino, "cannot look at the picture just written");
+  }
+  try {
+    escribirSalida(salida, [&](Trozos& trozos) {
+      trozos.poner(antes);
+      std::size_t vistas = 0;
+      char celdas[4 * celdasPorFila + 2];
+      recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
+        avisarDeFila(mapa, fila, k, linea, "its cell is left empty");
+        char* p = celdas;
+        for (std::size_t c = 0; c < celdasPorFila; ++c) {
+          const char d = c < fila.size() ? fila[c] : ' ';
+          // The tile of digit d has the gid d + 1; 0 is no tile.
+          if (d == '9') {
+            *p++ = '1';
+            *p++ = '0';
+          } else {
+            *p++ = d >= '0' && d <= '8' ? static_cast<char>(d + 1) : '0';
+          }
+          if (c + 1 < celdasPorFila || k < filas) *p++ = ',';
+        }
+        *p++ = '\n';
+        trozos.poner({celdas, static_cast<std::size_t>(p - celdas - (k < filas ? 0 : 1))});
+        vistas = k;
+      });
+      if (vistas != filas) throw Fallo{mapa, "changed while it was being read"};
+      trozos.poner(despues);
+    });
+  } catch (...) {
+    // The picture was made for this map alone: it goes, wherever it was
+    // made, but only if it is still the file this run made.
+    if (escribirImagen) quitarArchivo(destino.c_str(), hecha);
+    throw;
+  }
+}
+
+struct OpcionesExport {
+  std::string mapa, salida, imagen, formato;
+};
+
+}  // namespace
+
+Orden prepararExport(CLI::App& app) {
+  auto opciones = std::make_shared<OpcionesExport>();
+  CLI::App* exportar_ = app.add_subcommand("export", "Write a circuit as a Tiled map, TMX or TMJ.");
+  exportar_->add_option("MAP", opciones->mapa, "The map file; - reads standard input")->required()->type_name("");
+  exportar_->add_option("-o,--output", opciones->salida, "The map to write, ending in .tmx or .tmj; - writes standard output")
+      ->required()
+      ->type_name("FILE");
+  exportar_->add_option("--format", opciones->formato, "tmx or tmj, for an output whose name does not say (such as -)")
+      ->type_name("KIND");
+  exportar_->add_option("--tileset-image", opciones->imagen, "Where to write the tile pictures (default: quindrel-tiles.png beside the map)")
+      ->type_name("PATH");
+  return {exportar_, [opciones] {
+            falta(!opciones->mapa.empty(), "export", "a map file to read");
+            falta(!opciones->salida.empty(), "export", "-o and the file to write");
+            exportar(opciones->mapa, opciones->salida, opciones->imagen, opciones->formato);
+            return 0;
+          }};
+}

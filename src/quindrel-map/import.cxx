@@ -1,0 +1,146 @@
+// import: a Tiled map, edited there, back as a map file. The rows are
+// written as the cells are decoded, so the map file is never held whole.
+#include "ordenes.h"
+
+#include "comun/celdas.h"
+#include "comun/entrada.h"
+#include "comun/salida.h"
+#include "tiled/leido.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The tallest map imported: ten million rows, a map file of 70 MB.
+constexpr long long maximoFilas = 10000000;
+
+// Gids carry Tiled's flip and rotation flags in their four high bits.
+constexpr std::uint32_t banderas = 0xf0000000u;
+
+// The layer named by its path through groups, or by its name alone where
+// no other tile layer has that name; several that fit are refused.
+const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, const std::string& elegida) {
+  const auto lista = [](const std::vector<const CapaLeida*>& capas) {
+    std::string nombres;
+    for (const CapaLeida* c : capas) nombres += (nombres.empty() ? "'" : ", '") + c->ruta + "'";
+    return nombres;
+  };
+  if (!elegida.empty()) {
+    std::vector<const CapaLeida*> porRuta, porNombre;
+    for (const CapaLeida& c : mapa.capas) {
+      if (c.ruta == elegida) porRuta.push_back(&c);
+      if (c.nombre == elegida) porNombre.push_back(&c);
+    }
+    const std::vector<const CapaLeida*>& halladas = porRuta.empty() ? porNombre : porRuta;
+    if (halladas.empty()) throw Fallo{nombre, "has no tile layer named '" + elegida + "'"};
+    if (halladas.size() > 1) {
+      throw Fallo{nombre, "has " + std::to_string(halladas.size()) + " tile layers named '" + elegida + "' (" +
+                              lista(halladas) + "); pick one by its path through groups, GROUP/LAYER"};
+    }
+    return *halladas.front();
+  }
+  if (mapa.capas.empty()) throw Fallo{nombre, "has no tile layer"};
+  if (mapa.capas.size() > 1) {
+    std::vector<const CapaLeida*> todas;
+    for (const CapaLeida& c : mapa.capas) todas.push_back(&c);
+    throw Fallo{nombre, "has " + std::to_string(mapa.capas.size()) + " tile layers (" + lista(todas) +
+                            "); pick one with --layer NAME"};
+  }
+  return mapa.capas.front();
+}
+
+// The digit of each gid, found once per gid seen.
+struct Digitos {
+  const std::string& nombre;
+  const std::string& capa;
+  const MapaLeido& mapa;
+  std::map<std::uint32_t, char> vistos;
+
+  char de(std::uint32_t gid, const std::string& donde) {
+    const auto visto = vistos.find(gid);
+    if (visto != vistos.end()) return visto->second;
+    const ConjuntoLeido* conjunto = nullptr;
+    for (const ConjuntoLeido& c : mapa.conjuntos) {
+      if (c.primerGid <= gid && (!conjunto || c.primerGid > conjunto->primerGid)) conjunto = &c;
+    }
+    const std::uint32_t id = conjunto ? gid - conjunto->primerGid : 0;
+    if (!conjunto || (conjunto->baldosas != 0 && id >= conjunto->baldosas)) {
+      throw Fallo{capa, donde + " holds tile " + std::to_string(gid) + ", which is in no tileset"};
+    }
+    const auto digito = conjunto->digitos.find(id);
+    if (digito == conjunto->digitos.end()) {
+      throw Fallo{nombre, "tileset '" + conjunto->nombre + "': tile " + std::to_string(id) +
+                              " (used " + donde + ") has no int property \"digito\"; the import takes each "
+                              "tile's digit from it"};
+    }
+    if (digito->second < 0 || digito->second > 9) {
+      throw Fallo{nombre, "tileset '" + conjunto->nombre + "': tile " + std::to_string(id) +
+                              " has digito " + std::to_string(digito->second) + ", not 0 to 9"};
+    }
+    return vistos[gid] = static_cast<char>('0' + digito->second);
+  }
+};
+
+// A Tiled map back as a map file; `elegida` names the tile layer to take
+// when there is more than one.
+void importar(const std::string& entrada, const std::string& salida, const std::string& elegida) {
+  const MapaLeido mapa = leerTiled(entrada);
+  noSobreLoLeido(salida);
+  if (mapa.infinito) throw Fallo{entrada, "is an infinite map; only finite maps can be imported"};
+  const CapaLeida& capa = capaElegida(entrada, mapa, elegida);
+  const std::string donde = entrada + ": layer '" + capa.nombre + "'";
+  if (mapa.ancho != static_cast<long long>(celdasPorFila) || capa.ancho != mapa.ancho) {
+    throw Fallo{donde, capa.ancho == mapa.ancho
+                           ? "is " + std::to_string(capa.ancho) + " tiles wide, not 6"
+                           : "is " + std::to_string(capa.ancho) + " tiles wide and the map " +
+                                 std::to_string(mapa.ancho) + "; both must be 6"};
+  }
+  if (capa.trozos) throw Fallo{donde, "keeps its data in chunks, as infinite maps do"};
+  if (capa.alto != mapa.alto || capa.alto < 1 || capa.alto > maximoFilas) {
+    throw Fallo{donde, "is " + std::to_string(capa.alto) + " rows tall; a map of 1 to " +
+                           std::to_string(maximoFilas) + " rows, as tall as its layer, is imported"};
+  }
+  const auto filas = static_cast<std::size_t>(capa.alto);
+  Digitos digitos{entrada, donde, mapa, {}};
+  escribirSalida(salida, [&](Trozos& trozos) {
+    trozos.poner(std::to_string(filas) + "\n");
+    char fila[celdasPorFila + 1];
+    fila[celdasPorFila] = '\n';
+    std::uint64_t n = 0;
+    recorrerCeldas(entrada, capa, filas * celdasPorFila, [&](std::uint32_t gid) {
+      const std::size_t columna = n % celdasPorFila;
+      const auto lugar = [&] {
+        return "the cell at row " + std::to_string(n / celdasPorFila + 1) + ", column " + std::to_string(columna + 1);
+      };
+      if (gid == 0) throw Fallo{donde, lugar() + " is empty"};
+      if (gid & banderas) throw Fallo{donde, lugar() + " is flipped or rotated"};
+      fila[columna] = digitos.de(gid, lugar());
+      if (columna + 1 == celdasPorFila) trozos.poner({fila, sizeof fila});
+      ++n;
+    });
+  });
+}
+
+struct OpcionesImport {
+  std::string mapa, salida, capa;
+};
+
+}  // namespace
+
+Orden prepararImport(CLI::App& app) {
+  auto opciones = std::make_shared<OpcionesImport>();
+  CLI::App* importar_ = app.add_subcommand("import", "Read a Tiled map, TMX or TMJ, back into a map file.");
+  importar_->add_option("MAP", opciones->mapa, "The Tiled map; - reads standard input")->required()->type_name("IN");
+  importar_->add_option("-o,--output", opciones->salida, "The map file to write; - writes standard output")
+      ->required()
+      ->type_name("FILE");
+  importar_->add_option("--layer", opciones->capa, "The tile layer to take, when there is more than one; GROUP/LAYER for one in a group")
+      ->type_name("NAME");
+  return {importar_, [opciones] {
+            falta(!opciones->mapa.empty(), "import", "a Tiled map to read");
+            falta(!opciones->salida.empty(), "import", "-o and the file to write");
+            importar(opciones->mapa, opciones->salida, opciones->capa);
+            return 0;
+          }};
+}

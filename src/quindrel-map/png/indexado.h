@@ -1,0 +1,38 @@
+// Indexed-colour PNG pictures of tiles, written a pixel row at a time.
+#ifndef QUINDREL_MAPA_INDEXADO_H
+#define QUINDREL_MAPA_INDEXADO_H
+
+#include "comun/salida.h"
+#include "images/pixeles.h"
+#include "nucleo/reglas.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// A tile picture as indices into the one palette of every picture the
+// command draws. Index 0 is left transparent.
+using IndicesBaldosa = std::array<unsigned char, anchoBaldosa * altoBaldosa>;
+constexpr unsigned char transparente = 0;
+
+// The picture of the tile of digit `c`, or of the unknown cell for any other
+// character.
+const IndicesBaldosa& indicesDe(char c);
+
+// Writes a PNG of `ancho` by `alto` pixels to `trozos`. `producir` hands
+// the function it is given the palette indices of each pixel row in turn,
+// from the top, `ancho` of them; exactly `alto` rows. Throws Interrumpida if
+// the writer gives up.
+using PonerFila = std::function<void(const unsigned char* indices)>;
+void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
+                 const std::function<void(const PonerFila&)>& producir);
+
+// The tallest picture render writes: what libpng lets its readers take.
+constexpr std::size_t altoMaximoPng = 1000000;
+
+// The tileset's picture, the ten tiles in digit order in one strip, as the
+// bytes of a PNG file: tile `d` is digit d.
+std::string pngDelConjunto();
+
+#endif

@@ -1,0 +1,120 @@
+// render: a circuit as a picture, streamed a pixel row at a time.
+#include "ordenes.h"
+
+#include "comun/celdas.h"
+#include "comun/entrada.h"
+#include "png/indexado.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+struct OpcionesRender {
+  std::string mapa, salida, filas, escala;
+};
+
+// A whole number from `menor` to `mayor`, written in plain digits; none
+// when it is not.
+std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, std::size_t mayor) {
+  const bool digitos = !texto.empty() && texto.size() <= 18 && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
+  const std::size_t valor = digitos ? std::stoull(texto) : 0;
+  if (!digitos || valor < menor || valor > mayor) return std::nullopt;
+  return valor;
+}
+
+// An option and the value it was given, for an error: a value of hundreds
+// of digits is cut short.
+std::string conValor(const std::string& opcion, const std::string& valor) {
+  const std::string junto = opcion + " " + valor;
+  return junto.size() > 60 ? junto.substr(0, 60) + "..." : junto;
+}
+
+int escalaDe(const std::string& texto) {
+  if (texto.empty()) return 1;
+  const auto escala = numero(texto, 1, 8);
+  if (!escala) throw Fallo{conValor("--scale", texto), "not a whole number from 1 to 8"};
+  return static_cast<int>(*escala);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> rango(const std::string& texto) {
+  if (texto.empty()) return std::nullopt;
+  const std::size_t dos = texto.find(':');
+  const std::size_t enorme = std::size_t{1} << 62;
+  const auto primera = numero(texto.substr(0, dos), 1, enorme);
+  const auto ultima = dos == std::string::npos ? std::nullopt : numero(texto.substr(dos + 1), 1, enorme);
+  if (!primera || !ultima || *primera > *ultima) {
+    throw Fallo{conValor("--rows", texto), "not FIRST:LAST, two row numbers from 1, the first not after the last"};
+  }
+  return std::make_pair(*primera, *ultima);
+}
+
+// Rows `filas` (1-based, inclusive; all by default) of `mapa`, drawn as a
+// PNG at `escala` pixels a pixel into `salida`.
+void dibujar(const std::string& mapa, const std::string& salida,
+             std::optional<std::pair<std::size_t, std::size_t>> filas, int escala) {
+  const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
+  noSobreLoLeido(salida);
+  if (!extension(salida).empty() && extension(salida) != ".png") throw Fallo{salida, "a picture's name ends in .png"};
+  noAUnaTerminal(salida, "a PNG picture");
+  const std::size_t total = contarFilas(mapa, archivo.fd);
+  if (total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};
+  const auto [primera, ultima] = filas.value_or(std::make_pair(std::size_t{1}, total));
+  if (ultima > total) {
+    throw Fallo{mapa, "rows " + std::to_string(primera) + ":" + std::to_string(ultima) +
+                          " are outside the circuit, which has " + std::to_string(total) + " rows"};
+  }
+  const std::size_t altoFila = static_cast<std::size_t>(altoBaldosa) * static_cast<std::size_t>(escala);
+  const std::size_t alto = (ultima - primera + 1) * altoFila;
+  if (alto > altoMaximoPng) {
+    const std::size_t caben = altoMaximoPng / altoFila;
+    throw Fallo{mapa, "the picture would be " + std::to_string(alto) +
+                          " pixels tall, more than the 1000000 most PNG readers take; draw part of it, e.g. --rows " +
+                          std::to_string(primera) + ":" + std::to_string(std::min(total, primera + caben - 1))};
+  }
+  const std::size_t ancho = celdasPorFila * anchoBaldosa * static_cast<std::size_t>(escala);
+  escribirSalida(salida, [&](Trozos& trozos) {
+    escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
+                [&](const PonerFila& poner) {
+                  std::vector<unsigned char> indices(ancho);
+                  recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
+                    if (k < primera || k > ultima) return;
+                    avisarDeFila(mapa, fila, k, linea, "drawn as the unknown cell");
+                    const std::string_view celdas = fila.substr(0, celdasPorFila);
+                    for (int y = 0; y < altoBaldosa; ++y) {
+                      std::fill(indices.begin(), indices.end(), transparente);
+                      for (std::size_t c = 0; c < celdas.size(); ++c) {
+                        const unsigned char* pixel = &indicesDe(celdas[c])[static_cast<std::size_t>(y) * anchoBaldosa];
+                        for (int x = 0; x < anchoBaldosa; ++x) {
+                          std::fill_n(indices.begin() + static_cast<std::ptrdiff_t>((c * anchoBaldosa + x) * escala),
+                                      escala, pixel[x]);
+                        }
+                      }
+                      for (int vez = 0; vez < escala; ++vez) poner(indices.data());
+                    }
+                  });
+                });
+  });
+}
+
+}  // namespace
+
+Orden prepararRender(CLI::App& app) {
+  auto opciones = std::make_shared<OpcionesRender>();
+  CLI::App* render = app.add_subcommand("render", "Draw a circuit as a PNG picture.");
+  render->add_option("MAP", opciones->mapa, "The map file; - reads standard input")->required()->type_name("");
+  render->add_option("-o,--output", opciones->salida, "The PNG file to write; - writes standard output")
+      ->required()
+      ->type_name("FILE");
+  render->add_option("--rows", opciones->filas, "Only rows FIRST to LAST, counted from 1")->type_name("FIRST:LAST");
+  render->add_option("--scale", opciones->escala, "Pixels per tile pixel, 1 to 8 (default 1)")->type_name("N");
+  return {render, [opciones] {
+            falta(!opciones->mapa.empty(), "render", "a map file to read");
+            falta(!opciones->salida.empty(), "render", "-o and the file to write");
+            dibujar(opciones->mapa, opciones->salida, rango(opciones->filas), escalaDe(opciones->escala));
+            return 0;
+          }};
+}

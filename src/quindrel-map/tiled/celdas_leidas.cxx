@@ -1,0 +1,230 @@
+// A layer's data as cells: CSV, a list, or base64 of the cells' 32-bit
+// little-endian gids, raw or compressed with zlib, gzip or zstd. Compressed
+// data is inflated only as far as the cells the map declares, and one more
+// byte to tell that it holds too many: a small file never becomes a large
+// one in memory.
+#include "comun/fallo.h"
+#include "leido.h"
+
+#include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <array>
+#include <new>
+
+namespace {
+
+struct Cuenta {
+  const std::string& donde;
+  std::uint64_t esperadas;
+  const std::function<void(std::uint32_t)>& celda;
+  std::uint64_t vistas = 0;
+
+  void una(std::uint32_t gid) {
+    if (vistas == esperadas) demasiadas();
+    ++vistas;
+    celda(gid);
+  }
+  [[noreturn]] void demasiadas() const {
+    throw Fallo{donde, "its data holds more than the " + std::to_string(esperadas) +
+                           " cells (6 by the height) the map declares"};
+  }
+  void acabar() const {
+    if (vistas < esperadas) {
+      throw Fallo{donde, "its data holds " + std::to_string(vistas) + " cells, not the " +
+                             std::to_string(esperadas) + " (6 by the height) the map declares"};
+    }
+  }
+};
+
+// Bytes of gids, little-endian, into cells; a gid may span two pieces.
+struct Bytes {
+  Cuenta& cuenta;
+  std::array<unsigned char, 4> parte{};
+  std::size_t tenidos = 0;
+
+  void tomar(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (cuenta.vistas == cuenta.esperadas) cuenta.demasiadas();
+      parte[tenidos++] = p[i];
+      if (tenidos == 4) {
+        cuenta.una(parte[0] | parte[1] << 8 | parte[2] << 16 | static_cast<std::uint32_t>(parte[3]) << 24);
+        tenidos = 0;
+      }
+    }
+  }
+  // How many more bytes are worth making: the rest of the cells declared,
+  // and one byte to tell that there are more.
+  std::size_t cabe(std::size_t hueco) const {
+    const std::uint64_t resto = (cuenta.esperadas - cuenta.vistas) * 4 - tenidos + 1;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(hueco, resto));
+  }
+  void acabar() const {
+    if (tenidos != 0) throw Fallo{cuenta.donde, "its data does not end on a whole cell"};
+    cuenta.acabar();
+  }
+};
+
+// Blanks around a cell, as Tiled trims them: a no-break space among them.
+const char* saltarBlancos(const char* p) {
+  for (;;) {
+    if (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') {
+      ++p;
+    } else if (p[0] == '\xC2' && p[1] == '\xA0') {
+      p += 2;
+    } else {
+      return p;
+    }
+  }
+}
+
+// Cells between commas, as Tiled reads them: blanks alone do not part two.
+void csv(const std::string& texto, Cuenta& cuenta) {
+  const char* p = saltarBlancos(texto.c_str());
+  if (*p == '\0') return;
+  for (;;) {
+    std::uint64_t gid = 0;
+    const char* inicio = p;
+    while (*p >= '0' && *p <= '9' && gid <= 0xffffffffu) gid = gid * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    p = saltarBlancos(p);
+    if (p == inicio || gid > 0xffffffffu || (*p != ',' && *p != '\0')) {
+      throw Fallo{cuenta.donde, "its CSV data holds something that is no tile number, at cell " +
+                                    std::to_string(cuenta.vistas + 1)};
+    }
+    cuenta.una(static_cast<std::uint32_t>(gid));
+    if (*p == '\0') break;
+    p = saltarBlancos(p + 1);
+  }
+}
+
+int valorBase64(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+std::string deBase64(const std::string& texto, const std::string& donde) {
+  std::string bytes;
+  bytes.reserve(texto.size() / 4 * 3);
+  std::uint32_t acumulado = 0;
+  int bits = 0;
+  std::size_t cifras = 0;
+  std::size_t relleno = 0;
+  for (const char c : texto) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    const int valor = valorBase64(c);
+    if (c == '=' && relleno < 2) {
+      ++relleno;
+      ++cifras;
+      continue;
+    }
+    if (valor < 0 || relleno > 0) throw Fallo{donde, "its base64 data is broken"};
+    ++cifras;
+    acumulado = acumulado << 6 | static_cast<std::uint32_t>(valor);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<char>(acumulado >> bits & 0xff));
+    }
+  }
+  if (cifras % 4 != 0) throw Fallo{donde, "its base64 data is broken"};
+  return bytes;
+}
+
+void inflar(const std::string& comprimidos, Bytes& salida) {
+  z_stream z{};
+  // 32 more on the window bits: a zlib or a gzip stream, told by its header.
+  if (inflateInit2(&z, 15 + 32) != Z_OK) throw std::bad_alloc();
+  std::array<unsigned char, 1 << 16> hecho;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprimidos.data()));
+  z.avail_in = static_cast<uInt>(comprimidos.size());
+  int estado = Z_OK;
+  try {
+    while (estado != Z_STREAM_END) {
+      z.next_out = hecho.data();
+      z.avail_out = static_cast<uInt>(salida.cabe(hecho.size()));
+      estado = inflate(&z, Z_NO_FLUSH);
+      if (estado != Z_OK && estado != Z_STREAM_END && estado != Z_BUF_ERROR) {
+        throw Fallo{salida.cuenta.donde, "its compressed data is broken"};
+      }
+      const auto n = static_cast<std::size_t>(z.next_out - hecho.data());
+      salida.tomar(hecho.data(), n);
+      if (estado == Z_BUF_ERROR) {
+        throw Fallo{salida.cuenta.donde, "its compressed data is cut short"};
+      }
+    }
+  } catch (...) {
+    inflateEnd(&z);
+    throw;
+  }
+  inflateEnd(&z);
+}
+
+void deZstd(const std::string& comprimidos, Bytes& salida) {
+  // A frame may ask for a window as large as the cells the map declares,
+  // as Tiled's highest levels do for long maps, and no larger: a small file
+  // cannot ask for gigabytes.
+  const std::uint64_t necesarios = salida.cuenta.esperadas * 4;
+  int ventana = 10;  // zstd's smallest window, 1 KiB; its largest is 2 GiB
+  while (ventana < 31 && (std::uint64_t{1} << ventana) < necesarios) ++ventana;
+  ZSTD_DCtx* contexto = ZSTD_createDCtx();
+  if (!contexto) throw std::bad_alloc();
+  ZSTD_DCtx_setParameter(contexto, ZSTD_d_windowLogMax, ventana);
+  std::array<unsigned char, 1 << 16> hecho;
+  ZSTD_inBuffer entrada{comprimidos.data(), comprimidos.size(), 0};
+  std::size_t pendiente = 1;
+  try {
+    while (pendiente != 0) {
+      ZSTD_outBuffer out{hecho.data(), salida.cabe(hecho.size()), 0};
+      pendiente = ZSTD_decompressStream(contexto, &out, &entrada);
+      if (ZSTD_isError(pendiente) && ZSTD_getErrorCode(pendiente) == ZSTD_error_frameParameter_windowTooLarge) {
+        throw Fallo{salida.cuenta.donde, "its zstd data asks for a window larger than the " +
+                                             std::to_string(std::uint64_t{1} << ventana >> 10) +
+                                             " KiB its cells can need"};
+      }
+      if (ZSTD_isError(pendiente)) throw Fallo{salida.cuenta.donde, "its compressed data is broken"};
+      salida.tomar(hecho.data(), out.pos);
+      if (pendiente != 0 && out.pos == 0 && entrada.pos == entrada.size) {
+        throw Fallo{salida.cuenta.donde, "its compressed data is cut short"};
+      }
+    }
+  } catch (...) {
+    ZSTD_freeDCtx(contexto);
+    throw;
+  }
+  ZSTD_freeDCtx(contexto);
+  if (entrada.pos != entrada.size) throw Fallo{salida.cuenta.donde, "its compressed data has bytes after its end"};
+}
+
+}  // namespace
+
+void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint64_t esperadas,
+                    const std::function<void(std::uint32_t)>& celda) {
+  const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+  Cuenta cuenta{donde, esperadas, celda};
+  if (capa.codificacion == "csv" || capa.codificacion.empty()) {
+    if (!capa.compresion.empty()) throw Fallo{donde, "compressed data must be base64"};
+    for (const std::uint32_t gid : capa.celdas) cuenta.una(gid);
+    csv(capa.texto, cuenta);
+    return cuenta.acabar();
+  }
+  if (capa.codificacion != "base64") throw Fallo{donde, "unknown data encoding '" + capa.codificacion + "'"};
+  const std::string& compresion = capa.compresion;
+  if (!compresion.empty() && compresion != "zlib" && compresion != "gzip" && compresion != "zstd") {
+    throw Fallo{donde, "unknown data compression '" + compresion + "'"};
+  }
+  const std::string bytes = deBase64(capa.texto, donde);
+  Bytes salida{cuenta};
+  if (compresion.empty()) {
+    salida.tomar(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  } else if (compresion == "zstd") {
+    deZstd(bytes, salida);
+  } else {
+    inflar(bytes, salida);
+  }
+  salida.acabar();
+}

@@ -1,0 +1,481 @@
+// Reading Tiled's maps and tilesets: XML through pugixml, JSON through
+// nlohmann's parser; both read whole, within the bound on Tiled files.
+#include "comun/entrada.h"
+#include "leido.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using nlohmann::json;
+
+long long entero(const std::string& texto, const std::string& donde, const std::string& que) {
+  std::size_t usados = 0;
+  long long valor = 0;
+  try {
+    valor = std::stoll(texto, &usados, 10);
+  } catch (const std::exception&) {
+    usados = 0;
+  }
+  if (usados == 0 || usados != texto.size()) throw Fallo{donde, que + " is not a whole number"};
+  return valor;
+}
+
+long long enteroJson(const json& objeto, const char* clave, const std::string& donde) {
+  const auto valor = objeto.find(clave);
+  if (valor == objeto.end()) return 0;
+  // Tiled reads 6.0 as 6, as JSON numbers are.
+  const double real = valor->is_number_float() ? valor->get<double>() : 0.5;
+  if (valor->is_number_float() && real == static_cast<double>(static_cast<long long>(real)) && std::abs(real) < 1e15) {
+    return static_cast<long long>(real);
+  }
+  if (!valor->is_number_integer()) throw Fallo{donde, std::string("\"") + clave + "\" is not a whole number"};
+  return valor->get<long long>();
+}
+
+std::string textoJson(const json& objeto, const char* clave, const std::string& donde) {
+  const auto valor = objeto.find(clave);
+  if (valor == objeto.end() || valor->is_null()) return "";
+  if (!valor->is_string()) throw Fallo{donde, std::string("\"") + clave + "\" is not a string"};
+  return valor->get<std::string>();
+}
+
+bool esXml(const std::string& bytes) {
+  // A UTF-8 byte-order mark, as some editors save, comes before the text.
+  const std::size_t primero = bytes.find_first_not_of(" \t\r\n", bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+  return primero != std::string::npos && bytes[primero] == '<';
+}
+
+// XML is parsed in place. A document type declaration may declare entities,
+// which could name other files: Tiled never writes one, so none is read.
+// The parsed document takes some tens of bytes an element or attribute,
+// many times the few bytes of "<a/>" or " a=''": elements are counted, at
+// most one per "<", and attributes, at most one per "=", before any is made.
+constexpr std::size_t maximoElementos = 2000000;
+constexpr std::size_t maximoAtributos = 4000000;
+
+pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes) {
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) > maximoElementos) {
+    throw Fallo{nombre, "holds more than " + std::to_string(maximoElementos) + " XML elements, more than any map "
+                        "of this command's"};
+  }
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) > maximoAtributos) {
+    throw Fallo{nombre, "holds more than " + std::to_string(maximoAtributos) + " XML attributes, more than any map "
+                        "of this command's"};
+  }
+  pugi::xml_document documento;
+  const pugi::xml_parse_result resultado =
+      documento.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+  if (!resultado) {
+    throw Fallo{nombre, std::string("not well-formed XML: ") + resultado.description() + " at byte " +
+                            std::to_string(resultado.offset)};
+  }
+  for (const pugi::xml_node nodo : documento.children()) {
+    if (nodo.type() == pugi::node_doctype) {
+      throw Fallo{nombre, "holds a document type declaration (<!DOCTYPE>), whose entities are not read"};
+    }
+  }
+  return documento;
+}
+
+// JSON is parsed into a document, but the cells of a layer's data, which
+// can be millions, go into compact lists: in the document each list is a
+// binary value, which JSON text cannot hold, whose subtype is its place in
+// `listas`. A value in the document takes tens of bytes, many times the two
+// of "[]": outside the data lists, no more values are taken than any Tiled
+// map of this command's holds, nor nested deeper. The events of the
+// library's parser go through here to the document.
+constexpr std::size_t maximoValores = 1000000;
+constexpr int maximoAnidado = 200;
+
+// Builds a document from the parser's events, as the library's own builder
+// does: a value goes into the array or object it stands in, a repeated key
+// taking the last value; an error is thrown as the parser reports it.
+struct Documento {
+  json& raiz;
+  std::vector<json*> abiertos;  // the arrays and objects being filled, innermost last
+  json* miembro = nullptr;      // the object member the last key named
+
+  template <class Valor>
+  json* poner(Valor&& valor) {
+    if (abiertos.empty()) return &(raiz = json(std::forward<Valor>(valor)));
+    json& dentro = *abiertos.back();
+    if (dentro.is_array()) {
+      dentro.emplace_back(std::forward<Valor>(valor));
+      return &dentro.back();
+    }
+    *miembro = json(std::forward<Valor>(valor));
+    return miembro;
+  }
+  template <class Valor>
+  bool valor(Valor&& v) {
+    poner(std::forward<Valor>(v));
+    return true;
+  }
+  bool abrir(json::value_t tipo) {
+    abiertos.push_back(poner(tipo));
+    return true;
+  }
+  bool clave(const std::string& k) {
+    miembro = &(*abiertos.back())[k];
+    return true;
+  }
+  bool cerrar() {
+    abiertos.pop_back();
+    return true;
+  }
+};
+
+struct Recogida {
+  Documento documento;
+  const std::string& nombre;
+  std::vector<std::vector<std::uint32_t>>& listas;
+  bool trasData = false;
+  bool enDatos = false;
+  int hondo = 0;
+  std::size_t valores = 0;
+
+  // Every value but a data list's cells; false when it is one of those.
+  bool otroValor() {
+    if (enDatos) throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+    if (++valores > maximoValores) {
+      throw Fallo{nombre, "holds more than " + std::to_string(maximoValores) +
+                              " JSON values outside layer data, more than any map of this command's"};
+    }
+    trasData = false;
+    return true;
+  }
+  bool entrar() {
+    if (++hondo > maximoAnidado) {
+      throw Fallo{nombre, "holds JSON nested more than " + std::to_string(maximoAnidado) + " deep"};
+    }
+    return otroValor();
+  }
+
+  bool null() { return otroValor() && documento.valor(nullptr); }
+  bool boolean(bool v) { return otroValor() && documento.valor(v); }
+  bool number_integer(json::number_integer_t v) { return otroValor() && documento.valor(v); }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (!enDatos) return otroValor() && documento.valor(v);
+    if (v > 0xffffffffu) throw Fallo{nombre, "a layer's \"data\" list holds a tile number beyond 32 bits"};
+    listas.back().push_back(static_cast<std::uint32_t>(v));
+    return true;
+  }
+  bool number_float(json::number_float_t v, const std::string&) {
+    if (!enDatos) return otroValor() && documento.valor(v);
+    // Tiled takes 2.0 for the tile number 2.
+    if (!(v >= 0 && v <= 0xffffffffu && v == static_cast<double>(static_cast<std::uint32_t>(v)))) {
+      throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+    }
+    listas.back().push_back(static_cast<std::uint32_t>(v));
+    return true;
+  }
+  bool string(std::string& v) { return otroValor() && documento.valor(std::move(v)); }
+  bool binary(json::binary_t& v) { return otroValor() && documento.valor(std::move(v)); }
+  bool start_object(std::size_t) { return entrar() && documento.abrir(json::value_t::object); }
+  bool key(std::string& k) {
+    trasData = k == "data";
+    return documento.clave(k);
+  }
+  bool end_object() {
+    --hondo;
+    return documento.cerrar();
+  }
+  bool start_array(std::size_t) {
+    if (trasData && !enDatos) {
+      trasData = false;
+      enDatos = true;
+      listas.emplace_back();
+      return true;
+    }
+    return entrar() && documento.abrir(json::value_t::array);
+  }
+  bool end_array() {
+    if (!enDatos) {
+      --hondo;
+      return documento.cerrar();
+    }
+    enDatos = false;
+    return documento.valor(json::binary_t({}, listas.size() - 1));
+  }
+  [[noreturn]] bool parse_error(std::size_t, const std::string&, const json::exception& error) { throw error; }
+};
+
+json analizarJson(const std::string& nombre, const std::string& bytes,
+                  std::vector<std::vector<std::uint32_t>>& listas) {
+  json raiz;
+  Recogida recogida{Documento{raiz, {}}, nombre, listas};
+  try {
+    json::sax_parse(bytes, &recogida);
+  } catch (const json::exception& error) {
+    const std::string texto = error.what();
+    throw Fallo{nombre, "not valid JSON: " + texto.substr(texto.find(']') + 2)};
+  }
+  return raiz;
+}
+
+std::string junto(const std::string& mapa, const std::string& fuente) {
+  const std::filesystem::path camino(fuente);
+  if (camino.is_absolute()) return fuente;
+  return (std::filesystem::path(mapa).parent_path() / camino).string();
+}
+
+void digitoLeido(ConjuntoLeido& conjunto, long long id, const std::string& tipo, const std::string& valor,
+                 const std::string& donde) {
+  if (tipo != "int") throw Fallo{donde, "tile " + std::to_string(id) + ": property \"digito\" is not an int"};
+  conjunto.digitos[static_cast<std::uint32_t>(id)] = entero(valor, donde, "tile " + std::to_string(id) + "'s digito");
+}
+
+// A tileset of one picture has its tiles' ids from 0 to its tilecount; an
+// image collection (a picture a tile) keeps ids with gaps where tiles were
+// deleted, and its tilecount does not bound them.
+void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::string& donde) {
+  conjunto.nombre = nodo.attribute("name").as_string();
+  const std::string cuantas = nodo.attribute("tilecount").as_string();
+  if (!cuantas.empty() && nodo.child("image")) {
+    conjunto.baldosas = static_cast<std::uint64_t>(entero(cuantas, donde, "tilecount"));
+  }
+  for (const pugi::xml_node baldosa : nodo.children("tile")) {
+    const long long id = entero(baldosa.attribute("id").as_string(), donde, "a tile's id");
+    if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
+    for (const pugi::xml_node propiedad : baldosa.child("properties").children("property")) {
+      if (std::string(propiedad.attribute("name").as_string()) == "digito") {
+        digitoLeido(conjunto, id, propiedad.attribute("type").as_string(), propiedad.attribute("value").as_string(),
+                    donde);
+      }
+    }
+  }
+}
+
+void conjuntoJson(const json& objeto, ConjuntoLeido& conjunto, const std::string& donde) {
+  if (!objeto.is_object()) throw Fallo{donde, "a tileset is not a JSON object"};
+  conjunto.nombre = textoJson(objeto, "name", donde);
+  if (objeto.contains("image")) {
+    conjunto.baldosas = static_cast<std::uint64_t>(std::max(0LL, enteroJson(objeto, "tilecount", donde)));
+  }
+  const auto baldosas = objeto.find("tiles");
+  if (baldosas == objeto.end()) return;
+  if (!baldosas->is_array()) throw Fallo{donde, "a tileset's \"tiles\" is not a list"};
+  for (const json& baldosa : *baldosas) {
+    if (!baldosa.is_object()) throw Fallo{donde, "a tile is not a JSON object"};
+    const long long id = enteroJson(baldosa, "id", donde);
+    if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
+    const auto propiedades = baldosa.find("properties");
+    if (propiedades == baldosa.end()) continue;
+    if (!propiedades->is_array()) throw Fallo{donde, "a tile's \"properties\" is not a list"};
+    for (const json& propiedad : *propiedades) {
+      if (!propiedad.is_object() || textoJson(propiedad, "name", donde) != "digito") continue;
+      const auto valor = propiedad.find("value");
+      if (textoJson(propiedad, "type", donde) != "int" || valor == propiedad.end() || !valor->is_number_integer()) {
+        throw Fallo{donde, "tile " + std::to_string(id) + ": property \"digito\" is not an int"};
+      }
+      conjunto.digitos[static_cast<std::uint32_t>(id)] = valor->get<long long>();
+    }
+  }
+}
+
+// The Tiled files of one reading of a map together are read within the
+// bound on one: a map naming one large tileset many times reads it once.
+std::uint64_t leidosTiled = 0;
+std::map<std::pair<dev_t, ino_t>, ConjuntoLeido> conjuntosLeidos;
+
+std::string leerTiledEntero(const std::string& nombre, int fd, std::uint64_t tamano) {
+  if (leidosTiled + tamano > maximoTiled) {
+    throw Fallo{nombre, "with the Tiled files read before it, more than " + std::to_string(maximoTiled >> 20) +
+                            " MiB, the most this command reads in one run"};
+  }
+  leidosTiled += tamano;
+  return leerHasta(nombre, fd, tamano);
+}
+
+// A tileset in a file of its own, either kind; each file is read once.
+void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
+  std::uint64_t tamano = 0;
+  const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  struct stat datos {};
+  if (fstat(archivo.fd, &datos) != 0) throw falloDeSistema(nombre, "cannot read");
+  const auto clave = std::make_pair(datos.st_dev, datos.st_ino);
+  const auto leido = conjuntosLeidos.find(clave);
+  if (leido != conjuntosLeidos.end()) {
+    const std::uint32_t primero = conjunto.primerGid;
+    conjunto = leido->second;
+    conjunto.primerGid = primero;
+    return;
+  }
+  std::string bytes = leerTiledEntero(nombre, archivo.fd, tamano);
+  if (esXml(bytes)) {
+    const pugi::xml_document documento = analizarXml(nombre, bytes);
+    const pugi::xml_node raiz = documento.child("tileset");
+    if (!raiz) throw Fallo{nombre, "no <tileset> element: not a TSX tileset"};
+    conjuntoXml(raiz, conjunto, nombre);
+  } else {
+    std::vector<std::vector<std::uint32_t>> listas;
+    conjuntoJson(analizarJson(nombre, bytes, listas), conjunto, nombre);
+  }
+  conjuntosLeidos[clave] = conjunto;
+}
+
+std::uint32_t primerGid(long long valor, const std::string& donde) {
+  if (valor < 1 || valor > 0xfffffff) throw Fallo{donde, "a tileset's firstgid is missing or out of range"};
+  return static_cast<std::uint32_t>(valor);
+}
+
+// Groups of layers are opened as deep as Tiled's users nest them, and no
+// deeper: a file of nothing but nested groups must not exhaust the stack.
+constexpr int gruposAnidados = 64;
+
+void demasiadoHondo(int hondo, const std::string& nombre) {
+  if (hondo > gruposAnidados) {
+    throw Fallo{nombre, "has layer groups nested more than " + std::to_string(gruposAnidados) + " deep"};
+  }
+}
+
+// A layer's or group's name as a part of a path through groups: "/" and
+// "\\" escaped with a backslash.
+std::string parteDeRuta(const std::string& nombre) {
+  std::string parte;
+  for (const char c : nombre) {
+    if (c == '/' || c == '\\') parte += '\\';
+    parte += c;
+  }
+  return parte;
+}
+
+void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre, int hondo = 0,
+              const std::string& grupos = "") {
+  demasiadoHondo(hondo, nombre);
+  for (const pugi::xml_node nodo : padre.children()) {
+    if (std::string(nodo.name()) == "group") {
+      capasXml(nodo, mapa, nombre, hondo + 1, grupos + parteDeRuta(nodo.attribute("name").as_string()) + "/");
+    }
+    if (std::string(nodo.name()) != "layer") continue;
+    CapaLeida capa;
+    capa.nombre = nodo.attribute("name").as_string();
+    capa.ruta = grupos + parteDeRuta(capa.nombre);
+    const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+    capa.ancho = entero(nodo.attribute("width").as_string(), donde, "width");
+    capa.alto = entero(nodo.attribute("height").as_string(), donde, "height");
+    const pugi::xml_node datos = nodo.child("data");
+    capa.codificacion = datos.attribute("encoding").as_string();
+    capa.compresion = datos.attribute("compression").as_string();
+    capa.trozos = static_cast<bool>(datos.child("chunk"));
+    if (capa.codificacion.empty()) {
+      for (const pugi::xml_node baldosa : datos.children("tile")) {
+        const long long gid = entero(baldosa.attribute("gid").as_string("0"), donde, "a tile's gid");
+        if (gid < 0 || gid > 0xffffffffLL) throw Fallo{donde, "a tile's gid is out of range"};
+        capa.celdas.push_back(static_cast<std::uint32_t>(gid));
+      }
+    } else {
+      capa.texto = datos.child_value();
+    }
+    mapa.capas.push_back(std::move(capa));
+  }
+}
+
+MapaLeido leerTmx(const std::string& nombre, std::string& bytes) {
+  const pugi::xml_document documento = analizarXml(nombre, bytes);
+  const pugi::xml_node raiz = documento.child("map");
+  if (!raiz) throw Fallo{nombre, "no <map> element: not a TMX map"};
+  MapaLeido mapa;
+  mapa.ancho = entero(raiz.attribute("width").as_string(), nombre, "the map's width");
+  mapa.alto = entero(raiz.attribute("height").as_string(), nombre, "the map's height");
+  mapa.infinito = raiz.attribute("infinite").as_int() != 0;
+  for (const pugi::xml_node nodo : raiz.children("tileset")) {
+    ConjuntoLeido conjunto;
+    conjunto.primerGid = primerGid(nodo.attribute("firstgid").as_llong(), nombre);
+    const std::string fuente = nodo.attribute("source").as_string();
+    if (fuente.empty()) {
+      conjuntoXml(nodo, conjunto, nombre);
+    } else {
+      conjuntoAparte(junto(nombre, fuente), conjunto);
+    }
+    mapa.conjuntos.push_back(std::move(conjunto));
+  }
+  capasXml(raiz, mapa, nombre);
+  return mapa;
+}
+
+void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
+               std::vector<std::vector<std::uint32_t>>& listas, int hondo = 0, const std::string& grupos = "") {
+  demasiadoHondo(hondo, nombre);
+  if (!lista.is_array()) throw Fallo{nombre, "\"layers\" is not a list"};
+  for (const json& objeto : lista) {
+    if (!objeto.is_object()) throw Fallo{nombre, "a layer is not a JSON object"};
+    const std::string tipo = textoJson(objeto, "type", nombre);
+    if (tipo == "group" && objeto.contains("layers")) {
+      capasJson(objeto["layers"], mapa, nombre, listas, hondo + 1,
+                grupos + parteDeRuta(textoJson(objeto, "name", nombre)) + "/");
+    }
+    if (tipo != "tilelayer") continue;
+    CapaLeida capa;
+    capa.nombre = textoJson(objeto, "name", nombre);
+    capa.ruta = grupos + parteDeRuta(capa.nombre);
+    const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+    capa.ancho = enteroJson(objeto, "width", donde);
+    capa.alto = enteroJson(objeto, "height", donde);
+    capa.codificacion = textoJson(objeto, "encoding", donde);
+    capa.compresion = textoJson(objeto, "compression", donde);
+    capa.trozos = objeto.contains("chunks");
+    const auto datos = objeto.find("data");
+    if (datos != objeto.end() && datos->is_binary()) {
+      capa.celdas = std::move(listas.at(datos->get_binary().subtype()));
+      if (capa.codificacion.empty()) capa.codificacion = "csv";
+    } else if (datos != objeto.end() && datos->is_string()) {
+      capa.texto = datos->get<std::string>();
+    } else if (!capa.trozos) {
+      throw Fallo{donde, "\"data\" is neither a list of tiles nor a string"};
+    }
+    mapa.capas.push_back(std::move(capa));
+  }
+}
+
+MapaLeido leerTmj(const std::string& nombre, const std::string& bytes) {
+  std::vector<std::vector<std::uint32_t>> listas;
+  const json raiz = analizarJson(nombre, bytes, listas);
+  if (!raiz.is_object() || textoJson(raiz, "type", nombre) != "map") {
+    throw Fallo{nombre, "not a TMJ map: no \"type\": \"map\""};
+  }
+  MapaLeido mapa;
+  mapa.ancho = enteroJson(raiz, "width", nombre);
+  mapa.alto = enteroJson(raiz, "height", nombre);
+  const auto infinito = raiz.find("infinite");
+  mapa.infinito = infinito != raiz.end() && infinito->is_boolean() && infinito->get<bool>();
+  const auto conjuntos = raiz.find("tilesets");
+  if (conjuntos != raiz.end()) {
+    if (!conjuntos->is_array()) throw Fallo{nombre, "\"tilesets\" is not a list"};
+    for (const json& objeto : *conjuntos) {
+      if (!objeto.is_object()) throw Fallo{nombre, "a tileset is not a JSON object"};
+      ConjuntoLeido conjunto;
+      conjunto.primerGid = primerGid(enteroJson(objeto, "firstgid", nombre), nombre);
+      const std::string fuente = textoJson(objeto, "source", nombre);
+      if (fuente.empty()) {
+        conjuntoJson(objeto, conjunto, nombre);
+      } else {
+        conjuntoAparte(junto(nombre, fuente), conjunto);
+      }
+      mapa.conjuntos.push_back(std::move(conjunto));
+    }
+  }
+  const auto capas = raiz.find("layers");
+  if (capas != raiz.end()) capasJson(*capas, mapa, nombre, listas);
+  return mapa;
+}
+
+}  // namespace
+
+MapaLeido leerTiled(const std::string& nombre) {
+  leidosTiled = 0;
+  conjuntosLeidos.clear();
+  std::uint64_t tamano = 0;
+  const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  std::string bytes = leerTiledEntero(nombre, archivo.fd, tamano);
+  return esXml(bytes) ? leerTmx(nombre, bytes) : leerTmj(nombre, bytes);
+}

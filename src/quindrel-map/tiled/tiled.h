@@ -1,0 +1,24 @@
+// The Tiled maps the map command writes and reads: one tile layer six tiles
+// wide, one row of tiles per row of the circuit, and a tileset whose tiles
+// carry their digit in an int property.
+#ifndef QUINDREL_MAPA_TILED_H
+#define QUINDREL_MAPA_TILED_H
+
+#include <string>
+
+constexpr const char* propiedadDigito = "digito";
+constexpr const char* nombreDelConjunto = "quindrel";
+constexpr const char* nombreDeLaCapa = "circuito";
+constexpr const char* imagenPorOmision = "quindrel-tiles.png";
+
+// The version of Tiled's formats the export writes, and of Tiled it names.
+constexpr const char* versionDelFormato = "1.8";
+constexpr const char* versionDeTiled = "1.8.2";
+
+// The two kinds of Tiled map, told by the name's ending.
+enum class Formato { tmx, tmj };
+Formato formatoDe(const std::string& nombre);
+// The kind named as --format names it: "tmx" or "tmj".
+Formato formatoLlamado(const std::string& nombre);
+
+#endif

@@ -1,0 +1,150 @@
+// Running quindrel-map and Tiled's own tools as a user would, and looking at
+// what they leave: files, PNG pixels, stdout, stderr and exit status.
+#ifndef QUINDREL_TESTS_MAPA_ORDEN_H
+#define QUINDREL_TESTS_MAPA_ORDEN_H
+
+#include "support/archivos.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef QUINDREL_MAPA
+#error "QUINDREL_MAPA must name the quindrel-map executable"
+#endif
+
+namespace fs = std::filesystem;
+
+struct Salida {
+  int estado = -1;
+  std::string out, err;
+};
+
+inline std::string contenido(int fd) {
+  std::string texto;
+  lseek(fd, 0, SEEK_SET);
+  char trozo[65536];
+  for (ssize_t n; (n = read(fd, trozo, sizeof trozo)) > 0;) texto.append(trozo, static_cast<std::size_t>(n));
+  close(fd);
+  return texto;
+}
+
+// Runs `argumentos` (the program first, found on PATH) in `carpeta`, with
+// no standard input, Qt drawing off-screen for Tiled's tools.
+inline Salida correr(const std::vector<std::string>& argumentos, const std::string& carpeta = ".") {
+  const int out = memfd_create("out", MFD_CLOEXEC);
+  const int err = memfd_create("err", MFD_CLOEXEC);
+  const pid_t hijo = fork();
+  if (hijo == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int nada = open("/dev/null", O_RDONLY);
+    dup2(nada, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (chdir(carpeta.c_str()) != 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  Salida s;
+  int estado = 0;
+  waitpid(hijo, &estado, 0);
+  s.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+  s.out = contenido(out);
+  s.err = contenido(err);
+  return s;
+}
+
+// quindrel-map with these arguments.
+inline Salida mapa(std::vector<std::string> argumentos, const std::string& carpeta = ".") {
+  argumentos.insert(argumentos.begin(), QUINDREL_MAPA);
+  return correr(argumentos, carpeta);
+}
+
+// The map file of these rows, as the editor writes it.
+inline std::string mapaDe(const std::vector<std::string>& filas) {
+  std::string bytes = std::to_string(filas.size()) + "\n";
+  for (const std::string& f : filas) bytes += f + "\n";
+  return bytes;
+}
+
+// A circuit of `filas` rows of random tile digits, every digit used.
+inline std::string mapaAlAzar(std::size_t filas, unsigned semilla) {
+  std::vector<std::string> todas;
+  for (std::size_t k = 0; k < filas; ++k) {
+    std::string fila;
+    for (int c = 0; c < 6; ++c) {
+      semilla = semilla * 1103515245u + 12345u;
+      fila += static_cast<char>('0' + (k * 6 + static_cast<std::size_t>(c) < 10 ? k * 6 + static_cast<std::size_t>(c) : (semilla >> 16) % 10));
+    }
+    todas.push_back(fila);
+  }
+  return mapaDe(todas);
+}
+
+// Bytes as base64, as Tiled writes layer data.
+inline std::string base64(const std::string& bytes) {
+  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string texto;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    texto += cifras[n >> 18 & 63];
+    texto += cifras[n >> 12 & 63];
+    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
+    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
+  }
+  return texto;
+}
+
+struct Pixeles {
+  png_uint_32 ancho = 0, alto = 0;
+  std::vector<png_byte> rgba;  // empty when the file is no PNG libpng reads
+};
+
+inline Pixeles pixelesDe(const std::string& camino) {
+  Pixeles p;
+  png_image imagen{};
+  imagen.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&imagen, camino.c_str())) return p;
+  imagen.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(imagen));
+  if (!png_image_finish_read(&imagen, nullptr, p.rgba.data(), 0, nullptr)) {
+    p.rgba.clear();
+    return p;
+  }
+  p.ancho = imagen.width;
+  p.alto = imagen.height;
+  return p;
+}
+
+// A folder of the test's own, removed after it.
+class Carpeta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string plantilla = (fs::temp_directory_path() / "quindrel-mapa-XXXXXX").string();
+    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
+    carpeta = plantilla;
+  }
+  void TearDown() override {
+    std::error_code ignorado;
+    fs::remove_all(carpeta, ignorado);
+  }
+  std::string en(const std::string& nombre) const { return carpeta + "/" + nombre; }
+  std::string carpeta;
+};
+
+#endif

@@ -1,0 +1,389 @@
+// Every refusal: one line on stderr naming what is wrong, exit status 2, and
+// no output file made or changed.
+#include "support/archivos.h"
+#include "orden.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+
+#ifndef QUINDREL_EJEMPLOS
+#error "QUINDREL_EJEMPLOS must name the example maps' folder"
+#endif
+
+namespace {
+
+std::string cambiar(std::string texto, const std::string& de, const std::string& a) {
+  for (std::size_t i = 0; (i = texto.find(de, i)) != std::string::npos; i += a.size()) texto.replace(i, de.size(), a);
+  return texto;
+}
+
+// 256 MiB of gid 2 in about a quarter of a megabyte: a map of 16 rows whose
+// data would inflate a thousandfold past what it declares.
+std::string bomba() {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string trozo = std::string("\x02\0\0\0", 4) + std::string("\x02\0\0\0", 4);
+  std::string bloque;
+  while (bloque.size() < (1u << 20)) bloque += trozo;
+  std::string salida(1 << 20, '\0');
+  std::string comprimido;
+  for (int vez = 0; vez < 256; ++vez) {
+    z.next_in = reinterpret_cast<Bytef*>(bloque.data());
+    z.avail_in = static_cast<uInt>(bloque.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(salida.data());
+      z.avail_out = static_cast<uInt>(salida.size());
+      deflate(&z, vez == 255 ? Z_FINISH : Z_NO_FLUSH);
+      comprimido.append(salida.data(), salida.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return comprimido;
+}
+
+struct Caso {
+  const char* que;
+  std::vector<std::string> argumentos;  // "@/" stands for the test's folder
+  std::string mensaje;                  // so does it here
+  std::function<void(const std::string& carpeta)> preparar = nullptr;
+};
+
+class Rechazos : public Carpeta {
+ protected:
+  void SetUp() override {
+    Carpeta::SetUp();
+    escribir(en("m.txt"), leer(QUINDREL_EJEMPLOS "/primer-nivel.txt"));
+    escribir(en("vacio.txt"), "0\n");
+    escribir(en("alto.txt"), mapaAlAzar(10000, 3));
+    ASSERT_EQ(mapa({"export", en("m.txt"), "-o", en("bien.tmx")}).estado, 0);
+    ASSERT_EQ(mapa({"export", en("m.txt"), "-o", en("bien.tmj")}).estado, 0);
+    tmx = leer(en("bien.tmx"));
+    tmj = leer(en("bien.tmj"));
+    ASSERT_EQ(mkfifo(en("fifo").c_str(), 0600), 0);
+  }
+  std::string tmx, tmj;
+};
+
+TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
+  const std::string c = carpeta + "/";
+  const std::string trescientas = "1" + std::string(299, '0');
+  const std::string datos = "<data encoding=\"csv\">\n";
+  const auto conTileset = [&](const std::string& fuente) {
+    const std::size_t desde = tmx.find(" <tileset");
+    const std::size_t hasta = tmx.find("</tileset>\n") + 11;
+    return tmx.substr(0, desde) + " <tileset firstgid=\"1\" source=\"" + fuente + "\"/>\n" + tmx.substr(hasta);
+  };
+  const std::vector<Caso> casos = {
+      // How the command is used.
+      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export or import; see quindrel-map --help"},
+      {"unknown subcommand", {"rendr", "@/m.txt", "-o", "@/out.png"},
+       "rendr: unknown subcommand; the subcommands are render, check, export and import"},
+      {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
+      {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
+      {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
+      {"scale too big", {"render", "@/m.txt", "-o", "@/out.png", "--scale", "9"},
+       "--scale 9: not a whole number from 1 to 8"},
+      {"scale negative", {"render", "@/m.txt", "-o", "@/out.png", "--scale", "-1"},
+       "--scale -1: not a whole number from 1 to 8"},
+      {"scale of 300 digits", {"render", "@/m.txt", "-o", "@/out.png", "--scale", trescientas},
+       ("--scale " + trescientas).substr(0, 60) + "...: not a whole number from 1 to 8"},
+      {"rows reversed", {"render", "@/m.txt", "-o", "@/out.png", "--rows", "3:2"},
+       "--rows 3:2: not FIRST:LAST, two row numbers from 1, the first not after the last"},
+      {"row zero", {"render", "@/m.txt", "-o", "@/out.png", "--rows", "0:2"},
+       "--rows 0:2: not FIRST:LAST, two row numbers from 1, the first not after the last"},
+      {"rows without colon", {"render", "@/m.txt", "-o", "@/out.png", "--rows", "1-2"},
+       "--rows 1-2: not FIRST:LAST, two row numbers from 1, the first not after the last"},
+      {"unknown option", {"render", "@/m.txt", "-o", "@/out.png", "--sacle", "2"},
+       "--sacle: unknown option for render; see quindrel-map render --help"},
+      {"extra argument", {"render", "@/m.txt", "@/otro.txt", "-o", "@/out.png"},
+       "@/otro.txt: unexpected argument for render; see quindrel-map render --help"},
+      {"check without files", {"check"}, "check: needs at least one map file; see quindrel-map check --help"},
+      {"export to another kind", {"export", "@/m.txt", "-o", "@/out.txt"},
+       "@/out.txt: a Tiled map's name ends in .tmx (XML) or .tmj (JSON)"},
+      // What render, and any reading of a map file, refuses.
+      {"empty circuit", {"render", "@/vacio.txt", "-o", "@/out.png"},
+       "@/vacio.txt: the circuit is empty: there is nothing to draw"},
+      {"rows outside", {"render", "@/m.txt", "-o", "@/out.png", "--rows", "5:90"},
+       "@/m.txt: rows 5:90 are outside the circuit, which has 16 rows"},
+      {"picture too tall", {"render", "@/alto.txt", "-o", "@/out.png", "--scale", "8"},
+       "@/alto.txt: the picture would be 1200000 pixels tall, more than the 1000000 most PNG readers take; "
+       "draw part of it, e.g. --rows 1:8333"},
+      {"no such map", {"render", "@/nada.txt", "-o", "@/out.png"}, "@/nada.txt: cannot open: No such file or directory"},
+      {"map a folder", {"export", "@/carpeta", "-o", "@/out.tmx"}, "@/carpeta: cannot open: Is a directory",
+       [](const std::string& d) { fs::create_directory(d + "/carpeta"); }},
+      {"map a FIFO", {"render", "@/fifo", "-o", "@/out.png"}, "@/fifo: not a regular file"},
+      {"map a device", {"export", "/dev/zero", "-o", "@/out.tmx"}, "/dev/zero: not a regular file"},
+      {"map of 2 GiB", {"render", "@/enorme.txt", "-o", "@/out.png"},
+       "@/enorme.txt: larger than 1024 MiB, the most this command reads",
+       [](const std::string& d) { fs::resize_file((escribir(d + "/enorme.txt", "1\n"), d + "/enorme.txt"), 2ull << 30); }},
+      // What export refuses.
+      {"export empty", {"export", "@/vacio.txt", "-o", "@/out.tmj"},
+       "@/vacio.txt: the circuit is empty, and a map of no rows is not one Tiled draws"},
+      {"another tileset picture", {"export", "@/m.txt", "-o", "@/sub/out.tmx"},
+       "@/sub/quindrel-tiles.png: already exists and is not this tileset's picture; write the picture elsewhere "
+       "with --tileset-image",
+       [](const std::string& d) {
+         fs::create_directory(d + "/sub");
+         escribir(d + "/sub/quindrel-tiles.png", "a picture of the user's own");
+       }},
+      // What import refuses.
+      {"seven wide", {"import", "@/x.tmx", "-o", "@/out.txt"}, "@/x.tmx: layer 'circuito': is 7 tiles wide, not 6",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "width=\"6\"", "width=\"7\"")); }},
+      {"a million wide", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': is 1000000 tiles wide, not 6",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "width=\"6\"", "width=\"1000000\"")); }},
+      {"infinite", {"import", "@/x.tmx", "-o", "@/out.txt"}, "@/x.tmx: is an infinite map; only finite maps can be imported",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "infinite=\"0\"", "infinite=\"1\"")); }},
+      {"infinite TMJ", {"import", "@/x.tmj", "-o", "@/out.txt"}, "@/x.tmj: is an infinite map; only finite maps can be imported",
+       [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, "\"infinite\": false", "\"infinite\": true")); }},
+      {"empty cell", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': the cell at row 1, column 1 is empty",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "0,")); }},
+      {"flipped cell", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: layer 'circuito': the cell at row 2, column 1 is flipped or rotated",
+       [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, ",\n2,2,2,2,2,2,\n2,4", ",\n2147483650,2,2,2,2,2,\n2,4")); }},
+      {"tile in no tileset", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': the cell at row 1, column 1 holds tile 11, which is in no tileset",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "11,")); }},
+      {"two layers", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: has 2 tile layers ('circuito', 'otra'); pick one with --layer NAME",
+       [&](const std::string& d) {
+         const std::size_t capa = tmx.find(" <layer");
+         const std::size_t fin = tmx.find("</map>");
+         escribir(d + "/x.tmx", tmx.substr(0, fin) + cambiar(tmx.substr(capa, fin - capa), "circuito", "otra") + "</map>\n");
+       }},
+      {"no such layer", {"import", "@/bien.tmx", "-o", "@/out.txt", "--layer", "nope"},
+       "@/bien.tmx: has no tile layer named 'nope'"},
+      {"fewer cells", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': its data holds 96 cells, not the 102 (6 by the height) the map declares",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "height=\"16\"", "height=\"17\"")); }},
+      {"more cells", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: layer 'circuito': its data holds more than the 90 cells (6 by the height) the map declares",
+       [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, "\"height\": 16", "\"height\": 15")); }},
+      {"no digit property", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: tileset 'quindrel': tile 1 (used the cell at row 1, column 1) has no int property \"digito\"; "
+       "the import takes each tile's digit from it",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "name=\"digito\"", "name=\"tipo\"")); }},
+      {"digit out of range", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: tileset 'quindrel': tile 1 has digito 12, not 0 to 9",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "type=\"int\" value=\"1\"", "type=\"int\" value=\"12\"")); }},
+      {"truncated TMX", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: not well-formed XML: Error parsing element attribute at byte 999",
+       [&](const std::string& d) { escribir(d + "/x.tmx", tmx.substr(0, 1000)); }},
+      {"truncated TMJ", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: not valid JSON: parse error at line 66, column 11: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal",
+       [&](const std::string& d) { escribir(d + "/x.tmj", tmj.substr(0, 1000)); }},
+      {"broken base64", {"import", "@/x.tmx", "-o", "@/out.txt"}, "@/x.tmx: layer 'circuito': its base64 data is broken",
+       [&](const std::string& d) {
+         escribir(d + "/x.tmx", cambiar(cambiar(tmx, "<data encoding=\"csv\">", "<data encoding=\"base64\">"),
+                                        "2,2,2,2,2,2,\n2,2", "AgAA!AAC"));
+       }},
+      {"zlib bomb", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': its data holds more than the 96 cells (6 by the height) the map declares",
+       [&](const std::string& d) {
+         const std::size_t desde = tmx.find(datos);
+         const std::size_t hasta = tmx.find("</data>");
+         escribir(d + "/x.tmx", tmx.substr(0, desde) + "<data encoding=\"base64\" compression=\"zlib\">" +
+                                    base64(bomba()) + tmx.substr(hasta));
+       }},
+      {"unknown compression", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': unknown data compression 'lzma'",
+       [&](const std::string& d) {
+         escribir(d + "/x.tmx", cambiar(tmx, "<data encoding=\"csv\">", "<data encoding=\"base64\" compression=\"lzma\">"));
+       }},
+      {"tileset a FIFO", {"import", "@/x.tmx", "-o", "@/out.txt"}, "@/fifo: not a regular file",
+       [&](const std::string& d) { escribir(d + "/x.tmx", conTileset("fifo")); }},
+      {"tileset a device", {"import", "@/x.tmx", "-o", "@/out.txt"}, "/dev/zero: not a regular file",
+       [&](const std::string& d) { escribir(d + "/x.tmx", conTileset("/dev/zero")); }},
+      {"tileset of 300 MiB", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/enorme.tsx: larger than 128 MiB, the most this command reads",
+       [&](const std::string& d) {
+         escribir(d + "/enorme.tsx", "<tileset/>");
+         fs::resize_file(d + "/enorme.tsx", 300ull << 20);
+         const std::size_t desde = tmj.find("  {\n   \"columns\"");
+         const std::size_t hasta = tmj.find("\n  }\n ],\n \"tilewidth\"") + 4;
+         escribir(d + "/x.tmj", tmj.substr(0, desde) + "  {\"firstgid\": 1, \"source\": \"enorme.tsx\"}" + tmj.substr(hasta));
+       }},
+      {"external entity", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: holds a document type declaration (<!DOCTYPE>), whose entities are not read",
+       [&](const std::string& d) {
+         // Were the entity's file opened, reading it would wait forever.
+         escribir(d + "/x.tmx", cambiar(cambiar(tmx, "?>\n<map", "?>\n<!DOCTYPE map [<!ENTITY secreto SYSTEM \"" + d +
+                                                                 "/fifo\">]>\n<map"),
+                                        "name=\"quindrel\"", "name=\"&secreto;\""));
+       }},
+      {"groups nested 100 deep", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: has layer groups nested more than 64 deep",
+       [&](const std::string& d) {
+         std::string grupos;
+         for (int i = 0; i < 100; ++i) grupos = "<group>" + grupos + "</group>";
+         escribir(d + "/x.tmx", cambiar(tmx, " <layer", grupos + "\n <layer"));
+       }},
+      {"millions of XML elements", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: holds more than 2000000 XML elements, more than any map of this command's",
+       [&](const std::string& d) {
+         std::string muchos;
+         for (int i = 0; i < 2000001; ++i) muchos += "<a/>";
+         escribir(d + "/x.tmx", cambiar(tmx, " <layer", muchos + "\n <layer"));
+       }},
+      {"millions of JSON values", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: holds more than 1000000 JSON values outside layer data, more than any map of this command's",
+       [&](const std::string& d) {
+         std::string muchos = "[{}";
+         for (int i = 0; i < 1000000; ++i) muchos += ",{}";
+         escribir(d + "/x.tmj", cambiar(tmj, "\"infinite\": false", "\"infinite\": false, \"x\": " + muchos + "]"));
+       }},
+      {"JSON nested 1000 deep", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: holds JSON nested more than 200 deep",
+       [&](const std::string& d) {
+         escribir(d + "/x.tmj", cambiar(tmj, "\"infinite\": false",
+                                        "\"infinite\": false, \"x\": " + std::string(1000, '[') + std::string(1000, ']')));
+       }},
+      {"output is the input", {"render", "@/m.txt", "-o", "@/m.txt"},
+       "@/m.txt: is the file being read; name another file to write"},
+      {"import over its own TMX", {"import", "@/bien.tmx", "-o", "@/bien.tmx"},
+       "@/bien.tmx: is the file being read; name another file to write"},
+      {"not a Tiled map", {"import", "@/t.json", "-o", "@/out.txt"}, "@/t.json: not a TMJ map: no \"type\": \"map\"",
+       [](const std::string& d) { escribir(d + "/t.json", "{\"type\": \"tileset\"}\n"); }},
+      // Outputs that would lose what the user had.
+      {"an option given twice", {"render", "@/m.txt", "-o", "@/out.png", "-o", "@/otro.png"},
+       "--output: is given twice; give it once"},
+      {"a picture of another kind", {"render", "@/m.txt", "-o", "@/out.txt"}, "@/out.txt: a picture's name ends in .png"},
+      {"the picture is the map", {"export", "@/m.txt", "-o", "@/out.tmx", "--tileset-image", "@/out.tmx"},
+       "@/out.tmx: is the map being written; the tileset picture needs a file of its own"},
+      {"import over the tileset it read", {"import", "@/x.tmx", "-o", "@/q.tsx"},
+       "@/q.tsx: is the file being read; name another file to write",
+       [&](const std::string& d) {
+         const std::size_t desde = tmx.find(" <tileset");
+         const std::size_t hasta = tmx.find("</tileset>\n") + 11;
+         escribir(d + "/q.tsx", "<?xml version=\"1.0\"?>\n" + cambiar(tmx.substr(desde, hasta - desde), "firstgid=\"1\" ", ""));
+         escribir(d + "/x.tmx", conTileset("q.tsx"));
+       }},
+      {"a picture name not UTF-8", {"export", "@/m.txt", "-o", "@/out.tmj", "--tileset-image", "@/\xff.png"},
+       "@/\xff.png: a Tiled map names its tileset picture in UTF-8, and this name is not"},
+      {"a map to standard output without its kind", {"export", "@/m.txt", "-o", "-"},
+       "-: its name does not say which kind of Tiled map to write: give --format tmx or --format tmj"},
+      {"a map to standard output without its picture", {"export", "@/m.txt", "-o", "-", "--format", "tmx"},
+       "export: a map on standard output needs --tileset-image, the file to write the tiles' picture to"},
+      // Messages that say what is wrong.
+      {"map and layer of other widths", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': is 6 tiles wide and the map 7; both must be 6",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "orthogonal\" renderorder=\"right-down\" width=\"6\"", "orthogonal\" renderorder=\"right-down\" width=\"7\"")); }},
+      {"CSV without commas", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': its CSV data holds something that is no tile number, at cell 1",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,2,", datos + "2 2,")); }},
+      {"a CSV cell 0x2", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': its CSV data holds something that is no tile number, at cell 1",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "0x2,")); }},
+      {"a layer name two layers have", {"import", "@/x.tmx", "-o", "@/out.txt", "--layer", "circuito"},
+       "@/x.tmx: has 2 tile layers named 'circuito' ('g\\/h/circuito', 'otro/circuito'); pick one by its path "
+       "through groups, GROUP/LAYER",
+       [&](const std::string& d) {
+         const std::size_t capa = tmx.find(" <layer");
+         const std::size_t fin = tmx.find("</layer>") + 9;
+         const std::string una = tmx.substr(capa, fin - capa);
+         escribir(d + "/x.tmx", tmx.substr(0, capa) + "<group name=\"g/h\">" + una + "</group>\n<group name=\"otro\">" +
+                                    una + "</group>\n" + tmx.substr(fin));
+       }},
+      {"millions of XML attributes", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: holds more than 4000000 XML attributes, more than any map of this command's",
+       [&](const std::string& d) {
+         std::string muchos = "<a";
+         for (int i = 0; i < 4000001; ++i) muchos += " b=''";
+         escribir(d + "/x.tmx", cambiar(tmx, " <layer", muchos + "/>\n <layer"));
+       }},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    if (caso.preparar) caso.preparar(carpeta);
+    std::vector<std::string> argumentos = {"timeout", "60", QUINDREL_MAPA};
+    for (const std::string& a : caso.argumentos) argumentos.push_back(cambiar(a, "@/", c));
+    const std::string esperado = "quindrel-map: " + cambiar(caso.mensaje, "@/", c) + "\n";
+    // Once with no output file there, once with an old one.
+    for (const bool habia : {false, true}) {
+      const auto antes = nombresEn(carpeta);
+      if (habia) {
+        for (const char* salida : {"out.png", "out.tmx", "out.tmj", "out.txt"}) escribir(en(salida), "old\n");
+      }
+      const auto lista = nombresEn(carpeta);
+      const Salida s = correr(argumentos, carpeta);
+      EXPECT_EQ(s.estado, 2);
+      EXPECT_EQ(s.err, esperado);
+      EXPECT_EQ(s.out, "");
+      EXPECT_EQ(nombresEn(carpeta), lista) << "a file was made";
+      for (const char* salida : {"out.png", "out.tmx", "out.tmj", "out.txt"}) {
+        if (!habia) continue;
+        EXPECT_EQ(leer(en(salida)), "old\n") << salida;
+        fs::remove(en(salida));
+      }
+      EXPECT_EQ(nombresEn(carpeta), antes);
+    }
+  }
+}
+
+// --layer picks one of several tile layers.
+TEST_F(Rechazos, LayerPicksOneOfSeveral) {
+  const std::size_t capa = tmx.find(" <layer");
+  const std::size_t fin = tmx.find("</map>");
+  escribir(en("dos.tmx"), tmx.substr(0, fin) +
+                              cambiar(cambiar(tmx.substr(capa, fin - capa), "circuito", "otra"), "\n2,2,2,2,2,2,\n2,2,2,2,2,2,",
+                                      "\n3,3,3,3,3,3,\n2,2,2,2,2,2,") +
+                              "</map>\n");
+  const Salida s = mapa({"import", en("dos.tmx"), "-o", en("otra.txt"), "--layer", "otra"});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  std::string esperado = leer(en("m.txt"));
+  esperado.replace(esperado.find("111111"), 6, "222222");
+  EXPECT_EQ(leer(en("otra.txt")), esperado);
+  // Inside groups, by its path: a "/" in a group's name written "\/".
+  escribir(en("grupos.tmx"), cambiar(leer(en("dos.tmx")), " <layer id=\"1\" name=\"otra\"",
+                                     " <group name=\"a/b\">\n <group name=\"c\">\n <layer id=\"1\" name=\"otra\"") );
+  const std::string grupos = leer(en("grupos.tmx"));
+  escribir(en("grupos.tmx"), cambiar(grupos, "</map>", "</group>\n</group>\n</map>"));
+  const Salida porRuta = mapa({"import", en("grupos.tmx"), "-o", en("ruta.txt"), "--layer", "a\\/b/c/otra"});
+  ASSERT_EQ(porRuta.estado, 0) << porRuta.err;
+  EXPECT_EQ(leer(en("ruta.txt")), esperado);
+}
+
+// A name of 100,000 bytes is shown cut in its middle: the line stays short.
+TEST_F(Rechazos, LongNamesAreShortenedInTheMiddle) {
+  const std::string largo = std::string(50000, 'a') + std::string(50000, 'z');
+  const Salida s = mapa({"import", en("bien.tmx"), "-o", en("out.txt"), "--layer", largo});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_LT(s.err.size(), 1100u);
+  EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1);
+  EXPECT_NE(s.err.find("aaa...zzz"), std::string::npos) << s.err;
+}
+
+
+// --help, for the command and each subcommand, and --version: on stdout,
+// exit 0.
+TEST(Uso, HelpAndVersionGoToStdout) {
+  const Salida version = mapa({"--version"});
+  EXPECT_EQ(version.out, "quindrel-map 1.0.0\n");
+  const struct {
+    std::vector<std::string> argumentos;
+    std::vector<std::string> nombra;
+  } casos[] = {{{"--help"}, {"render", "check", "export", "import"}},
+               {{"render", "--help"}, {"MAP", "--output", "--rows", "--scale"}},
+               {{"check", "--help"}, {"MAP", "--quiet"}},
+               {{"export", "--help"}, {"MAP", "--output", "--tileset-image"}},
+               {{"import", "--help"}, {"IN", "--output", "--layer"}}};
+  for (const auto& caso : casos) {
+    const Salida s = mapa(caso.argumentos);
+    EXPECT_EQ(s.estado, 0);
+    EXPECT_EQ(s.err, "");
+    for (const std::string& palabra : caso.nombra) EXPECT_NE(s.out.find(palabra), std::string::npos) << palabra;
+    if (caso.argumentos.size() == 2 && caso.argumentos[0] != "check") {
+      // What is required shows as required.
+      EXPECT_NE(s.out.find("[OPTIONS] MAP\n"), std::string::npos) << s.out;
+      EXPECT_NE(s.out.find("FILE REQUIRED"), std::string::npos) << s.out;
+      EXPECT_EQ(s.out.find("TEXT"), std::string::npos) << s.out;
+    }
+  }
+}
+
+}  // namespace

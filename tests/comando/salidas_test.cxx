@@ -1,0 +1,193 @@
+// Where the map command's output goes and what it leaves: names through
+// the process's own descriptors, standard input and output, outputs that
+// would be inputs, signals and slow or vanished readers.
+#include "support/archivos.h"
+#include "orden.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <chrono>
+
+#ifndef QUINDREL_EJEMPLOS
+#error "QUINDREL_EJEMPLOS must name the example maps' folder"
+#endif
+
+namespace {
+
+class Salidas : public Carpeta {
+ protected:
+  void SetUp() override {
+    Carpeta::SetUp();
+    escribir(en("m.txt"), leer(QUINDREL_EJEMPLOS "/primer-nivel.txt"));
+    ASSERT_EQ(mapa({"export", "m.txt", "-o", "m.tmx"}, carpeta).estado, 0);
+  }
+  // A shell command line in the test's folder, with $Q the map command.
+  Salida sh(const std::string& linea) {
+    return correr({"sh", "-c", "Q=" QUINDREL_MAPA "; " + linea}, carpeta);
+  }
+};
+
+// Standard output, however it is named, is written where it stands: after
+// what the shell put there, never cut or replaced.
+TEST_F(Salidas, NamesThroughDescriptorsWriteWhereTheDescriptorStands) {
+  const std::string m = leer(en("m.txt"));
+  for (const std::string nombre : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "-"}) {
+    SCOPED_TRACE(nombre);
+    escribir(en("log.txt"), "keep me\n");
+    Salida s = sh("$Q import m.tmx -o " + nombre + " >> log.txt");
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer(en("log.txt")), "keep me\n" + m);
+    s = sh("{ echo before; $Q import m.tmx -o " + nombre + "; echo after; } > out.txt");
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer(en("out.txt")), "before\n" + m + "after\n");
+    // Through a pipe: the same picture as a file gets.
+    ASSERT_EQ(mapa({"render", "m.txt", "-o", "a.png"}, carpeta).estado, 0);
+    s = sh("$Q render m.txt -o " + nombre + " | cat > b.png");
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer(en("b.png")), leer(en("a.png")));
+    EXPECT_EQ(pixelesDe(en("b.png")).alto, 16u * 15u);
+  }
+}
+
+// Any name that reaches a file the run reads is refused, once all are open.
+TEST_F(Salidas, AnOutputThatReachesAnInputThroughADescriptorIsRefused) {
+  const std::string antes = leer(en("m.txt"));
+  const Salida s = sh("$Q render m.txt -o /proc/self/fd/3 3<m.txt");
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: /proc/self/fd/3: is the file being read; name another file to write\n");
+  EXPECT_EQ(leer(en("m.txt")), antes);
+  const Salida estandar = sh("$Q render m.txt -o - >> m.txt");
+  EXPECT_EQ(estandar.estado, 2);
+  EXPECT_EQ(leer(en("m.txt")), antes);
+}
+
+// A failed export takes away the picture it made where it made it, and
+// leaves the user's link that led there.
+TEST_F(Salidas, AFailedExportRemovesOnlyWhatItMade) {
+  fs::create_directory(en("lejos"));
+  fs::create_directory(en("mal.tmx"));
+  fs::remove(en("quindrel-tiles.png"));
+  ASSERT_EQ(symlink("lejos/x.png", en("quindrel-tiles.png").c_str()), 0);
+  const Salida s = mapa({"export", "m.txt", "-o", "mal.tmx"}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: mal.tmx: cannot write: Is a directory (while opening the file)\n");
+  EXPECT_TRUE(fs::is_symlink(en("quindrel-tiles.png"))) << "the user's link is gone";
+  EXPECT_FALSE(fs::exists(en("lejos/x.png"))) << "the picture stayed";
+  EXPECT_EQ(nombresEn(en("lejos")), std::set<std::string>{});
+}
+
+// The map names its picture from the folder the kernel reaches through a
+// link and "..", not from the text of the path.
+TEST_F(Salidas, ThePicturePathFollowsTheFoldersAsTheKernelResolvesThem) {
+  fs::create_directories(en("d1/sub"));
+  fs::create_directory(en("d2"));
+  ASSERT_EQ(symlink("../d1/sub", en("d2/enlace").c_str()), 0);
+  const Salida s = mapa({"export", "m.txt", "-o", "d2/enlace/../x.tmx", "--tileset-image", "d1/dibujo.png"}, carpeta);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(leer(en("d1/x.tmx")).find("source=\"dibujo.png\""), std::string::npos);
+  EXPECT_TRUE(fs::exists(en("d1/dibujo.png")));
+}
+
+// "-" reads standard input, piped or redirected, and "--" ends the options.
+TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
+  ASSERT_EQ(mapa({"render", "m.txt", "-o", "a.png"}, carpeta).estado, 0);
+  Salida s = sh("cat m.txt | $Q render - -o b.png --scale 1");
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(leer(en("b.png")), leer(en("a.png")));
+  s = sh("cat m.tmx | $Q import - -o -");
+  EXPECT_EQ(s.out, leer(en("m.txt")));
+  s = sh("$Q export - -o - --format tmx --tileset-image quindrel-tiles.png < m.txt");
+  EXPECT_EQ(s.out, leer(en("m.tmx")));
+  escribir(en("-a.txt"), "2\n12\n");
+  s = mapa({"check", "--", "-a.txt"}, carpeta);
+  EXPECT_EQ(s.out, "-a.txt:2: error: row 1 has 2 characters, not 6\n-a.txt:1: error: the count line says 2 rows; the editor reads 1\n");
+  EXPECT_EQ(s.estado, 1);
+  s = sh("printf '1\\n1\\n' | $Q check -");
+  EXPECT_EQ(s.out, "-:2: error: row 1 has 1 character, not 6\n");
+}
+
+// Ctrl-C or a timeout ends a long run at once; the old output stays as it
+// was and nothing is left beside it.
+TEST_F(Salidas, ASignalEndsALongRunAtOnceAndLeavesTheOldOutput) {
+  escribir(en("largo.txt"), mapaAlAzar(9000, 7));
+  for (const int senal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(senal);
+    escribir(en("largo.png"), "old\n");
+    const auto nombres = nombresEn(carpeta);
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+      execl(QUINDREL_MAPA, QUINDREL_MAPA, "render", en("largo.txt").c_str(), "-o", en("largo.png").c_str(), "--scale",
+            "7", nullptr);
+      _exit(127);
+    }
+    usleep(300000);
+    const auto enviada = std::chrono::steady_clock::now();
+    kill(hijo, senal);
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - enviada).count();
+    std::printf("ended %.3f s after the signal\n", segundos);
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal);
+    EXPECT_LT(segundos, 2.0);
+    EXPECT_EQ(leer(en("largo.png")), "old\n");
+    EXPECT_EQ(nombresEn(carpeta), nombres);
+  }
+}
+
+// A reader that takes its time gets the whole output; one that leaves ends
+// the run without a word.
+TEST_F(Salidas, ASlowReaderGetsItAllAndOneThatLeavesEndsTheRunQuietly) {
+  escribir(en("largo.txt"), mapaAlAzar(9000, 7));
+  ASSERT_EQ(mapa({"render", "largo.txt", "-o", "a.png", "--scale", "2"}, carpeta).estado, 0);
+  Salida s = sh("$Q render largo.txt -o - --scale 2 | { sleep 12; cat > b.png; }");
+  EXPECT_EQ(s.estado, 0);
+  EXPECT_EQ(s.err, "");
+  EXPECT_EQ(leer(en("b.png")), leer(en("a.png")));
+  s = correr({"bash", "-c", "set -o pipefail; " QUINDREL_MAPA " render largo.txt -o - --scale 2 | head -c 10 > /dev/null"},
+             carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "");
+}
+
+// Out of memory is one line and exit 2, the old output as it was. (The
+// sanitizers reserve more address space than the limit.)
+#ifndef __SANITIZE_ADDRESS__
+TEST_F(Salidas, OutOfMemoryIsOneLineAndTheOldOutputStays) {
+  escribir(en("alto.txt"), mapaAlAzar(3000000, 5));
+  ASSERT_EQ(mapa({"export", "alto.txt", "-o", "alto.tmj"}, carpeta).estado, 0);
+  escribir(en("vuelta.txt"), "old\n");
+  const Salida s = correr({"prlimit", "--as=120000000", QUINDREL_MAPA, "import", "alto.tmj", "-o", "vuelta.txt"}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: import: out of memory\n");
+  EXPECT_EQ(leer(en("vuelta.txt")), "old\n");
+}
+#endif
+
+// A picture is no text for a terminal.
+TEST_F(Salidas, RenderRefusesATerminal) {
+  const int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(grantpt(maestro), 0);
+  ASSERT_EQ(unlockpt(maestro), 0);
+  const std::string esclavo = ptsname(maestro);
+  const int err = memfd_create("err", 0);
+  const pid_t hijo = fork();
+  if (hijo == 0) {
+    const int terminal = open(esclavo.c_str(), O_RDWR | O_NOCTTY);
+    dup2(terminal, 1);
+    dup2(err, 2);
+    execl(QUINDREL_MAPA, QUINDREL_MAPA, "render", en("m.txt").c_str(), "-o", "-", nullptr);
+    _exit(127);
+  }
+  int estado = 0;
+  waitpid(hijo, &estado, 0);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 2);
+  EXPECT_EQ(contenido(err), "quindrel-map: -: is a terminal, which cannot show a PNG picture; write it to a file, or "
+                            "through a pipe to a program that reads it\n");
+  close(maestro);
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// Every way a save can go (a new file, a replacement, in place with a
+// backup, a pipe, a file with no name left), each with every call failed in
+// turn and the process killed at each: what is left on disk, byte for byte,
+// with its mode and owner.
+#include "support/archivos.h"
+#include "nucleo/escritura.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const std::string viejo = "2\n111111\n222222\n";
+const std::string viejoLargo = "5\n111111\n222222\n333333\n444444\n555555\n";
+const std::string nuevo = "3\n333333\n444444\n555555\n";
+constexpr uid_t dueno = 1234;
+constexpr gid_t grupo = 5678;
+
+// The hook records each call; a forced answer applies to every call of that
+// name (or the first only), and call number `elegida` fails with
+// `respuesta`, or raises `senal`.
+std::vector<std::string> llamadas;
+std::map<std::string, int> forzadas, primeras;
+std::size_t elegida;
+int respuesta, senal;
+
+int gancho(const char* llamada) {
+  llamadas.push_back(llamada);
+  if (llamadas.size() - 1 == elegida) {
+    if (senal == 0) return respuesta;
+    raise(senal);
+  }
+  const auto primera = primeras.find(llamada);
+  if (primera != primeras.end()) {
+    const int respuestaPrimera = primera->second;
+    primeras.erase(primera);
+    return respuestaPrimera;
+  }
+  const auto forzada = forzadas.find(llamada);
+  return forzada == forzadas.end() ? 0 : forzada->second;
+}
+
+
+// One way of saving: how the folder stands before, the name saved to, the
+// file read after, and the calls that steer the save its way.
+struct Camino {
+  const char* que;
+  std::function<void(const std::string& carpeta)> preparar;
+  std::string nombre, mapa, antes;
+  std::map<std::string, int> forzadas, primeras;
+  // The call (its last one) once made, the map is new.
+  const char* compromiso;
+  // A map written in place without a backup may be mixed after a failure.
+  bool sinCopia = false;
+};
+
+// A map of the test user's own, owned by someone else, mode 0640.
+std::function<void(const std::string&)> mapaViejo(const std::string& bytes = viejo) {
+  return [bytes](const std::string& c) {
+    escribir(c + "/mapa.txt", bytes);
+    ASSERT_EQ(chmod((c + "/mapa.txt").c_str(), 0640), 0);
+    ASSERT_EQ(chown((c + "/mapa.txt").c_str(), dueno, grupo), 0);
+  };
+}
+
+std::function<void(const std::string&)> conEnlaceDuro(std::function<void(const std::string&)> antes) {
+  return [antes](const std::string& c) {
+    antes(c);
+    ASSERT_EQ(link((c + "/mapa.txt").c_str(), (c + "/otro-nombre.txt").c_str()), 0);
+  };
+}
+
+std::vector<Camino> caminos() {
+  const auto nada = [](const std::string&) {};
+  return {
+      {"a new map", nada, "mapa.txt", "mapa.txt", "", {}, {}, "close"},
+      {"a new map where files cannot be unnamed", nada, "mapa.txt", "mapa.txt", "", {{"open unnamed", EOPNOTSUPP}}, {},
+       "close"},
+      {"a new map through a dangling link",
+       [](const std::string& c) {
+         mkdir((c + "/sub").c_str(), 0755);
+         ASSERT_EQ(symlink("sub/creado.txt", (c + "/enlace.txt").c_str()), 0);
+       },
+       "enlace.txt", "sub/creado.txt", "", {}, {}, "close"},
+      {"a replacement", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {}, {}, "rename"},
+      {"a replacement where files cannot be unnamed", mapaViejo(), "mapa.txt", "mapa.txt", viejo,
+       {{"open unnamed", EOPNOTSUPP}}, {}, "rename"},
+      {"in place: a second hard link", conEnlaceDuro(mapaViejo()), "mapa.txt", "mapa.txt", viejo, {}, {}, "fsync"},
+      {"in place: an old map longer than the new", conEnlaceDuro(mapaViejo(viejoLargo)), "mapa.txt", "mapa.txt",
+       viejoLargo, {}, {}, "fsync"},
+      {"in place: an owner the new file cannot be given", mapaViejo(), "mapa.txt", "mapa.txt", viejo,
+       {{"fchown", EPERM}}, {}, "fsync"},
+      {"in place: an ACL and an attribute the new file cannot be given",
+       [](const std::string& c) {
+         mapaViejo()(c);
+         ASSERT_EQ(setxattr((c + "/mapa.txt").c_str(), "user.nivel", "1", 1, 0), 0);
+         ASSERT_EQ(std::system(("setfacl -m u:4321:r-- '" + c + "/mapa.txt'").c_str()), 0);
+       },
+       "mapa.txt", "mapa.txt", viejo, {{"fsetxattr", EOPNOTSUPP}}, {}, "fsync"},
+      {"in place: a rename refused", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {{"rename", EXDEV}}, {}, "fsync"},
+      {"in place: no room can be reserved", conEnlaceDuro(mapaViejo()), "mapa.txt", "mapa.txt", viejo,
+       {{"fallocate", EOPNOTSUPP}}, {}, "fsync"},
+      {"in place without a backup: the folder takes no new file", conEnlaceDuro(mapaViejo()), "mapa.txt",
+       "mapa.txt", viejo, {{"open unnamed", EACCES}}, {}, "fsync", true},
+  };
+}
+
+// Calls whose failure fails no save: a hint, the folder's flush once the
+// name is in place, the removal of a temporary name or a backup.
+bool sinImportancia(const std::string& llamada) {
+  return llamada == "sync_file_range" || llamada == "open folder to sync" || llamada == "fsync folder" ||
+         llamada == "close folder" || llamada == "unlink";
+}
+
+std::size_t ultima(const std::vector<std::string>& en, const std::string& llamada) {
+  for (std::size_t i = en.size(); i-- > 0;)
+    if (en[i] == llamada) return i;
+  return en.size();
+}
+
+class Caminos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char plantilla[] = "/tmp/quindrel-caminos-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    raiz = plantilla;
+  }
+  void TearDown() override {
+    antesDeLlamada = nullptr;
+    std::error_code ignorado;
+    std::filesystem::remove_all(raiz, ignorado);
+  }
+  // A fresh folder laid out for the way at hand.
+  std::string preparar(const Camino& camino) {
+    const std::string carpeta = raiz + "/c" + std::to_string(++carpetas);
+    mkdir(carpeta.c_str(), 0755);
+    camino.preparar(carpeta);
+    return carpeta;
+  }
+  // Saves the new map the way at hand, with call `k` failed (or a signal).
+  bool guardar(const Camino& camino, const std::string& carpeta, std::size_t k, int como, int conSenal = 0) {
+    llamadas.clear();
+    forzadas = camino.forzadas;
+    primeras = camino.primeras;
+    elegida = k;
+    respuesta = como;
+    senal = conSenal;
+    antesDeLlamada = gancho;
+    const std::string nombre = carpeta.empty() ? camino.nombre : carpeta + "/" + camino.nombre;
+    const bool bien = static_cast<bool>(escribirMapa(nombre.c_str(), nuevo));
+    antesDeLlamada = nullptr;
+    return bien;
+  }
+  std::string raiz;
+  int carpetas = 0;
+};
+
+struct stat datosDe(const std::string& camino) {
+  struct stat datos {};
+  stat(camino.c_str(), &datos);
+  return datos;
+}
+
+TEST_F(Caminos, EveryFailingCallOfEveryWayLeavesTheOldMapOrTheNew) {
+  for (const Camino& camino : caminos()) {
+    SCOPED_TRACE(camino.que);
+    const std::string modelo = preparar(camino);
+    ASSERT_TRUE(guardar(camino, modelo, static_cast<std::size_t>(-1), 0));
+    const std::vector<std::string> todas = llamadas;
+    const std::size_t compromiso = ultima(todas, camino.compromiso);
+    ASSERT_LT(compromiso, todas.size()) << camino.compromiso << " never called";
+    // What a save that went well leaves: the new map with the old one's mode
+    // and owner, and no other new name.
+    const struct stat hecho = datosDe(modelo + "/" + camino.mapa);
+    EXPECT_EQ(leer(modelo + "/" + camino.mapa), nuevo);
+    const std::size_t primeraEscrituraDelMapa = ultima(todas, "fallocate");
+    for (std::size_t k = 0; k < todas.size(); ++k) {
+      for (int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k] + " failing with " + std::strerror(error));
+        const std::string carpeta = preparar(camino);
+        const std::set<std::string> nombresAntes = nombresEn(carpeta);
+        const struct stat antes = datosDe(carpeta + "/" + camino.mapa);
+        errno = 0;
+        const bool bien = guardar(camino, carpeta, k, error);
+        EXPECT_EQ(bien, k > compromiso || sinImportancia(todas[k]));
+        const std::string mapa = carpeta + "/" + camino.mapa;
+        std::set<std::string> nombres = nombresEn(carpeta);
+        if (bien) {
+          EXPECT_EQ(leer(mapa), nuevo);
+          const struct stat ahora = datosDe(mapa);
+          EXPECT_EQ(ahora.st_mode, hecho.st_mode);
+          EXPECT_EQ(ahora.st_uid, hecho.st_uid);
+          EXPECT_EQ(ahora.st_gid, hecho.st_gid);
+          nombres.erase(camino.mapa.substr(0, camino.mapa.find('/')));
+        } else {
+          EXPECT_EQ(errno, error);
+          if (!camino.sinCopia || k < primeraEscrituraDelMapa) {
+            EXPECT_EQ(leer(mapa), camino.antes);
+          }
+          if (!camino.antes.empty()) {
+            const struct stat ahora = datosDe(mapa);
+            EXPECT_EQ(ahora.st_mode, antes.st_mode);
+            EXPECT_EQ(ahora.st_uid, antes.st_uid);
+            EXPECT_EQ(ahora.st_gid, antes.st_gid);
+            EXPECT_EQ(ahora.st_ino, antes.st_ino) << "the old file is the one there";
+          } else if (!(todas[k] == "fstat" && todas[k - 1] == "open to create")) {
+            // (The empty file made through a dangling link is removed once
+            // it is known to be that file: a failed fstat leaves it.)
+            EXPECT_EQ(datosDe(mapa).st_ino, 0u) << "a failed new map leaves no file";
+          }
+        }
+        std::set<std::string> esperados = nombresAntes;
+        esperados.erase(camino.mapa.substr(0, camino.mapa.find('/')));
+        nombres.erase(camino.mapa.substr(0, camino.mapa.find('/')));
+        if (todas[k] == "unlink") {  // a backup that could not be removed stays, told by nothing
+          EXPECT_EQ(nombres.size(), esperados.size() + 1);
+        } else {
+          EXPECT_EQ(nombres, esperados) << "a file was left beside the map";
+        }
+      }
+    }
+  }
+}
+
+// A failure while the map is written in place puts the old bytes back from
+// the backup; where putting them back fails too, the backup stays beside the
+// map, holding the old map.
+TEST_F(Caminos, EachCallOfPuttingTheOldMapBackFailedLeavesTheBackup) {
+  const Camino camino = caminos()[6];  // in place, the old map longer than the new
+  const std::string modelo = preparar(camino);
+  ASSERT_TRUE(guardar(camino, modelo, static_cast<std::size_t>(-1), 0));
+  // Cutting the map to length fails once the new bytes are in: a mix.
+  static std::size_t corte;
+  corte = ultima(llamadas, "ftruncate");
+  const std::string carpeta = preparar(camino);
+  EXPECT_FALSE(guardar(camino, carpeta, corte, EIO));
+  EXPECT_EQ(leer(carpeta + "/mapa.txt"), viejoLargo) << "the backup put the old map back";
+  EXPECT_EQ(nombresEn(carpeta), (std::set<std::string>{"mapa.txt", "otro-nombre.txt"}));
+  const std::vector<std::string> conRestauracion = llamadas;
+  for (std::size_t k = corte + 1; k < conRestauracion.size(); ++k) {
+    SCOPED_TRACE("restore call " + std::to_string(k) + ": " + conRestauracion[k]);
+    const std::string otra = preparar(camino);
+    static std::size_t segunda;
+    segunda = k;
+    llamadas.clear();
+    antesDeLlamada = [](const char* llamada) {
+      llamadas.push_back(llamada);
+      return llamadas.size() - 1 == corte || llamadas.size() - 1 == segunda ? EIO : 0;
+    };
+    errno = 0;
+    EXPECT_FALSE(escribirMapa((otra + "/mapa.txt").c_str(), nuevo));
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(errno, EIO) << "the first failure is the one told";
+    std::string copia;
+    for (const std::string& n : nombresEn(otra))
+      if (n.rfind(".quindrel-copia-", 0) == 0) copia = n;
+    ASSERT_NE(copia, "") << "the map may be mixed: its backup must stay";
+    EXPECT_EQ(leer(otra + "/" + copia), viejoLargo);
+  }
+}
+
+// SIGTERM and SIGINT wait for the save, which ends whole, new; SIGKILL at
+// any call leaves the old map or the new, except where writing in place:
+// a mixed map, with the backup beside it holding the old one.
+TEST_F(Caminos, KilledAtEveryCallOfEveryWayNothingIsLost) {
+  int nuevos = 0, viejos = 0, mezclados = 0;
+  for (const Camino& camino : caminos()) {
+    SCOPED_TRACE(camino.que);
+    const std::string modelo = preparar(camino);
+    ASSERT_TRUE(guardar(camino, modelo, static_cast<std::size_t>(-1), 0));
+    const std::size_t total = llamadas.size();
+    for (int senalElegida : {SIGTERM, SIGINT, SIGKILL}) {
+      for (std::size_t k = 0; k < total; ++k) {
+        SCOPED_TRACE(std::string(strsignal(senalElegida)) + " at call " + std::to_string(k));
+        const std::string carpeta = preparar(camino);
+        const std::set<std::string> nombresAntes = nombresEn(carpeta);
+        const pid_t hijo = fork();
+        ASSERT_GE(hijo, 0);
+        if (hijo == 0) {
+          guardar(camino, carpeta, k, 0, senalElegida);
+          _exit(0);
+        }
+        int estado = 0;
+        ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+        EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senalElegida) << "the signal ended the save";
+        const std::string mapa = leer(carpeta + "/" + camino.mapa);
+        std::set<std::string> extra;
+        for (const std::string& n : nombresEn(carpeta))
+          if (!nombresAntes.count(n)) extra.insert(n);
+        extra.erase(camino.mapa.substr(0, camino.mapa.find('/')));
+        if (senalElegida != SIGKILL) {
+          EXPECT_EQ(mapa, nuevo) << "the save ended before the signal acted";
+          EXPECT_EQ(extra, std::set<std::string>{});
+          continue;
+        }
+        ++(mapa == nuevo ? nuevos : mapa == camino.antes ? viejos : mezclados);
+        std::string copia;
+        for (const std::string& n : extra) {
+          EXPECT_EQ(n.rfind(".quindrel-", 0), 0u) << n;
+          if (n.rfind(".quindrel-copia-", 0) == 0) copia = n;
+        }
+        if (mapa != nuevo && mapa != camino.antes) {
+          EXPECT_STREQ(camino.compromiso, "fsync") << "only in place may a map be mixed";
+          if (!camino.sinCopia) {
+            ASSERT_NE(copia, "") << "a mixed map without its backup";
+            EXPECT_EQ(leer(carpeta + "/" + copia), camino.antes);
+          }
+        }
+      }
+    }
+  }
+  std::printf("SIGKILL at every call: %d left the new map, %d the old, %d a mix beside its backup\n",
+              nuevos, viejos, mezclados);
+  EXPECT_GT(viejos, 0);
+  EXPECT_GT(nuevos, 0);
+  EXPECT_GT(mezclados, 0) << "no kill landed between the first write in place and its end";
+}
+
+// A pipe and a file with no name left are written through the descriptor
+// the name opened, without a backup: each failing call is told. A pipe
+// whose buffer is full is waited for.
+TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
+  const std::string tubo = raiz + "/tubo";
+  ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+  const int lector = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(lector, 0);
+  const auto vaciar = [&] {
+    std::string leido(4096, '\0');
+    const ssize_t n = read(lector, leido.data(), leido.size());
+    return n > 0 ? leido.substr(0, n) : std::string();
+  };
+  const std::string borrado = raiz + "/borrado.txt";
+  escribir(borrado, viejoLargo);
+  const int abierto = open(borrado.c_str(), O_RDONLY);
+  ASSERT_GE(abierto, 0);
+  ASSERT_EQ(unlink(borrado.c_str()), 0);
+  // Held open by another process: a name through this process's own
+  // descriptors is written through the descriptor itself.
+  const pid_t duena = fork();
+  ASSERT_GE(duena, 0);
+  if (duena == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string porDescriptor = "/proc/" + std::to_string(duena) + "/fd/" + std::to_string(abierto);
+  const auto contenido = [&] {
+    std::string bytes(4096, '\0');
+    const ssize_t n = pread(abierto, bytes.data(), bytes.size(), 0);
+    return n >= 0 ? bytes.substr(0, n) : std::string();
+  };
+
+  struct Caso {
+    const char* que;
+    std::string nombre;
+    std::function<std::string()> leer;
+    std::map<std::string, int> primeras;
+    std::vector<std::string> llamadasEsperadas;
+  } casos[] = {
+      {"a pipe", tubo, vaciar, {}, {"open", "open to create", "fstat", "fstat", "write", "close"}},
+      {"a full pipe", tubo, vaciar, {{"write", EAGAIN}},
+       {"open", "open to create", "fstat", "fstat", "write", "poll", "write", "close"}},
+      {"a file whose name is gone", porDescriptor, contenido, {},
+       {"open", "open to create", "fstat", "fstat", "fallocate", "write", "ftruncate", "fsync"}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    Camino camino{caso.que, nullptr, caso.nombre, caso.nombre, "", {}, caso.primeras, ""};
+    ASSERT_TRUE(guardar(camino, "", static_cast<std::size_t>(-1), 0));
+    EXPECT_EQ(llamadas, caso.llamadasEsperadas);
+    EXPECT_EQ(caso.leer(), nuevo);
+    const std::vector<std::string> todas = llamadas;
+    for (std::size_t k = 0; k < todas.size(); ++k) {
+      SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
+      errno = 0;
+      EXPECT_FALSE(guardar(camino, "", k, EIO));
+      EXPECT_EQ(errno, EIO);
+      caso.leer();
+    }
+  }
+  close(lector);
+  close(abierto);
+  kill(duena, SIGKILL);
+  waitpid(duena, nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Saves on the file systems a user meets: tmpfs, ext2 (no reserving of
+// room), ext4, and a FUSE mount (bindfs, which stands in for NFS: no
+// unnamed files, no rename flags). On each, a new map, one made through a
+// dangling link, a replaced one and a hard-linked one, killed at every call
+// of the way the save takes there.
+#include "support/archivos.h"
+#include "nucleo/escritura.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+
+int orden(const std::string& linea) { return std::system((linea + " > /dev/null 2>&1").c_str()); }
+
+struct Sistema {
+  const char* nombre;
+  // Mounts a file system of this kind at `punto`, using `carpeta` for what
+  // it needs; empty on success, else what is missing.
+  std::function<std::string(const std::string& carpeta, const std::string& punto)> montar;
+};
+
+void PrintTo(const Sistema& sistema, std::ostream* salida) { *salida << sistema.nombre; }
+
+std::string imagen(const char* mkfs, const std::string& carpeta, const std::string& punto) {
+  const std::string archivo = carpeta + "/imagen";
+  if (orden("truncate -s 64M " + archivo) != 0 || orden(std::string(mkfs) + " -q -F " + archivo) != 0)
+    return std::string(mkfs) + " failed";
+  return orden("mount -o loop " + archivo + " " + punto) == 0 ? "" : "no loop device could be mounted";
+}
+
+const Sistema sistemas[] = {
+    {"tmpfs",
+     [](const std::string&, const std::string& punto) {
+       return mount("quindrel", punto.c_str(), "tmpfs", 0, "size=64m") == 0 ? "" : "tmpfs cannot be mounted here";
+     }},
+    {"ext2", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext2", c, p); }},
+    {"ext4", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext4", c, p); }},
+    {"FUSE (bindfs)",
+     [](const std::string& carpeta, const std::string& punto) {
+       const std::string real = carpeta + "/real";
+       std::filesystem::create_directory(real);
+       if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("no /dev/fuse");
+       return orden("bindfs " + real + " " + punto) == 0 ? std::string() : std::string("bindfs cannot mount");
+     }},
+};
+
+class Sistemas : public ::testing::TestWithParam<Sistema> {
+ protected:
+  void SetUp() override {
+    char plantilla[] = "/tmp/quindrel-sistemas-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    carpeta = plantilla;
+    punto = carpeta + "/montado";
+    std::filesystem::create_directory(punto);
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    const std::string falta = GetParam().montar(carpeta, punto);
+    if (!falta.empty()) GTEST_SKIP() << GetParam().nombre << ": " << falta;
+    montado = true;
+  }
+  void TearDown() override {
+    if (montado && umount2(punto.c_str(), MNT_DETACH) != 0) orden("fusermount -u " + punto);
+    std::error_code ignorado;
+    std::filesystem::remove_all(carpeta, ignorado);
+  }
+  std::string carpeta, punto;
+  bool montado = false;
+};
+
+std::size_t llamadas;
+std::size_t matarEn;
+
+TEST_P(Sistemas, KilledAtEveryCallTheMapIsOldOrNewAndNothingIsLeftButWhatTheWriterSays) {
+  const std::string mapa = punto + "/nivel.txt", otro = punto + "/otro.txt";
+  const std::string viejo = "2\n111111\n222222\n";
+  std::string nuevo = "100000\n";
+  for (int i = 0; i < 100000; ++i) nuevo += "987654\n";
+  for (const char* forma : {"new", "dangling-link", "replaced", "hard-linked"}) {
+    SCOPED_TRACE(forma);
+    const bool nuevoMapa = std::strcmp(forma, "new") == 0 || std::strcmp(forma, "dangling-link") == 0;
+    const std::string nombre = std::strcmp(forma, "dangling-link") == 0 ? punto + "/enlace.txt" : mapa;
+    const auto preparar = [&] {
+      for (const std::string& n : nombresEn(punto)) std::remove((punto + "/" + n).c_str());
+      if (std::strcmp(forma, "dangling-link") == 0) {
+        ASSERT_EQ(symlink("nivel.txt", nombre.c_str()), 0);
+      }
+      if (nuevoMapa) return;
+      escribir(mapa, viejo);
+      if (std::strcmp(forma, "hard-linked") == 0) {
+        ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+      }
+    };
+    // The calls of a whole save, writes cut short so that kills land
+    // mid-file too.
+    preparar();
+    llamadas = 0;
+    antesDeLlamada = [](const char* llamada) {
+      ++llamadas;
+      return std::strcmp(llamada, "write") == 0 ? escrituraCorta : 0;
+    };
+    ASSERT_TRUE(escribirMapa(nombre.c_str(), nuevo)) << std::strerror(errno);
+    antesDeLlamada = nullptr;
+    ASSERT_EQ(leer(mapa), nuevo);
+    const std::size_t total = llamadas;
+    int antes = 0, despues = 0, mezclas = 0, dejados = 0;
+    for (std::size_t k = 0; k <= total; ++k) {
+      preparar();
+      const pid_t hijo = fork();
+      ASSERT_GE(hijo, 0);
+      if (hijo == 0) {
+        matarEn = k;
+        llamadas = 0;
+        antesDeLlamada = [](const char* llamada) {
+          if (llamadas++ == matarEn) raise(SIGKILL);
+          return std::strcmp(llamada, "write") == 0 ? escrituraCorta : 0;
+        };
+        escribirMapa(nombre.c_str(), nuevo);
+        _exit(0);
+      }
+      waitpid(hijo, nullptr, 0);
+      const std::string queda = leer(mapa);
+      const bool esViejo = nuevoMapa ? !std::filesystem::exists(mapa) : queda == viejo;
+      const bool esNuevo = queda == nuevo;
+      (esViejo ? antes : esNuevo ? despues : mezclas) += 1;
+      std::set<std::string> otros = nombresEn(punto);
+      otros.erase("nivel.txt");
+      otros.erase("otro.txt");
+      otros.erase("enlace.txt");
+      dejados += !otros.empty();
+      SCOPED_TRACE("killed at call " + std::to_string(k));
+      if (std::strcmp(forma, "hard-linked") == 0) {
+        // In place: a kill mid-write leaves a mixed map, and the backup
+        // beside it holding the old one.
+        if (!esViejo && !esNuevo) {
+          ASSERT_EQ(otros.size(), 1u);
+          EXPECT_EQ(leer(punto + "/" + *otros.begin()), viejo);
+        }
+      } else {
+        EXPECT_TRUE(esViejo || esNuevo) << "a mix of " << queda.size() << " bytes";
+        for (const std::string& n : otros) EXPECT_EQ(n.rfind(".quindrel-guardando-", 0), 0u) << n;
+      }
+    }
+    std::printf("%s, %s map: %zu kills: %d old, %d new, %d mixed, %d left other names\n", GetParam().nombre, forma,
+                total + 1, antes, despues, mezclas, dejados);
+  }
+}
+
+// In an append-only folder no name can be removed again: a save there
+// makes none, and three saves leave the map alone in the folder.
+TEST_P(Sistemas, AnAppendOnlyFolderGetsNoNewNames) {
+  const std::string cerrada = punto + "/cerrada", mapa = cerrada + "/nivel.txt";
+  std::filesystem::create_directory(cerrada);
+  escribir(mapa, "1\n111111\n");
+  if (orden("chattr +a " + cerrada) != 0) GTEST_SKIP() << GetParam().nombre << ": no append-only folders";
+  for (const std::string nuevo : {"1\n222222\n", "2\n333333\n333333\n", "0\n"}) {
+    EXPECT_TRUE(escribirMapa(mapa.c_str(), nuevo)) << std::strerror(errno);
+    EXPECT_EQ(leer(mapa), nuevo);
+  }
+  EXPECT_EQ(nombresEn(cerrada), std::set<std::string>{"nivel.txt"});
+  orden("chattr -a " + cerrada);
+}
+
+// The inode flags a user set on a map (chattr +d +A) come through a save.
+TEST_P(Sistemas, InodeFlagsAreKept) {
+  const std::string mapa = punto + "/nivel.txt";
+  escribir(mapa, "1\n111111\n");
+  if (orden("chattr +dA " + mapa) != 0) GTEST_SKIP() << GetParam().nombre << ": no inode flags";
+  const auto banderas = [&] {
+    int valor = 0;
+    const int fd = open(mapa.c_str(), O_RDONLY);
+    ioctl(fd, FS_IOC_GETFLAGS, &valor);
+    close(fd);
+    return valor & (FS_NODUMP_FL | FS_NOATIME_FL);
+  };
+  ASSERT_EQ(banderas(), FS_NODUMP_FL | FS_NOATIME_FL);
+  EXPECT_TRUE(escribirMapa(mapa.c_str(), "1\n222222\n"));
+  EXPECT_EQ(leer(mapa), "1\n222222\n");
+  EXPECT_EQ(banderas(), FS_NODUMP_FL | FS_NOATIME_FL);
+  for (const std::string& n : nombresEn(punto)) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas),
+                         [](const ::testing::TestParamInfo<Sistema>& info) {
+                           std::string nombre;
+                           for (const char* c = info.param.nombre; *c && *c != ' '; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) nombre += *c;
+                           return nombre;
+                         });
+
+}  // namespace
