@@ -1,52 +1,85 @@
 # Set-up, build and tests in one place: every target installs what is missing.
-BUILD      ?= build
-BUILD_ASAN ?= build-asan
-BUILD_FUZZ ?= build-fuzz
-PREFIX     ?= /usr/local
-FUZZ_SECONDS ?= 600
-JOBS       ?= $(shell nproc)
-SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Three build folders, each configured one way only, so that none flips
+# another's cache: the editor alone (make run), what ships (make install,
+# make package), and everything (make test, make bench).
+BUILD         ?= build
+BUILD_EDITOR  ?= build-editor
+BUILD_SHIP    ?= build-ship
+BUILD_ASAN    ?= build-asan
+BUILD_FUZZ    ?= build-fuzz
+PREFIX        ?= /usr/local
+FUZZ_SECONDS  ?= 600
+JOBS          ?= $(shell nproc)
+SUDO          := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Debian packages. Building and running the editor needs only the compiler,
 # CMake and FLTK (whose CMake files name fluid, so CMake fails without it).
 RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
-# The tests, benchmarks, fuzzer, install and package checks need besides:
-# the test and benchmark libraries; the private X server, X libraries and
-# clipboard tool the tests drive the editor with, and fontconfig, to make
-# the system's font cache whole (without it, every start of the editor scans
-# the fonts itself, which under the sanitizers takes seconds); clang with its
-# runtime for the fuzzer; what installing and packaging use (libpng for the icons, the
-# desktop's validators, man, CPack's helpers and lintian); and the ACL and
-# attribute tools the save tests judge with; the map command's libraries
-# (arguments, XML, JSON, zlib, zstd, libpng) and Tiled, whose own tools
-# judge the maps it exports and imports; and what makes the file systems
-# the saves are tried on (ext2 and ext4 images, loop mounts, a FUSE mount).
-PACKAGES := $(RUN_PACKAGES) libgtest-dev libbenchmark-dev \
-            libcli11-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev tiled \
+# What ships adds the map command's libraries (arguments, XML, JSON, zlib,
+# zstd, libpng, libpng also drawing the icons), gzip for the manual pages,
+# and what makes and checks the Debian package.
+SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev \
+                 libpng-dev gzip dpkg-dev file lintian
+# The tests, benchmarks and fuzzer need besides: the test and benchmark
+# libraries; the private X server, X libraries and clipboard tool the tests
+# drive the editor with, and fontconfig, to make the system's font cache
+# whole (without it, every start of the editor scans the fonts itself,
+# which under the sanitizers takes seconds); clang with its runtime for the
+# fuzzer; the desktop's validators and man, which check what is installed;
+# the ACL and attribute tools the save tests judge with; Tiled, whose own
+# tools judge the maps the command exports and imports; and what makes the
+# file systems the saves are tried on (ext2 and ext4 images, loop mounts, a
+# FUSE mount).
+PACKAGES := $(SHIP_PACKAGES) libgtest-dev libbenchmark-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
-            libpng-dev desktop-file-utils appstream man-db groff-base file dpkg-dev \
-            lintian gzip acl attr e2fsprogs mount bindfs
+            desktop-file-utils appstream man-db groff-base \
+            acl attr e2fsprogs mount bindfs
 
-.PHONY: all deps deps-run build build-editor run test uninstall test-plain test-asan test-fuzz fuzz bench install package \
-        package-test screenshot map-picture clean
+# $(call instalar,PACKAGES): installs those of the Debian packages that are
+# missing.
+define instalar
+@missing=$$(for p in $(1); do \
+    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
+  done); \
+if [ -n "$$missing" ]; then \
+  echo "Installing:" $$missing; \
+  $(SUDO) apt-get update && \
+  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing && \
+  if command -v fc-cache > /dev/null; then $(SUDO) fc-cache -s; fi; \
+fi
+endef
+
+# $(call fuzzear,SECONDS): builds the fuzzers and runs each that long.
+# libFuzzer writes what it finds to the scratch corpus in the build folder;
+# the seed corpora in fuzz/corpus (map files), fuzz/tiled and the import
+# tests' fixtures (Tiled maps) stay as they are. A crash input it finds
+# belongs in the seed corpus as a regression case.
+define fuzzear
+cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++
+cmake --build $(BUILD_FUZZ) -j $(JOBS)
+mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled
+./$(BUILD_FUZZ)/lineas_fuzz -max_total_time=$(1) -print_final_stats=1 \
+  -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus fuzz/corpus
+./$(BUILD_FUZZ)/tiled_fuzz -max_total_time=$(1) -print_final_stats=1 -rss_limit_mb=1024 \
+  -artifact_prefix=$(BUILD_FUZZ)/tiled- $(BUILD_FUZZ)/corpus-tiled fuzz/tiled tests/comando/fixtures
+endef
+
+.PHONY: all deps deps-ship deps-run build build-editor build-ship run test uninstall test-plain test-asan \
+        test-fuzz fuzz bench install package package-test screenshot map-picture clean
 
 all: build
 
-deps:
-	@$(MAKE) --no-print-directory deps-run RUN_PACKAGES="$(PACKAGES)"
-
 deps-run:
-	@missing=$$(for p in $(RUN_PACKAGES); do \
-	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
-	  done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing && \
-	  if command -v fc-cache > /dev/null; then $(SUDO) fc-cache -s; fi; \
-	fi
+	$(call instalar,$(RUN_PACKAGES))
 
+deps-ship:
+	$(call instalar,$(SHIP_PACKAGES))
+
+deps:
+	$(call instalar,$(PACKAGES))
+
+# Everything: the editor, the map command, the tests and the benchmarks.
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUINDREL_TESTS=ON -DQUINDREL_BENCH=ON -DQUINDREL_INSTALABLES=ON -DQUINDREL_MAPA=ON
@@ -54,12 +87,18 @@ build: deps
 
 # The editor alone: no map command, tests, benchmarks, icons or manual pages.
 build-editor: deps-run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(BUILD_EDITOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF -DQUINDREL_INSTALABLES=OFF -DQUINDREL_MAPA=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target quindrel-map-generator
+	cmake --build $(BUILD_EDITOR) -j $(JOBS) --target quindrel-map-generator
+
+# What ships: the editor, the map command, the icons and the manual pages.
+build-ship: deps-ship
+	cmake -S . -B $(BUILD_SHIP) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF -DQUINDREL_INSTALABLES=ON -DQUINDREL_MAPA=ON
+	cmake --build $(BUILD_SHIP) -j $(JOBS)
 
 run: build-editor
-	./$(BUILD)/quindrel-map-generator
+	./$(BUILD_EDITOR)/quindrel-map-generator
 
 # The tests run twice: as shipped, and under AddressSanitizer and UBSan;
 # then the map-file reader and writer, and the map command's reading of
@@ -74,21 +113,11 @@ test-asan: deps
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer writes what it finds to the scratch corpus in the build folder;
-# the seed corpora in fuzz/corpus (map files), fuzz/tiled and the import
-# tests' fixtures (Tiled maps) stay as they are. A crash input it finds belongs in the seed corpus as a
-# regression case. Each fuzzer runs FUZZ_SECONDS.
 fuzz: deps
-	cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled
-	./$(BUILD_FUZZ)/lineas_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	  -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus fuzz/corpus
-	./$(BUILD_FUZZ)/tiled_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -rss_limit_mb=1024 \
-	  -artifact_prefix=$(BUILD_FUZZ)/tiled- $(BUILD_FUZZ)/corpus-tiled fuzz/tiled tests/mapa/fixtures
+	$(call fuzzear,$(FUZZ_SECONDS))
 
-test-fuzz:
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
+test-fuzz: deps
+	$(call fuzzear,60)
 
 bench: build
 	./$(BUILD)/bench/map_bench
@@ -96,8 +125,8 @@ bench: build
 # DESTDIR, when given, is put before every installed path. What was
 # installed is kept in .instalado, so that uninstall (with the same PREFIX
 # and DESTDIR) removes exactly that, also after make clean.
-install: build
-	DESTDIR=$(DESTDIR) scripts/instalar.sh $(BUILD) $(PREFIX)
+install: build-ship
+	DESTDIR=$(DESTDIR) scripts/instalar.sh $(BUILD_SHIP) $(PREFIX)
 
 uninstall:
 	DESTDIR=$(DESTDIR) scripts/desinstalar.sh $(PREFIX)
@@ -108,17 +137,17 @@ SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
   date -d "$$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n1)" +%s)
 export SOURCE_DATE_EPOCH
 
-package: build
-	cd $(BUILD) && cpack -G DEB
-	lintian $(BUILD)/quindrel-map-generator_*.deb
+package: build-ship
+	cd $(BUILD_SHIP) && cpack -G DEB
+	lintian $(BUILD_SHIP)/quindrel-map-generator_*.deb
 
 # Needs Debian's archive: not part of make test.
 package-test: package
-	@$(MAKE) --no-print-directory deps PACKAGES="debootstrap x11-utils"
-	scripts/package-test.sh $(BUILD)/quindrel-map-generator_*.deb
+	$(call instalar,debootstrap x11-utils)
+	scripts/package-test.sh $(BUILD_SHIP)/quindrel-map-generator_*.deb
 
 screenshot: build
-	@$(MAKE) --no-print-directory deps PACKAGES="x11-utils imagemagick"
+	$(call instalar,x11-utils imagemagick)
 	scripts/screenshot.sh $(BUILD)/quindrel-map-generator docs/editor.png
 
 # The README's picture of the long example circuit, drawn by the map command.
@@ -126,4 +155,4 @@ map-picture: build
 	./$(BUILD)/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo.png
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_EDITOR) $(BUILD_SHIP) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -512,7 +512,6 @@ bool escribirSinProc(const char* nombre, const Productor& producir) {
     if (fd < 0) return false;
     if (!S_ISREG(datos.st_mode)) {
       const bool bien = escribirEspecial(fd, conSenales(producir));
-      const Etapa etapa(Paso::cerrar);
       return fd.cerrarComprobando() && bien;
     }
   }
@@ -534,10 +533,7 @@ bool escribirSinProc(const char* nombre, const Productor& producir) {
   bien = bien && volcar(nuevo);
   if (bien) bien = existe ? ponerEnSuLugar(carpeta, temporal, ultimo, datos) == Salida::hecho
                           : nombrarSiLibre(carpeta, temporal, ultimo, nuevo);
-  {
-    const Etapa etapa(Paso::cerrar);
-    if (!nuevo.cerrarComprobando()) bien = false;
-  }
+  if (!nuevo.cerrarComprobando()) bien = false;
   borrar(carpeta, temporal);
   if (bien) sincronizarCarpeta(carpeta);
   return bien;
@@ -610,7 +606,6 @@ bool escribir(const char* nombre, const Productor& producir) {
   // A regular file's bytes are flushed by now; a device's or a pipe's
   // last error may come only with the close.
   if (S_ISREG(datos.st_mode)) return bien;
-  const Etapa etapa(Paso::cerrar);
   return fd.cerrarComprobando() && bien;
 }
 

@@ -31,6 +31,7 @@ void Descriptor::cerrar() {
 }
 
 bool Descriptor::cerrarComprobando() {
+  const Etapa etapa(Paso::cerrar);
   const int abierto = fd;
   fd = -1;
   return llamar("close", [&] { return ::close(abierto); }) == 0;

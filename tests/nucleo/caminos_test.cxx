@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -161,10 +163,11 @@ class Caminos : public ::testing::Test {
     senal = conSenal;
     antesDeLlamada = gancho;
     const std::string nombre = carpeta.empty() ? camino.nombre : carpeta + "/" + camino.nombre;
-    const bool bien = static_cast<bool>(escribirMapa(nombre.c_str(), nuevo));
+    resultado = escribirMapa(nombre.c_str(), nuevo);
     antesDeLlamada = nullptr;
-    return bien;
+    return static_cast<bool>(resultado);
   }
+  Resultado resultado;
   std::string raiz;
   int carpetas = 0;
 };
@@ -173,6 +176,92 @@ struct stat datosDe(const std::string& camino) {
   struct stat datos {};
   stat(camino.c_str(), &datos);
   return datos;
+}
+
+// A failed save says which step it failed at, whichever way it went, and
+// with the error of the call that failed.
+TEST_F(Caminos, AFailedSaveNamesTheStepItFailedAt) {
+  const std::vector<Camino> todos = caminos();
+  const auto manera = [&](const char* que) {
+    return *std::find_if(todos.begin(), todos.end(), [&](const Camino& c) { return std::string(c.que) == que; });
+  };
+  struct Caso {
+    const char* manera;
+    const char* llamada;
+    int error;
+    Paso paso;
+  } casos[] = {
+      {"a new map", "open folder", EACCES, Paso::abrir},
+      {"a new map", "open unnamed", EIO, Paso::crear},
+      {"a new map", "write", ENOSPC, Paso::escribir},
+      {"a new map", "fsync", EIO, Paso::volcar},
+      {"a new map", "linkat", EEXIST, Paso::renombrar},
+      {"a new map", "close", EIO, Paso::cerrar},
+      {"a new map where files cannot be unnamed", "rename", EIO, Paso::renombrar},
+      {"a replacement", "open", EACCES, Paso::abrir},
+      {"a replacement", "open unnamed", EIO, Paso::crear},
+      {"a replacement", "write", ENOSPC, Paso::escribir},
+      {"a replacement", "fchown", EIO, Paso::atributos},
+      {"a replacement", "fsync", EIO, Paso::volcar},
+      {"a replacement", "linkat", EIO, Paso::renombrar},
+      {"a replacement", "rename", EIO, Paso::renombrar},
+      {"in place: a second hard link", "open to read", EIO, Paso::copia},
+      {"in place: a second hard link", "open unnamed", ENOSPC, Paso::copia},
+      {"in place: a second hard link", "fallocate", ENOSPC, Paso::escribir},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.manera) + ", " + caso.llamada);
+    Camino camino = manera(caso.manera);
+    camino.primeras[caso.llamada] = caso.error;
+    const std::string carpeta = preparar(camino);
+    EXPECT_FALSE(guardar(camino, carpeta, static_cast<std::size_t>(-1), 0));
+    EXPECT_EQ(resultado.error, caso.error);
+    EXPECT_EQ(errno, caso.error);
+    EXPECT_EQ(static_cast<int>(resultado.paso), static_cast<int>(caso.paso));
+  }
+}
+
+// An error the maker of the bytes throws midway crosses the writer: every
+// way leaves the folder as it was, and the signal mask and handlers too.
+TEST_F(Caminos, AnErrorThrownWhileTheMapIsMadeLeavesEverythingAsItWas) {
+  struct Error {};
+  esperaDeSenales = Espera::soloAlConfirmar;
+  for (const Camino& camino : caminos()) {
+    SCOPED_TRACE(camino.que);
+    const std::string carpeta = preparar(camino);
+    const std::set<std::string> antes = nombresEn(carpeta);
+    sigset_t mascara, despues;
+    sigemptyset(&mascara);
+    sigaddset(&mascara, SIGUSR1);
+    sigprocmask(SIG_SETMASK, &mascara, nullptr);
+    forzadas = camino.forzadas;
+    primeras = camino.primeras;
+    elegida = static_cast<std::size_t>(-1);
+    antesDeLlamada = gancho;
+    const std::string nombre = carpeta + "/" + camino.nombre;
+    EXPECT_THROW(escribirMapa(nombre.c_str(),
+                              [](const Entrega& entregar) -> bool {
+                                entregar("3\n333333\n");
+                                throw Error{};
+                              }),
+                 Error);
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(nombresEn(carpeta), antes);
+    EXPECT_EQ(leer(carpeta + "/" + camino.mapa), camino.antes);
+    sigprocmask(SIG_SETMASK, nullptr, &despues);
+    for (int senal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1}) {
+      EXPECT_EQ(sigismember(&despues, senal), senal == SIGUSR1) << senal;
+      struct sigaction accion {};
+      sigaction(senal, nullptr, &accion);
+      if (senal != SIGUSR1) {
+        EXPECT_EQ(accion.sa_handler, SIG_DFL) << senal;
+      }
+    }
+  }
+  esperaDeSenales = Espera::todoElGuardado;
+  sigset_t nada;
+  sigemptyset(&nada);
+  sigprocmask(SIG_SETMASK, &nada, nullptr);
 }
 
 TEST_F(Caminos, EveryFailingCallOfEveryWayLeavesTheOldMapOrTheNew) {
