@@ -14,10 +14,10 @@ namespace {
 // After a call that failed to give the new file what the old one carried:
 // a refusal (this process may not, the file system cannot) leaves writing
 // in place; a failure of the disk fails the save.
-Salida trasNegativa() {
+Rumbo trasNegativa() {
   const bool negada = errno == EPERM || errno == EACCES || errno == ENOTSUP || errno == EOPNOTSUPP ||
                       errno == ENOSYS || errno == ERANGE || errno == E2BIG || errno == EINVAL;
-  return negada ? Salida::enSuSitio : Salida::fallido;
+  return negada ? Rumbo::enSuSitio : Rumbo::fallido;
 }
 
 // The extended attributes a copy of a file should carry: the access ACL
@@ -63,21 +63,21 @@ constexpr int banderasDelUsuario = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | F
 
 // Gives the new file the old one's flags. A file system without flags
 // (ENOTTY) has none to give.
-Salida copiarBanderas(int viejo, int nuevo) {
+Rumbo copiarBanderas(int viejo, int nuevo) {
   int antes = 0, despues = 0;
-  if (::ioctl(viejo, FS_IOC_GETFLAGS, &antes) != 0) return Salida::hecho;
-  if (::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0) return (antes & banderasDelUsuario) ? Salida::enSuSitio : Salida::hecho;
-  if ((antes & banderasDelUsuario) == (despues & banderasDelUsuario)) return Salida::hecho;
+  if (::ioctl(viejo, FS_IOC_GETFLAGS, &antes) != 0) return Rumbo::hecho;
+  if (::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0) return (antes & banderasDelUsuario) ? Rumbo::enSuSitio : Rumbo::hecho;
+  if ((antes & banderasDelUsuario) == (despues & banderasDelUsuario)) return Rumbo::hecho;
   int puestas = (despues & ~banderasDelUsuario) | (antes & banderasDelUsuario);
   if (::ioctl(nuevo, FS_IOC_SETFLAGS, &puestas) != 0 || ::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0 ||
       (despues & banderasDelUsuario) != (antes & banderasDelUsuario))
-    return Salida::enSuSitio;
-  return Salida::hecho;
+    return Rumbo::enSuSitio;
+  return Rumbo::hecho;
 }
 
 }  // namespace
 
-Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
+Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
   const Etapa etapa(Paso::atributos);
   if (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) != 0) return trasNegativa();
   // The mode first: setting an ACL sets the mode bits it covers.
@@ -95,12 +95,12 @@ Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
     if (llamar("fsetxattr", [&] { return ::fsetxattr(nuevo, nombre.c_str(), valor.data(), valor.size(), 0); }) != 0)
       return trasNegativa();
     if (!leerAtributo(nuevo, nombre, devuelto)) return trasNegativa();
-    if (devuelto != valor) return Salida::enSuSitio;
+    if (devuelto != valor) return Rumbo::enSuSitio;
   }
   struct stat ahora {};
-  if (llamar("fstat", [&] { return ::fstat(nuevo, &ahora); }) != 0) return Salida::fallido;
+  if (llamar("fstat", [&] { return ::fstat(nuevo, &ahora); }) != 0) return Rumbo::fallido;
   const bool iguales = ahora.st_uid == datos.st_uid && ahora.st_gid == datos.st_gid &&
                        (ahora.st_mode & 07777) == (datos.st_mode & 07777);
-  return iguales ? copiarBanderas(viejo, nuevo) : Salida::enSuSitio;
+  return iguales ? copiarBanderas(viejo, nuevo) : Rumbo::enSuSitio;
 }
 

@@ -8,6 +8,6 @@
 // Gives the new file what the old one carried: owner and group, mode, ACL,
 // extended attributes and inode flags, then reads them back. `enSuSitio` where one of
 // them cannot be given, so that only writing in place keeps them.
-Salida copiarAtributos(int viejo, const struct stat& datos, int nuevo);
+Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo);
 
 #endif

@@ -153,32 +153,32 @@ bool sobrescribir(int fd, std::string_view bytes) {
 
 // Copies the file open at `fd` to a new file in its folder, flushed and
 // named, whose name goes to `nombre` (without `conNombre`, none is made);
-// its bytes go to `viejos`, and `leidos` says they were read. Salida::fallido for a
-// backup that cannot be made (no room: errno says it); Salida::hecho with an empty
+// its bytes go to `viejos`, and `leidos` says they were read. Rumbo::fallido for a
+// backup that cannot be made (no room: errno says it); Rumbo::hecho with an empty
 // name where the folder takes no new file or the file cannot be read, so
 // that none can be made.
-Salida hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, std::string& nombre,
+Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, std::string& nombre,
                   std::string& viejos, bool& leidos) {
   const Etapa etapa(Paso::copia);
   leidos = false;
   {
     const Descriptor lector(
         llamar("open to read", [&] { return ::open(caminoDe(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); }));
-    if (lector < 0) return errno == EACCES || errno == EPERM ? Salida::hecho : Salida::fallido;
+    if (lector < 0) return errno == EACCES || errno == EPERM ? Rumbo::hecho : Rumbo::fallido;
     viejos.clear();
     char bloque[1 << 16];
     for (;;) {
       const ssize_t n = llamar("read", [&] { return ::read(lector, bloque, sizeof bloque); });
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Salida::fallido;
+      if (n < 0) return Rumbo::fallido;
       if (n == 0) break;
       viejos.append(bloque, static_cast<std::size_t>(n));
     }
   }
   leidos = true;
-  if (!conNombre) return Salida::hecho;
+  if (!conNombre) return Rumbo::hecho;
   const int copia = crearArchivo(carpeta, 0600, ".quindrel-copia-", nombre);
-  if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Salida::hecho : Salida::fallido;
+  if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::hecho : Rumbo::fallido;
   // The backup is the old map's, so only who could read the map may read
   // it: the map's owner and group where the saver may give them (a member
   // may give its group), else a group that gets no more than the others.
@@ -196,9 +196,9 @@ Salida hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre,
                     nombrarTemporal(copia, carpeta, ".quindrel-copia-", nombre);
   if (!bien) borrar(carpeta, nombre);
   soltar(copia);
-  if (!bien) return Salida::fallido;
+  if (!bien) return Rumbo::fallido;
   sincronizarCarpeta(carpeta);
-  return Salida::hecho;
+  return Rumbo::hecho;
 }
 
 // In place, with a backup of the old bytes beside the file where one can be
@@ -210,7 +210,7 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCo
   if (!reunir(conSenales(producir), bytes)) return false;
   std::string copia, viejos;
   bool leidos = false;
-  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia, viejos, leidos) == Salida::fallido) return false;
+  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia, viejos, leidos) == Rumbo::fallido) return false;
   if (sobrescribir(fd, bytes)) {
     borrar(carpeta, copia);
     return true;
@@ -280,16 +280,16 @@ int descriptorDelNombre(const char* nombre) {
 // the map being in place. Where exchanges are refused, a plain rename. A
 // SIGKILL after the exchange leaves the old map under the temporary name;
 // one between the two exchanges, the other file.
-Salida ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nombre, const struct stat& datos) {
+Rumbo ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nombre, const struct stat& datos) {
   const Etapa etapa(Paso::renombrar);
-  const auto refusada = [](int error) { return error == EPERM || error == EBUSY || error == EXDEV ? Salida::enSuSitio : Salida::fallido; };
+  const auto refusada = [](int error) { return error == EPERM || error == EBUSY || error == EXDEV ? Rumbo::enSuSitio : Rumbo::fallido; };
   if (llamar("rename", [&] {
         return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
       }) != 0) {
     if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return refusada(errno);
     if (::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()) != 0) return fallar(errno), refusada(errno);
     temporal.clear();
-    return Salida::hecho;
+    return Rumbo::hecho;
   }
   struct stat fuera {};
   const bool visto = ::fstatat(carpeta, temporal.c_str(), &fuera, AT_SYMLINK_NOFOLLOW) == 0;
@@ -297,34 +297,34 @@ Salida ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nom
     fallar(visto ? ESTALE : errno);
     const ConservarError conservar;
     ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
-    return Salida::fallido;
+    return Rumbo::fallido;
   }
   ::unlinkat(carpeta, temporal.c_str(), 0);
   temporal.clear();
-  return Salida::hecho;
+  return Rumbo::hecho;
 }
 
 // The new map made unnamed beside the old one, then put in its place.
-Salida reemplazar(int fd, const struct stat& datos, int carpeta, const std::string& nombre, const Productor& producir) {
+Rumbo reemplazar(int fd, const struct stat& datos, int carpeta, const std::string& nombre, const Productor& producir) {
   std::string temporal;
   Descriptor nuevo(crear(carpeta, 0600, temporal));
-  if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Salida::enSuSitio : Salida::fallido;
-  Salida salida =
-      escribirNuevoArchivo(nuevo, carpeta, temporal, producir) ? copiarAtributos(fd, datos, nuevo) : Salida::fallido;
-  if (salida == Salida::hecho && (!volcar(nuevo) || !nombrar(nuevo, carpeta, temporal)))
-    salida = Salida::fallido;
-  if (salida != Salida::hecho) {
+  if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::enSuSitio : Rumbo::fallido;
+  Rumbo rumbo =
+      escribirNuevoArchivo(nuevo, carpeta, temporal, producir) ? copiarAtributos(fd, datos, nuevo) : Rumbo::fallido;
+  if (rumbo == Rumbo::hecho && (!volcar(nuevo) || !nombrar(nuevo, carpeta, temporal)))
+    rumbo = Rumbo::fallido;
+  if (rumbo != Rumbo::hecho) {
     nuevo.cerrar();
   } else if (!nuevo.cerrarComprobando()) {
-    salida = Salida::fallido;
+    rumbo = Rumbo::fallido;
   }
-  if (salida == Salida::hecho) salida = ponerEnSuLugar(carpeta, temporal, nombre, datos);
-  if (salida != Salida::hecho) {
+  if (rumbo == Rumbo::hecho) rumbo = ponerEnSuLugar(carpeta, temporal, nombre, datos);
+  if (rumbo != Rumbo::hecho) {
     borrar(carpeta, temporal);
-    return salida;
+    return rumbo;
   }
   sincronizarCarpeta(carpeta);
-  return Salida::hecho;
+  return Rumbo::hecho;
 }
 
 // Gives the new file `fd`, named `temporal`, the name `nombre` only if that
@@ -415,10 +415,10 @@ bool escribirAbierto(int fd, const struct stat& datos, const char* dado, const P
   if (carpeta < 0) return false;
   // Where no name could be removed again, none is made.
   const bool permanentes = nombresPermanentes(carpeta);
-  const Salida salida =
-      datos.st_nlink > 1 || permanentes ? Salida::enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
-  if (salida == Salida::enSuSitio) return escribirEnSuSitio(fd, datos, carpeta, !permanentes, producir);
-  return salida == Salida::hecho;
+  const Rumbo rumbo =
+      datos.st_nlink > 1 || permanentes ? Rumbo::enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
+  if (rumbo == Rumbo::enSuSitio) return escribirEnSuSitio(fd, datos, carpeta, !permanentes, producir);
+  return rumbo == Rumbo::hecho;
 }
 
 // Where a dangling link leads: each link followed from its own folder, as
@@ -531,7 +531,7 @@ bool escribirSinProc(const char* nombre, const Productor& producir) {
            (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) == 0 || errno == EPERM);
   }
   bien = bien && volcar(nuevo);
-  if (bien) bien = existe ? ponerEnSuLugar(carpeta, temporal, ultimo, datos) == Salida::hecho
+  if (bien) bien = existe ? ponerEnSuLugar(carpeta, temporal, ultimo, datos) == Rumbo::hecho
                           : nombrarSiLibre(carpeta, temporal, ultimo, nuevo);
   if (!nuevo.cerrarComprobando()) bien = false;
   borrar(carpeta, temporal);

@@ -73,8 +73,8 @@ struct Descriptor {
   bool cerrarComprobando();
 };
 
-// Where to go on with a save the way at hand cannot make.
-enum class Salida { hecho, fallido, enSuSitio };
+// Where a save goes on when the way at hand cannot make it.
+enum class Rumbo { hecho, fallido, enSuSitio };
 
 // Closes a descriptor the save no longer needs, keeping errno.
 void soltar(int fd);
