@@ -57,9 +57,12 @@ struct Digitos {
   const MapaLeido& mapa;
   std::map<std::uint32_t, char> vistos;
 
-  char de(std::uint32_t gid, const std::string& donde) {
+  // `lugar` names the cell, for an error only: a map has millions of cells.
+  template <class Lugar>
+  char de(std::uint32_t gid, const Lugar& lugar) {
     const auto visto = vistos.find(gid);
     if (visto != vistos.end()) return visto->second;
+    const std::string donde = lugar();
     const ConjuntoLeido* conjunto = nullptr;
     for (const ConjuntoLeido& c : mapa.conjuntos) {
       if (c.primerGid <= gid && (!conjunto || c.primerGid > conjunto->primerGid)) conjunto = &c;
@@ -115,7 +118,7 @@ void importar(const std::string& entrada, const std::string& salida, const std::
       };
       if (gid == 0) throw Fallo{donde, lugar() + " is empty"};
       if (gid & banderas) throw Fallo{donde, lugar() + " is flipped or rotated"};
-      fila[columna] = digitos.de(gid, lugar());
+      fila[columna] = digitos.de(gid, lugar);
       if (columna + 1 == celdasPorFila) trozos.poner({fila, sizeof fila});
       ++n;
     });
