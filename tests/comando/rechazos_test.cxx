@@ -145,6 +145,17 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"flipped cell", {"import", "@/x.tmj", "-o", "@/out.txt"},
        "@/x.tmj: layer 'circuito': the cell at row 2, column 1 is flipped or rotated",
        [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, ",\n2,2,2,2,2,2,\n2,4", ",\n2147483650,2,2,2,2,2,\n2,4")); }},
+      // Each of the other three flag bits alone: vertical, diagonal, the
+      // hexagonal 120 degrees, on tile 2.
+      {"cell flipped vertically", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': the cell at row 1, column 1 is flipped or rotated",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "1073741826,")); }},
+      {"cell flipped diagonally", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': the cell at row 1, column 1 is flipped or rotated",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "536870914,")); }},
+      {"cell rotated 120 degrees", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': the cell at row 1, column 1 is flipped or rotated",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "268435458,")); }},
       {"tile in no tileset", {"import", "@/x.tmx", "-o", "@/out.txt"},
        "@/x.tmx: layer 'circuito': the cell at row 1, column 1 holds tile 11, which is in no tileset",
        [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "11,")); }},

@@ -31,6 +31,10 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
       {"a control byte", "1\n1\x01" "3456\n", "M:2: error: row 1, column 2: byte 0x01 is no tile digit\n", 1},
       {"a line of 1100 bytes", "2\n" + std::string(1100, '1') + "\n",
        "M:2: error: line longer than 1023 bytes: the editor reads it as several rows\n", 1},
+      // The longest line a map holds, and one byte more.
+      {"a line of 1023 bytes", "1\n" + std::string(1023, '1') + "\n", "M:2: error: row 1 has 1023 characters, not 6\n", 1},
+      {"a line of 1024 bytes", "2\n" + std::string(1024, '1') + "\n",
+       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows\n", 1},
       {"a NUL", std::string("2\n123\0" "456\n", 10),
        "M:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n", 1},
       {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 0},

@@ -3,7 +3,13 @@
 // comes back as the same map file.
 #include "orden.h"
 
+#include "images/pixeles.h"
+
 #include <zstd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
 
 #ifndef QUINDREL_EJEMPLOS
 #error "QUINDREL_EJEMPLOS must name the example maps' folder"
@@ -28,13 +34,58 @@ std::vector<Circuito> circuitos() {
 
 class Tiled : public Carpeta {};
 
+// The tileset's tile count, columns and picture size as a TMX or TMJ file
+// states them, "?" for one it does not state.
+std::vector<std::string> geometriaDelConjunto(const std::string& texto) {
+  const bool json = texto.find("<map") == std::string::npos;
+  const char* patrones[] = {
+      json ? R"x("tilecount"\s*:\s*(\d+))x" : R"x(<tileset[^>]*\stilecount="(\d+)")x",
+      json ? R"x("columns"\s*:\s*(\d+))x" : R"x(<tileset[^>]*\scolumns="(\d+)")x",
+      json ? R"x("imagewidth"\s*:\s*(\d+))x" : R"x(<image[^>]*\swidth="(\d+)")x",
+      json ? R"x("imageheight"\s*:\s*(\d+))x" : R"x(<image[^>]*\sheight="(\d+)")x"};
+  std::vector<std::string> valores;
+  for (const char* patron : patrones) {
+    std::smatch hallado;
+    valores.push_back(std::regex_search(texto, hallado, std::regex(patron)) ? hallado[1].str() : "?");
+  }
+  return valores;
+}
+
+// The ten tile pictures in digit order in one strip, as an RGB PNG written
+// here from the pictures' own pixels: nothing of the command's PNG writer or
+// palette in it.
+void escribirTiraIndependiente(const std::string& camino) {
+  const int ancho = 10 * anchoBaldosa;
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(ancho) * altoBaldosa * 3);
+  for (int d = 0; d < 10; ++d) {
+    const PixelesBaldosa& baldosa = pixelesDeDigito(static_cast<char>('0' + d));
+    for (int y = 0; y < altoBaldosa; ++y)
+      std::copy_n(&baldosa[static_cast<std::size_t>(y) * anchoBaldosa * 3], anchoBaldosa * 3,
+                  &rgb[(static_cast<std::size_t>(y) * ancho + static_cast<std::size_t>(d) * anchoBaldosa) * 3]);
+  }
+  FILE* archivo = std::fopen(camino.c_str(), "wb");
+  ASSERT_NE(archivo, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, archivo);
+  png_set_IHDR(png, info, ancho, altoBaldosa, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < altoBaldosa; ++y) png_write_row(png, &rgb[static_cast<std::size_t>(y) * ancho * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  ASSERT_EQ(std::fclose(archivo), 0);
+}
+
 TEST_F(Tiled, ItsRasterizerDrawsTheExportedMapExactlyAsRenderDoes) {
   for (const Circuito& c : circuitos()) {
     SCOPED_TRACE(c.nombre);
     escribir(en("m.txt"), c.bytes);
     ASSERT_EQ(mapa({"render", en("m.txt"), "-o", en("nuestro.png")}).estado, 0);
+    std::remove(en("quindrel-tiles.png").c_str());  // the strip below is not the export's own
     const Salida exportado = mapa({"export", en("m.txt"), "-o", en("m.tmx")});
     ASSERT_EQ(exportado.estado, 0) << exportado.err;
+    escribirTiraIndependiente(en("quindrel-tiles.png"));
     const Salida tiled = correr({"tmxrasterizer", en("m.tmx"), en("suyo.png")});
     ASSERT_EQ(tiled.estado, 0) << tiled.err;
     const Pixeles nuestro = pixelesDe(en("nuestro.png"));
@@ -58,6 +109,9 @@ TEST_F(Tiled, EveryMapItsWriterReSavesImportsBackByteForByte) {
         const Salida tiled = correr({"tiled", "--export-map", suyo, exportado, resalvado});
         ASSERT_EQ(tiled.estado, 0) << tiled.err;
         ASSERT_NE(leer(resalvado), leer(exportado)) << "Tiled wrote the file anew";
+        // Tiled counts the tiles and columns from the picture itself.
+        EXPECT_EQ(geometriaDelConjunto(leer(exportado)), geometriaDelConjunto(leer(resalvado)));
+        EXPECT_EQ(geometriaDelConjunto(leer(resalvado)), (std::vector<std::string>{"10", "10", "320", "15"}));
         const Salida importado = mapa({"import", resalvado, "-o", en("vuelta.txt")});
         ASSERT_EQ(importado.estado, 0) << importado.err;
         EXPECT_EQ(importado.out + importado.err, "");
@@ -92,6 +146,26 @@ TEST_F(Tiled, CompressedDataAndTilesetsOfTheirOwnImportAsTiledWritesThem) {
     const Salida tiled = correr({"tiled", "--export-map", caso.formato, en(caso.archivo), resalvado});
     ASSERT_EQ(tiled.estado, 0) << tiled.err;
     EXPECT_NE(leer(resalvado).find(caso.datos), std::string::npos) << leer(resalvado);
+    const Salida importado = mapa({"import", resalvado, "-o", en("vuelta.txt")});
+    ASSERT_EQ(importado.estado, 0) << importado.err;
+    EXPECT_EQ(leer(en("vuelta.txt")), esperado);
+  }
+}
+
+// Two tilesets, the game's at first gid 1 and a shuffled one at 11, cells
+// from both: each gid belongs to the last tileset that begins at or below
+// it, as Tiled reads it, before and after Tiled re-saves the map.
+TEST_F(Tiled, EachCellIsReadFromTheLastTilesetThatBeginsAtOrBelowIt) {
+  fs::copy(QUINDREL_FIXTURES, carpeta, fs::copy_options::recursive);
+  const std::string esperado = "2\n012074\n369345\n";
+  const Salida directo = mapa({"import", en("dos-conjuntos.tmx"), "-o", en("directo.txt")});
+  ASSERT_EQ(directo.estado, 0) << directo.err;
+  EXPECT_EQ(leer(en("directo.txt")), esperado);
+  for (const char* formato : {"tmx", "json"}) {
+    SCOPED_TRACE(formato);
+    const std::string resalvado = en(std::string("re-dos.") + (formato == std::string("tmx") ? "tmx" : "tmj"));
+    const Salida tiled = correr({"tiled", "--export-map", formato, en("dos-conjuntos.tmx"), resalvado});
+    ASSERT_EQ(tiled.estado, 0) << tiled.err;
     const Salida importado = mapa({"import", resalvado, "-o", en("vuelta.txt")});
     ASSERT_EQ(importado.estado, 0) << importado.err;
     EXPECT_EQ(leer(en("vuelta.txt")), esperado);

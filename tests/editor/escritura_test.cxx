@@ -360,6 +360,40 @@ TEST_F(Escritura, DevicesAndPipesAreWrittenInPlace) {
   close(lector);
   ASSERT_EQ(stat(tubo.c_str(), &datos), 0);
   EXPECT_TRUE(S_ISFIFO(datos.st_mode));
+
+  // A reader that takes a few bytes and leaves, the map being more than the
+  // pipe holds: the save fails with EPIPE, and the process lives on.
+  int abierto[2];
+  ASSERT_EQ(pipe(abierto), 0);
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    const int fd = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0 || fcntl(fd, F_SETFL, 0) != 0 || write(abierto[1], "", 1) != 1) _exit(3);
+    char diez[10];
+    std::size_t leidos = 0;
+    // Until the save opens the pipe, a read finds no writer and takes
+    // nothing.
+    while (fd >= 0 && leidos < sizeof diez) {
+      const ssize_t n = read(fd, diez + leidos, sizeof diez - leidos);
+      if (n < 0) _exit(1);
+      if (n == 0) usleep(1000);
+      leidos += static_cast<std::size_t>(n);
+    }
+    _exit(fd >= 0 ? 0 : 2);
+  }
+  close(abierto[1]);
+  char listo;
+  ASSERT_EQ(read(abierto[0], &listo, 1), 1) << "the reader has the pipe open";
+  close(abierto[0]);
+  const std::string grande = "1\n" + std::string(1 << 20, '1') + "\n";
+  const Resultado guardado = escribirMapa(tubo.c_str(), grande);
+  EXPECT_FALSE(guardado);
+  EXPECT_EQ(guardado.error, EPIPE);
+  EXPECT_EQ(static_cast<int>(guardado.paso), static_cast<int>(Paso::escribir));
+  int estado = -1;
+  ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the reader took its ten bytes";
 }
 
 // A name that reaches one of the process's own descriptors is written

@@ -146,12 +146,19 @@ TEST_F(MapFile, ALoadNeverOpensWhatItWillNotRead) {
     open(tubo.c_str(), O_WRONLY);  // waits for a reader
     _exit(0);
   }
-  usleep(100000);
+  // Where the kernel has the writer wait: it sleeps there until a reader
+  // opens the pipe, and once woken never sleeps there again.
+  const auto esperaAlLector = [escritor] {
+    std::string donde;
+    std::ifstream("/proc/" + std::to_string(escritor) + "/wchan") >> donde;
+    return donde == "wait_for_partner";
+  };
+  for (int vez = 0; vez < 10000 && !esperaAlLector(); ++vez) usleep(1000);
+  ASSERT_TRUE(esperaAlLector()) << "the writer never waited for a reader";
   ponerFilas({"111111"});
   cargarCircuito(tubo.c_str());
   EXPECT_EQ(filas(), Filas{});
-  usleep(300000);
-  EXPECT_EQ(waitpid(escritor, nullptr, WNOHANG), 0) << "the load opened the pipe: the writer went on";
+  EXPECT_TRUE(esperaAlLector()) << "the load opened the pipe: the writer went on";
   kill(escritor, SIGKILL);
   waitpid(escritor, nullptr, 0);
 }

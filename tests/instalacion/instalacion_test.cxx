@@ -334,31 +334,34 @@ TEST_F(Paquete, ThePackagesManualPagesNameItsFolders) {
   EXPECT_EQ(pagina.salida.find("/usr/local"), std::string::npos);
 }
 
-// Two copies of the sources in two folders, built in build folders of other
-// names, give the same package byte for byte.
+// The sources copied to another folder and built once more, in a build
+// folder of another name, give the same package byte for byte as the build
+// under test.
 TEST(Reproducible, ThePackageIsTheSameWhereverItIsBuilt) {
-  const std::string trabajo = temporal("reproducible");
-  const std::string copias[] = {trabajo + "/uno/fuente", trabajo + "/dos/otra-copia"};
-  const std::string construcciones[] = {"b", "construccion-2"};
-  std::string paquetes[2];
-  for (int i = 0; i < 2; ++i) {
-    fs::create_directories(copias[i]);
-    const Resultado copia = ejecutar("tar -C '" QUINDREL_FUENTE "' --exclude='./build*' --exclude=./.git --exclude=./.instalado -cf - . | tar -C '" +
-                                     copias[i] + "' -xf -");
-    ASSERT_EQ(copia.estado, 0) << copia.salida;
-    const std::string b = copias[i] + "/" + construcciones[i];
-    const Resultado hecho = ejecutar("cmake -S '" + copias[i] + "' -B '" + b +
-                                     "' -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF > /dev/null && cmake --build '" + b +
-                                     "' -j 2 > /dev/null && cd '" + b + "' && SOURCE_DATE_EPOCH=1797336000 cpack -G DEB");
-    ASSERT_EQ(hecho.estado, 0) << hecho.salida;
-    for (const auto& entrada : fs::directory_iterator(b))
-      if (entrada.path().extension() == ".deb") paquetes[i] = entrada.path();
-    ASSERT_FALSE(paquetes[i].empty());
-  }
-  const Resultado iguales = ejecutar("cmp '" + paquetes[0] + "' '" + paquetes[1] + "'");
+  struct Quitar {
+    std::string carpeta;
+    ~Quitar() {
+      std::error_code ignorado;
+      fs::remove_all(carpeta, ignorado);
+    }
+  } trabajo{temporal("reproducible")};
+  const std::string copia = trabajo.carpeta + "/otra-copia", b = copia + "/construccion-2";
+  const std::string aqui = trabajo.carpeta + "/aqui", alli = trabajo.carpeta + "/alli";
+  fs::create_directories(copia);
+  const Resultado copiada = ejecutar("tar -C '" QUINDREL_FUENTE "' --exclude='./build*' --exclude=./.git --exclude=./.instalado -cf - . | tar -C '" +
+                                     copia + "' -xf -");
+  ASSERT_EQ(copiada.estado, 0) << copiada.salida;
+  const Resultado hecho = ejecutar("cmake -S '" + copia + "' -B '" + b +
+                                   "' -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF > /dev/null && cmake --build '" + b +
+                                   "' -j 2 > /dev/null && SOURCE_DATE_EPOCH=1797336000 cpack --config '" + b +
+                                   "/CPackConfig.cmake' -G DEB -B '" + alli + "'");
+  ASSERT_EQ(hecho.estado, 0) << hecho.salida;
+  const Resultado nuestro = ejecutar("SOURCE_DATE_EPOCH=1797336000 cpack --config '" QUINDREL_CONSTRUCCION
+                                     "/CPackConfig.cmake' -G DEB -B '" + aqui + "'");
+  ASSERT_EQ(nuestro.estado, 0) << nuestro.salida;
+  const Resultado iguales = ejecutar("cmp '" + aqui + "/quindrel-map-generator_1.0.0_amd64.deb' '" + alli +
+                                     "/quindrel-map-generator_1.0.0_amd64.deb'");
   EXPECT_EQ(iguales.estado, 0) << iguales.salida;
-  std::error_code ignorado;
-  fs::remove_all(trabajo, ignorado);
 }
 
 }  // namespace

@@ -206,8 +206,16 @@ class Tubos : public Guardado {
       const int fd = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
       if (fd < 0) _exit(1);
       fcntl(fd, F_SETFL, 0);
-      for (char c; cuantos != 0; --cuantos) {
-        if (read(fd, &c, 1) < 0) _exit(1);
+      // Until the editor opens the pipe, a read finds no writer and ends at
+      // once, taking nothing: only bytes count.
+      for (char c; cuantos != 0;) {
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0) _exit(1);
+        if (n == 0) {
+          xd::dormir(0.01);
+          continue;
+        }
+        --cuantos;
         xd::dormir(pausa);
       }
       if (pausa < 0) pause();
