@@ -1,6 +1,7 @@
 // Writing the circuit to map files and reading it back.
 #include "editor.h"
 #include "mapfile/mapfile.h"
+#include "support/reglas.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -63,38 +64,21 @@ TEST_F(MapFile, RowsWithLineBytesFollowTheByteRules) {
   EXPECT_EQ(filas(), (Filas{"12", "34", "ab", "", "end"}));
 }
 
+// The same table as the core's splitter: a load holds every line but the
+// first and the last.
 TEST_F(MapFile, LoadsByTheReadingRules) {
-  const std::string l1023(1023, '7'), l1500(1500, '8');
-  struct Caso {
-    const char* nombre;
-    std::string bytes;
-    Filas filas;
-  } casos[] = {
-      {"LF file", "2\n123456\n654321\n", {"123456", "654321"}},
-      {"CR LF file", "2\r\n123456\r\n654321\r\n", {"123456", "654321"}},
-      {"last row without LF", "2\n123456\n654321", {"123456"}},
-      {"NUL inside a line", "1\n123\0" "456\n"s, {"123", "456"}},
-      {"0x1A inside a row", "2\n111111\n22\x1a" "2222\n", {"111111"}},
-      {"0x1A after the last LF", "1\n111111\n\x1a" "junk", {"111111"}},
-      {"blank lines", "3\n111111\n\n222222\n\n", {"111111", "", "222222", ""}},
-      {"a line of exactly 1023", "1\n" + l1023 + "\n", {l1023}},
-      {"a line of 1500", "1\n" + l1500 + "\n", {l1500.substr(0, 1023), l1500.substr(1023)}},
-      {"high bytes", "1\n\x80\xff\xC3\xB1" "123\n", {"\x80\xff\xC3\xB1" "123"}},
-      {"count line that lies", "7\n111111\n", {"111111"}},
-      {"no count line", "111111\n222222\n", {"222222"}},
-      {"count only", "0\n", {}},
-      {"count without LF", "0", {}},
-      {"zero bytes", "", {}},
-  };
   const std::string mapa = camino("leido.txt");
-  for (const Caso& caso : casos) {
+  for (const CasoDeLectura& caso : casosDeLectura()) {
     SCOPED_TRACE(caso.nombre);
     escribir(mapa, caso.bytes);
     ponerFilas({"old"});
     elegir(1);
     text->value("keep");
     cargarCircuito(mapa.c_str());
-    EXPECT_EQ(filas(), caso.filas);
+    const Filas esperadas =
+        caso.lineas.size() < 2 ? Filas{} : Filas(caso.lineas.begin() + 1, caso.lineas.end() - 1);
+    EXPECT_EQ(filasSegunLasReglas(caso.bytes), esperadas) << "the model";
+    EXPECT_EQ(filas(), esperadas);
     EXPECT_EQ(circuito->value(), 0);
     EXPECT_STREQ(text->value(), "keep") << "loading never touches the row field";
   }

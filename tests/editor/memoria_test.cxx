@@ -2,11 +2,13 @@
 #include "editor.h"
 #include "mapfile/mapfile.h"
 #include "nucleo/memoria.h"
+#include "support/grupos.h"
 
 #include <FL/Fl_Browser.H>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <limits>
@@ -110,6 +112,37 @@ TEST_F(MemoriaLibre, TheRunningSystemLeavesSomeRoom) {
   const std::uint64_t libre = memoriaLibre();
   EXPECT_GT(libre, 16 * MB);
   EXPECT_LE(libre, total);
+}
+
+// In a memory cgroup of its own with a limit of 200 MB, the room a
+// process finds is what that limit leaves: read in bytes, whichever of
+// the cgroup's versions the machine has. (Skipped where no cgroup can be
+// made.)
+TEST_F(MemoriaLibre, InACgroupOfItsOwnTheRoomIsWhatItsLimitLeaves) {
+  const Grupo grupo = grupoNuevo("quindrel-memoria-" + std::to_string(getpid()));
+  if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
+  std::ofstream(grupo.carpeta + "/" + grupo.limite) << 200 * MB;
+  int tubo[2];
+  ASSERT_EQ(pipe(tubo), 0);
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    std::ofstream(grupo.carpeta + "/cgroup.procs") << getpid() << std::flush;
+    const std::uint64_t libre = memoriaLibre();
+    _exit(write(tubo[1], &libre, sizeof libre) == sizeof libre ? 0 : 1);
+  }
+  close(tubo[1]);
+  std::uint64_t libre = 0;
+  const ssize_t leidos = read(tubo[0], &libre, sizeof libre);
+  close(tubo[0]);
+  int estado = -1;
+  waitpid(hijo, &estado, 0);
+  rmdir(grupo.carpeta.c_str());
+  ASSERT_EQ(leidos, static_cast<ssize_t>(sizeof libre));
+  // What the child uses in the cgroup is little; the allocator's freed
+  // memory counts as room besides.
+  EXPECT_GT(libre, 150 * MB);
+  EXPECT_LE(libre, 200 * MB + 64 * MB);
 }
 
 long residente() {

@@ -1,5 +1,6 @@
 // The byte rules of map files, without files or windows.
 #include "nucleo/lineas.h"
+#include "support/reglas.h"
 
 #include <gtest/gtest.h>
 
@@ -66,36 +67,14 @@ TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
 }
 
 TEST(PartirEnLineas, ReadingRules) {
-  const std::string l1023(1023, 'a'), l1500(1500, 'b');
-  struct Caso {
-    const char* nombre;
-    std::string bytes;
-    Lineas lineas;
-  } casos[] = {
-      {"LF ends", "2\n12\n34\n", {"2", "12", "34", ""}},
-      {"CR LF ends as LF does", "2\r\n12\r\n34\r\n", {"2", "12", "34", ""}},
-      {"lone CR is a character", "1\r2\n", {"1\r2", ""}},
-      {"CR CR LF keeps one CR", "a\r\r\nb", {"a\r", "b"}},
-      {"CR at the very end", "a\r", {"a\r"}},
-      {"no LF after the last row", "1\n12", {"1", "12"}},
-      {"empty input", "", {""}},
-      {"NUL ends a line", "1\n12\0" "34\n"s, {"1", "12", "34", ""}},
-      {"0x1A ends the input", "2\n12\n3\x1a" "4\n56\n", {"2", "12", "3"}},
-      {"0x1A after the last LF", "1\n12\n\x1a" "99\n", {"1", "12", ""}},
-      {"CR before 0x1A is a character", "1\nab\r\x1a\n", {"1", "ab\r"}},
-      {"blank lines", "3\n\n12\n\n\n", {"3", "", "12", "", "", ""}},
-      {"1023 bytes is one line", "1\n" + l1023 + "\n", {"1", l1023, ""}},
-      {"1023 bytes then CR LF", "1\n" + l1023 + "\r\n", {"1", l1023, ""}},
-      {"1500 bytes break at 1023", "1\n" + l1500 + "\n", {"1", l1500.substr(0, 1023), l1500.substr(1023), ""}},
-      {"1023 bytes then a lone CR", l1023 + "\rx", {l1023, "\rx"}},
-      {"high bytes are characters", "1\n\x80\xff\xC3\xB1\n", {"1", "\x80\xff\xC3\xB1", ""}},
-  };
-  for (const Caso& caso : casos) {
-    EXPECT_EQ(partir(caso.bytes), caso.lineas) << caso.nombre;
+  for (const CasoDeLectura& caso : casosDeLectura()) {
+    SCOPED_TRACE(caso.nombre);
+    EXPECT_EQ(lineasSegunLasReglas(caso.bytes), caso.lineas) << "the model";
+    EXPECT_EQ(partir(caso.bytes), caso.lineas);
     // A file is read in blocks: wherever a block ends, the lines are the same.
     const std::string hasta = caso.bytes.substr(0, caso.bytes.find('\x1a'));
     for (std::size_t corte = 0; corte <= hasta.size(); ++corte)
-      EXPECT_EQ(partirEnDos(hasta, corte), caso.lineas) << caso.nombre << ", block ends at " << corte;
+      EXPECT_EQ(partirEnDos(hasta, corte), caso.lineas) << "block ends at " << corte;
   }
 }
 

@@ -42,6 +42,43 @@ inline std::vector<std::string> filasSegunLasReglas(std::string_view bytes) {
   return std::vector<std::string>(lineas.begin() + 1, lineas.end() - 1);
 }
 
+// The cases every reader of map files is held to, each with the lines it
+// reads as: the model above, the core's splitter and the editor's load all
+// check this one table.
+struct CasoDeLectura {
+  const char* nombre;
+  std::string bytes;
+  std::vector<std::string> lineas;
+};
+
+inline std::vector<CasoDeLectura> casosDeLectura() {
+  const std::string l1023(1023, 'a'), l1500(1500, 'b');
+  return {
+      {"LF ends", "2\n12\n34\n", {"2", "12", "34", ""}},
+      {"CR LF ends as LF does", "2\r\n12\r\n34\r\n", {"2", "12", "34", ""}},
+      {"lone CR is a character", "1\r2\n", {"1\r2", ""}},
+      {"CR CR LF keeps one CR", "a\r\r\nb", {"a\r", "b"}},
+      {"CR at the very end", "a\r", {"a\r"}},
+      {"no LF after the last row", "2\n12\n34", {"2", "12", "34"}},
+      {"empty input", "", {""}},
+      {"count only", "0\n", {"0", ""}},
+      {"count without LF", "0", {"0"}},
+      {"a count line that lies", "7\n12\n", {"7", "12", ""}},
+      {"no count line", "12\n34\n", {"12", "34", ""}},
+      {"NUL ends a line", std::string("1\n12\0" "34\n", 8), {"1", "12", "34", ""}},
+      {"0x1A ends the input", "2\n12\n3\x1a" "4\n56\n", {"2", "12", "3"}},
+      {"0x1A after the last LF", "1\n12\n\x1a" "99\n", {"1", "12", ""}},
+      {"CR before 0x1A is a character", "1\nab\r\x1a\n", {"1", "ab\r"}},
+      {"blank lines", "3\n\n12\n\n\n", {"3", "", "12", "", "", ""}},
+      {"1023 bytes is one line", "1\n" + l1023 + "\n", {"1", l1023, ""}},
+      {"1023 bytes then CR LF", "1\n" + l1023 + "\r\n", {"1", l1023, ""}},
+      {"1024 bytes break at 1023", "1\n" + l1023 + "c\n", {"1", l1023, "c", ""}},
+      {"1500 bytes break at 1023", "1\n" + l1500 + "\n", {"1", l1500.substr(0, 1023), l1500.substr(1023), ""}},
+      {"1023 bytes then a lone CR", l1023 + "\rx", {l1023, "\rx"}},
+      {"high bytes are characters", "1\n\x80\xff\xC3\xB1\n", {"1", "\x80\xff\xC3\xB1", ""}},
+  };
+}
+
 // The map file of these rows: the count, an LF, then each row with every
 // LF in it written as CR LF, and an LF.
 inline std::string mapaSegunLasReglas(const std::vector<std::string>& filas) {

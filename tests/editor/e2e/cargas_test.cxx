@@ -2,6 +2,7 @@
 // comes back with the rows the reading rules give, or an empty circuit for
 // what is no regular file.
 #include "editor.h"
+#include "support/grupos.h"
 #include "support/reglas.h"
 
 #include <signal.h>
@@ -159,32 +160,6 @@ TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
 
 
 #ifndef __SANITIZE_ADDRESS__
-// A memory cgroup made under this process's own: its folder, and the name
-// of its limit file; empty where none can be made here.
-struct Grupo {
-  std::string carpeta, limite;
-};
-
-Grupo grupoNuevo(const std::string& nombre) {
-  std::ifstream grupos("/proc/self/cgroup");
-  for (std::string linea; std::getline(grupos, linea);) {
-    const std::size_t a = linea.find(':'), b = linea.find(':', a + 1);
-    const std::string controladores = linea.substr(a + 1, b - a - 1), ruta = linea.substr(b + 1);
-    Grupo g;
-    if (controladores == "memory") {
-      g = {"/sys/fs/cgroup/memory" + ruta + "/" + nombre, "memory.limit_in_bytes"};
-    } else if (controladores.empty() && linea.compare(0, a, "0") == 0 &&
-               std::ifstream("/sys/fs/cgroup/cgroup.controllers")) {
-      g = {"/sys/fs/cgroup" + ruta + "/" + nombre, "memory.max"};
-    } else {
-      continue;
-    }
-    if (mkdir(g.carpeta.c_str(), 0755) == 0 && std::ifstream(g.carpeta + "/" + g.limite)) return g;
-    rmdir(g.carpeta.c_str());
-  }
-  return {};
-}
-
 // In a container whose page cache has filled its memory limit (400 MB
 // written inside a 150 MB cgroup before the editor starts there), maps
 // that fit load, and one that cannot still leaves an empty circuit. (Not
