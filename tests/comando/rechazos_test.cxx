@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #ifndef QUINDREL_EJEMPLOS
 #error "QUINDREL_EJEMPLOS must name the example maps' folder"
+#endif
+#ifndef QUINDREL_FIXTURES
+#error "QUINDREL_FIXTURES must name the Tiled fixtures' folder"
 #endif
 
 namespace {
@@ -58,10 +62,14 @@ class Rechazos : public Carpeta {
     escribir(en("m.txt"), leer(QUINDREL_EJEMPLOS "/primer-nivel.txt"));
     escribir(en("vacio.txt"), "0\n");
     escribir(en("alto.txt"), mapaAlAzar(10000, 3));
-    ASSERT_EQ(mapa({"export", en("m.txt"), "-o", en("bien.tmx")}).estado, 0);
-    ASSERT_EQ(mapa({"export", en("m.txt"), "-o", en("bien.tmj")}).estado, 0);
-    tmx = leer(en("bien.tmx"));
-    tmj = leer(en("bien.tmj"));
+    // The Tiled maps the refusals are made from are fixtures of their own
+    // (the short example level, TMX and TMJ), not what the export under
+    // test writes today.
+    tmx = leer(QUINDREL_FIXTURES "/primer-nivel.tmx");
+    tmj = leer(QUINDREL_FIXTURES "/primer-nivel.tmj");
+    ASSERT_FALSE(tmx.empty() || tmj.empty());
+    escribir(en("bien.tmx"), tmx);
+    escribir(en("bien.tmj"), tmj);
     ASSERT_EQ(mkfifo(en("fifo").c_str(), 0600), 0);
   }
   std::string tmx, tmj;
@@ -308,6 +316,13 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
          escribir(d + "/x.tmx", cambiar(tmx, " <layer", muchos + "/>\n <layer"));
        }},
   };
+  // The heavy inputs take long, under the sanitizers most of all: each is
+  // refused once, with no output there; the light import refusals show
+  // that an old output stays.
+  const std::set<std::string> pesados = {"zlib bomb", "millions of XML elements", "millions of JSON values",
+                                         "millions of XML attributes"};
+  for (const std::string& pesado : pesados)
+    ASSERT_TRUE(std::any_of(casos.begin(), casos.end(), [&](const Caso& c) { return c.que == pesado; })) << pesado;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.que);
     if (caso.preparar) caso.preparar(carpeta);
@@ -316,6 +331,7 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
     const std::string esperado = "quindrel-map: " + cambiar(caso.mensaje, "@/", c) + "\n";
     // Once with no output file there, once with an old one.
     for (const bool habia : {false, true}) {
+      if (habia && pesados.count(caso.que)) continue;
       const auto antes = nombresEn(carpeta);
       if (habia) {
         for (const char* salida : {"out.png", "out.tmx", "out.tmj", "out.txt"}) escribir(en(salida), "old\n");

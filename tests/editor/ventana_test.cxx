@@ -1,6 +1,5 @@
 // The windows are built exactly as the editor lays them out.
 #include "editor.h"
-#include "editor/creditos.h"
 #include "images/fltk/tiles.h"
 
 #include <FL/Fl.H>
@@ -154,10 +153,9 @@ TEST_F(Ventanas, FillsTheCreditsPanel) {
   EXPECT_TRUE(terminaEn(linea4, "."));
   EXPECT_EQ(linea5.rfind("Enviar vuestros niveles a ", 0), 0u);
   EXPECT_NE(linea5.find("@"), std::string::npos);
-  for (int k = 1; k <= 5; ++k) {
-    EXPECT_STREQ(cred->text(k), lineasCreditos[k - 1]);
-    EXPECT_EQ(cred->data(k), nullptr);
-  }
+  // The names in lines 3 to 5 are the program's own choice; the fixed words
+  // around them are checked above, not the program's own array.
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(cred->data(k), nullptr);
 }
 
 }  // namespace
