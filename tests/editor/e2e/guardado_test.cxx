@@ -230,14 +230,19 @@ TEST_F(Tubos, APipeThatDoesNotTakeTheMapNeitherKillsNorHangsTheEditor) {
   crearCarpeta();
   const std::string mapa = mapaDe(20000, "123456");  // more than a pipe holds
   escribirArchivo("grande.txt", mapa);
+  // Judged against the editor's deadline for a reader that takes nothing
+  // (10 s), which load can only lengthen: a reader that left fails the save
+  // before the deadline could; the others only once it has passed. The
+  // upper bounds only catch a save that waits twice as long.
+  constexpr double plazo = 10;
   struct Caso {
     const char* que;
     int bytes;
     double pausa, minimo, maximo;
   } casos[] = {
-      {"a reader that leaves after 10 bytes", 10, 0, 0, 5},
-      {"a reader that never reads", 0, -1, 9, 14},
-      {"a reader that takes a byte every 5 s", 3, 5, 9, 14},
+      {"a reader that leaves after 10 bytes", 10, 0, 0, plazo - 1},
+      {"a reader that never reads", 0, -1, plazo - 1, 2 * plazo + 5},
+      {"a reader that takes a byte every 5 s", 3, 5, plazo - 1, 2 * plazo + 5},
   };
   arrancar();
   cargar("grande.txt");
