@@ -1,4 +1,6 @@
-// The windows are built exactly as the editor lays them out.
+// The windows are built exactly as the editor's layout table fixes them:
+// each widget's kind, place, size, label, picture and creation order, row
+// for row from that table, never read back from the code that builds them.
 #include "editor.h"
 #include "images/fltk/tiles.h"
 
