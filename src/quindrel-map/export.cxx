@@ -247,8 +247,7 @@ Orden prepararExport(CLI::App& app) {
   exportar_->add_option("--tileset-image", opciones->imagen, "Where to write the tile pictures (default: quindrel-tiles.png beside the map)")
       ->type_name("PATH");
   return {exportar_, [opciones] {
-            falta(!opciones->mapa.empty(), "export", "a map file to read");
-            falta(!opciones->salida.empty(), "export", "-o and the file to write");
+            faltaEntradaOSalida("export", opciones->mapa, "a map file to read", opciones->salida);
             exportar(opciones->mapa, opciones->salida, opciones->imagen, opciones->formato);
             return 0;
           }};

@@ -141,8 +141,7 @@ Orden prepararImport(CLI::App& app) {
   importar_->add_option("--layer", opciones->capa, "The tile layer to take, when there is more than one; GROUP/LAYER for one in a group")
       ->type_name("NAME");
   return {importar_, [opciones] {
-            falta(!opciones->mapa.empty(), "import", "a Tiled map to read");
-            falta(!opciones->salida.empty(), "import", "-o and the file to write");
+            faltaEntradaOSalida("import", opciones->mapa, "a Tiled map to read", opciones->salida);
             importar(opciones->mapa, opciones->salida, opciones->capa);
             return 0;
           }};

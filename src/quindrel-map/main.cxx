@@ -77,6 +77,12 @@ void falta(bool dado, const std::string& orden, const std::string& que) {
   if (!dado) throw Fallo{orden, "needs " + que + "; see quindrel-map " + orden + " --help"};
 }
 
+void faltaEntradaOSalida(const std::string& orden, const std::string& entrada, const std::string& que,
+                         const std::string& salida) {
+  falta(!entrada.empty(), orden, que);
+  falta(!salida.empty(), orden, "-o and the file to write");
+}
+
 int main(int argc, char** argv) {
   // A command waits for a slow reader as long as it takes, and Ctrl-C ends
   // it at once but for the few calls that put an output in place.

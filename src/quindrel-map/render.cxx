@@ -112,8 +112,7 @@ Orden prepararRender(CLI::App& app) {
   render->add_option("--rows", opciones->filas, "Only rows FIRST to LAST, counted from 1")->type_name("FIRST:LAST");
   render->add_option("--scale", opciones->escala, "Pixels per tile pixel, 1 to 8 (default 1)")->type_name("N");
   return {render, [opciones] {
-            falta(!opciones->mapa.empty(), "render", "a map file to read");
-            falta(!opciones->salida.empty(), "render", "-o and the file to write");
+            faltaEntradaOSalida("render", opciones->mapa, "a map file to read", opciones->salida);
             dibujar(opciones->mapa, opciones->salida, rango(opciones->filas), escalaDe(opciones->escala));
             return 0;
           }};

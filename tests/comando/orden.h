@@ -22,6 +22,12 @@
 #ifndef QUINDREL_MAPA
 #error "QUINDREL_MAPA must name the quindrel-map executable"
 #endif
+#ifndef QUINDREL_EJEMPLOS
+#error "QUINDREL_EJEMPLOS must name the example maps' folder"
+#endif
+#ifndef QUINDREL_FIXTURES
+#error "QUINDREL_FIXTURES must name the Tiled fixtures' folder"
+#endif
 
 namespace fs = std::filesystem;
 

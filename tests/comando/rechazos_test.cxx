@@ -10,13 +10,6 @@
 #include <functional>
 #include <set>
 
-#ifndef QUINDREL_EJEMPLOS
-#error "QUINDREL_EJEMPLOS must name the example maps' folder"
-#endif
-#ifndef QUINDREL_FIXTURES
-#error "QUINDREL_FIXTURES must name the Tiled fixtures' folder"
-#endif
-
 namespace {
 
 std::string cambiar(std::string texto, const std::string& de, const std::string& a) {
@@ -384,7 +377,6 @@ TEST_F(Rechazos, LongNamesAreShortenedInTheMiddle) {
   EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1);
   EXPECT_NE(s.err.find("aaa...zzz"), std::string::npos) << s.err;
 }
-
 
 // --help, for the command and each subcommand, and --version: on stdout,
 // exit 0.

@@ -6,10 +6,6 @@
 
 #include <algorithm>
 
-#ifndef QUINDREL_EJEMPLOS
-#error "QUINDREL_EJEMPLOS must name the example maps' folder"
-#endif
-
 namespace {
 
 class Revision : public Carpeta {};

@@ -11,10 +11,6 @@
 
 #include <chrono>
 
-#ifndef QUINDREL_EJEMPLOS
-#error "QUINDREL_EJEMPLOS must name the example maps' folder"
-#endif
-
 namespace {
 
 class Salidas : public Carpeta {

@@ -11,13 +11,6 @@
 #include <cstdio>
 #include <regex>
 
-#ifndef QUINDREL_EJEMPLOS
-#error "QUINDREL_EJEMPLOS must name the example maps' folder"
-#endif
-#ifndef QUINDREL_FIXTURES
-#error "QUINDREL_FIXTURES must name the Tiled fixtures' folder"
-#endif
-
 namespace {
 
 struct Circuito {
@@ -214,7 +207,6 @@ TEST_F(Tiled, WhatIsNoTileExportsAsAnEmptyCellWithAWarning) {
   EXPECT_EQ(importado.err, "quindrel-map: " + en("m.tmx") + ": layer 'circuito': the cell at row 1, column 2 is empty\n");
 }
 
-
 std::string cambiado(std::string texto, const std::string& de, const std::string& a) {
   const std::size_t donde = texto.find(de);
   EXPECT_NE(donde, std::string::npos) << de;
@@ -313,7 +305,6 @@ TEST_F(Tiled, ATilesetNamedManyTimesIsReadOnceAndAllWithinOneBound) {
                      "reads in one run\n");
   EXPECT_FALSE(fs::exists(en("dos.txt")));
 }
-
 
 // zstd with a window of 2^`ventana` bytes; with `tamano`, the frame says
 // its size, as Tiled's one-shot compression does.
