@@ -57,7 +57,19 @@ std::size_t bytesDelFin(Corte corte) {
   }
 }
 
+// A line git's merge left: seven of '<', '=', '>' or '|', then the end or a
+// blank.
+bool marcaDeConflicto(std::string_view fila) {
+  constexpr std::size_t marca = 7;
+  if (fila.size() < marca || std::string_view("<=>|").find(fila[0]) == std::string_view::npos) return false;
+  return fila.find_first_not_of(fila[0]) >= marca && (fila.size() == marca || fila[marca] == ' ');
+}
+
 void revisarFila(Revision& r, std::string_view fila, std::size_t k, std::size_t linea) {
+  if (marcaDeConflicto(fila)) {
+    r.hallar(linea, "error", "an unresolved merge conflict marker", "conflicto");
+    return;
+  }
   const std::string que = "row " + std::to_string(k);
   if (fila.size() != celdasPorFila) {
     r.hallar(linea, "error",
@@ -120,10 +132,14 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
   if (tamano == 0) {
     r.hallar(1, "error", "no count line: the file is empty", "conteo");
   } else if (!esNumero(cuenta)) {
-    r.hallar(1, "error", "the count line is no number: the editor drops it, and with it a row if it is one", "conteo");
+    r.hallar(1, "error",
+             "the count line is no number: the editor drops it, and with it a row if it is one; "
+             "quindrel-map recount writes it anew",
+             "conteo");
   } else if (numero.size() > 19 || std::stoull(numero) != filas) {
     r.hallar(1, "error", "the count line says " + cuenta + (numero == "1" ? " row" : " rows") +
-                             "; the editor reads " + std::to_string(filas), "conteo");
+                             "; the editor reads " + std::to_string(filas) + "; quindrel-map recount writes it anew",
+             "conteo");
   }
   // The reader stops at the first 0x1A; what follows it is never read.
   if (tamano > leidos + 1) {

@@ -42,11 +42,12 @@ void sobrante(CLI::App* orden) {
 // before the options' end ("--").
 void repetidas(int argc, char** argv) {
   std::map<std::string, std::string> vistas;
-  const std::map<std::string, std::string> alias = {{"-o", "--output"}, {"-q", "--quiet"}, {"-h", "--help"}};
+  const std::map<std::string, std::string> alias = {{"-o", "--output"}, {"-q", "--quiet"}, {"-h", "--help"}, {"-U", "--unified"}};
   for (int i = 1; i < argc; ++i) {
     const std::string palabra = argv[i];
     if (palabra == "--") return;
-    if (palabra.size() < 2 || palabra[0] != '-') continue;
+    // -L is merge's label, given once for each side.
+    if (palabra.size() < 2 || palabra[0] != '-' || palabra.rfind("-L", 0) == 0) continue;
     std::string opcion = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
     if (alias.count(opcion)) opcion = alias.at(opcion);
     if (vistas.count(opcion)) throw Fallo{opcion, "is given twice; give it once"};
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
   CLI::App app{"Draws, checks and converts the map files of QuindrelMapGenerator.", "quindrel-map"};
   app.set_version_flag("--version", "quindrel-map 1.0.0");
   app.allow_extras();
-  const std::vector<Orden> ordenes = {prepararRender(app), prepararCheck(app), prepararExport(app), prepararImport(app)};
+  const std::vector<Orden> ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),
+                                      prepararImport(app),  prepararDiff(app),  prepararMerge(app),
+                                      prepararRecount(app), prepararRows(app)};
   for (const Orden& orden : ordenes) orden.app->allow_extras();
   app.footer("Each subcommand has its own --help. See quindrel-map(1).");
 

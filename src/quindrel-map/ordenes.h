@@ -21,6 +21,10 @@ Orden prepararRender(CLI::App& app);
 Orden prepararCheck(CLI::App& app);
 Orden prepararExport(CLI::App& app);
 Orden prepararImport(CLI::App& app);
+Orden prepararDiff(CLI::App& app);
+Orden prepararMerge(CLI::App& app);
+Orden prepararRecount(CLI::App& app);
+Orden prepararRows(CLI::App& app);
 
 // What the command line lacks for `orden` is said in the command's own
 // words: `dado` is false when it lacks `que`.

@@ -3,10 +3,10 @@
 
 #include "comun/celdas.h"
 #include "comun/entrada.h"
+#include "comun/opciones.h"
 #include "png/indexado.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,22 +16,6 @@ namespace {
 struct OpcionesRender {
   std::string mapa, salida, filas, escala;
 };
-
-// A whole number from `menor` to `mayor`, written in plain digits; none
-// when it is not.
-std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, std::size_t mayor) {
-  const bool digitos = !texto.empty() && texto.size() <= 18 && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
-  const std::size_t valor = digitos ? std::stoull(texto) : 0;
-  if (!digitos || valor < menor || valor > mayor) return std::nullopt;
-  return valor;
-}
-
-// An option and the value it was given, for an error: a value of hundreds
-// of digits is cut short.
-std::string conValor(const std::string& opcion, const std::string& valor) {
-  const std::string junto = opcion + " " + valor;
-  return junto.size() > 60 ? junto.substr(0, 60) + "..." : junto;
-}
 
 int escalaDe(const std::string& texto) {
   if (texto.empty()) return 1;

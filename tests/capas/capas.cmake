@@ -12,7 +12,8 @@ set(capas
   "quindrel-map/comun|nucleo comun|no"
   "quindrel-map/tiled|nucleo comun tiled|no"
   "quindrel-map/png|nucleo images comun png|no"
-  "quindrel-map|nucleo images comun tiled png|no")
+  "quindrel-map/cambios|cambios|no"
+  "quindrel-map|nucleo images comun tiled png cambios|no")
 set(fallos "")
 set(vistas 0)
 foreach(capa IN LISTS capas)

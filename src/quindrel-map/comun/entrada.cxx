@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -90,9 +91,17 @@ void noSobreLoLeido(const std::string& salida) {
 }
 
 std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
-  std::string bytes(maximo, '\0');
+  // Room for the file as it stands, one byte more to see that it ended;
+  // grown if it grows meanwhile.
+  struct stat datos {};
+  const std::uint64_t tamano = fstat(fd, &datos) == 0 && datos.st_size > 0 ? static_cast<std::uint64_t>(datos.st_size) : 0;
+  std::string bytes(std::min(maximo, std::max<std::uint64_t>(tamano + 1, 1 << 16)), '\0');
   std::size_t leidos = 0;
-  while (leidos < bytes.size()) {
+  for (;;) {
+    if (leidos == bytes.size()) {
+      if (bytes.size() == maximo) break;
+      bytes.resize(std::min<std::uint64_t>(maximo, 2 * bytes.size()));
+    }
     const ssize_t n = read(fd, bytes.data() + leidos, bytes.size() - leidos);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw falloDeSistema(nombre, "cannot read");

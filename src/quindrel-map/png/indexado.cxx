@@ -69,8 +69,10 @@ const IndicesBaldosa& indicesDe(char c) {
   return colores().baldosas[esDigitoDeBaldosa(c) ? baldosaDeDigito(c) : tiposDeBaldosa];
 }
 
+unsigned char primerColorAnadido() { return static_cast<unsigned char>(colores().paleta.size()); }
+
 void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
-                 const std::function<void(const PonerFila&)>& producir) {
+                 const std::function<void(const PonerFila&)>& producir, const std::vector<Rgb>& masColores) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fallar, noAvisar);
   if (!png) throw Fallo{"libpng", "out of memory"};
   Destruir destruir{png, nullptr};
@@ -81,7 +83,10 @@ void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
   const Colores& c = colores();
   png_set_IHDR(png, info, ancho, alto, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, c.paleta.data(), static_cast<int>(c.paleta.size()));
+  std::vector<png_color> paleta = c.paleta;
+  for (const Rgb& color : masColores) paleta.push_back({color.rojo, color.verde, color.azul});
+  if (paleta.size() > 256) throw Fallo{"libpng", "more colours than a palette holds"};
+  png_set_PLTE(png, info, paleta.data(), static_cast<int>(paleta.size()));
   png_byte alfa = 0;
   png_set_tRNS(png, info, &alfa, 1, nullptr);
   png_write_info(png, info);

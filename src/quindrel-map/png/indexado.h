@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // A tile picture as indices into the one palette of every picture the
 // command draws. Index 0 is left transparent.
@@ -24,9 +25,15 @@ const IndicesBaldosa& indicesDe(char c);
 // the function it is given the palette indices of each pixel row in turn,
 // from the top, `ancho` of them; exactly `alto` rows. Throws Interrumpida if
 // the writer gives up.
+// Colours past the tiles' own (`masColores`) take the indices from
+// primerColorAnadido() on.
 using PonerFila = std::function<void(const unsigned char* indices)>;
+struct Rgb {
+  unsigned char rojo, verde, azul;
+};
 void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
-                 const std::function<void(const PonerFila&)>& producir);
+                 const std::function<void(const PonerFila&)>& producir, const std::vector<Rgb>& masColores = {});
+unsigned char primerColorAnadido();
 
 // The tallest picture render writes: what libpng lets its readers take.
 constexpr std::size_t altoMaximoPng = 1000000;

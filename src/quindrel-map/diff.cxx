@@ -1,0 +1,231 @@
+// diff: the rows of two circuits compared as `diff -u` compares lines, the
+// count line left out and rows numbered as the editor's list numbers them;
+// or drawn side by side, old and new, in a picture.
+#include "ordenes.h"
+
+#include "cambios/diferencias.h"
+#include "comun/entrada.h"
+#include "comun/filas.h"
+#include "comun/opciones.h"
+#include "comun/salida.h"
+#include "png/cifras.h"
+#include "png/indexado.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct OpcionesDiff {
+  std::string viejo, nuevo, dibujo, contexto;
+};
+
+// Changes [primero, ultimo] shown together, with rows [a0, a1) of the old
+// circuit and [b0, b1) of the new one.
+struct Bloque {
+  std::size_t primero, ultimo, a0, a1, b0, b1;
+};
+
+// Changes closer than twice the context share a hunk, as in diff -u.
+std::vector<Bloque> bloques(const std::vector<Cambio>& cambios, std::size_t filasViejas, std::size_t contexto) {
+  std::vector<Bloque> hechos;
+  for (std::size_t k = 0; k < cambios.size();) {
+    std::size_t ultimo = k;
+    while (ultimo + 1 < cambios.size() &&
+           cambios[ultimo + 1].a - (cambios[ultimo].a + cambios[ultimo].enA) <= 2 * contexto) {
+      ++ultimo;
+    }
+    const Cambio& p = cambios[k];
+    const Cambio& u = cambios[ultimo];
+    const std::size_t antes = std::min(p.a, contexto);
+    const std::size_t despues = std::min(filasViejas - (u.a + u.enA), contexto);
+    hechos.push_back({k, ultimo, p.a - antes, u.a + u.enA + despues, p.b - antes, u.b + u.enB + despues});
+    k = ultimo + 1;
+  }
+  return hechos;
+}
+
+// A hunk's range as diff -u writes it: an empty one names the row before.
+std::string rango(std::size_t inicio, std::size_t cuantas) {
+  if (cuantas == 0) return std::to_string(inicio) + ",0";
+  if (cuantas == 1) return std::to_string(inicio + 1);
+  return std::to_string(inicio + 1) + "," + std::to_string(cuantas);
+}
+
+void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
+              const std::vector<Bloque>& hechos) {
+  std::printf("--- %s\n+++ %s\n", mostrar(o.viejo).c_str(), mostrar(o.nuevo).c_str());
+  const auto filas = [](const char* signo, const Filas& f, std::size_t desde, std::size_t hasta) {
+    for (std::size_t i = desde; i < hasta; ++i) {
+      std::fputs(signo, stdout);
+      std::fwrite(f.lineas[i].data(), 1, f.lineas[i].size(), stdout);
+    }
+  };
+  for (const Bloque& h : hechos) {
+    std::printf("@@ -%s +%s @@\n", rango(h.a0, h.a1 - h.a0).c_str(), rango(h.b0, h.b1 - h.b0).c_str());
+    std::size_t a = h.a0;
+    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
+      const Cambio& c = cambios[k];
+      filas(" ", viejo, a, c.a);
+      filas("-", viejo, c.a, c.a + c.enA);
+      filas("+", nuevo, c.b, c.b + c.enB);
+      a = c.a + c.enA;
+    }
+    filas(" ", viejo, a, h.a1);
+  }
+}
+
+// The picture: each hunk's rows side by side, old on the left and new on
+// the right, numbered in the outer margins and marked between them.
+enum class Tipo { igual, quitada, anadida, cambiada, hueco };
+
+struct Renglon {
+  Tipo tipo;
+  std::size_t viejo, nuevo;  // row indices, when the side has the row
+};
+
+std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
+  std::vector<Renglon> r;
+  for (const Bloque& h : hechos) {
+    if (!r.empty()) r.push_back({Tipo::hueco, 0, 0});
+    std::size_t a = h.a0, b = h.b0;
+    const auto iguales = [&](std::size_t hasta) {
+      for (; a < hasta; ++a, ++b) r.push_back({Tipo::igual, a, b});
+    };
+    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
+      const Cambio& c = cambios[k];
+      iguales(c.a);
+      const std::size_t pares = std::min(c.enA, c.enB);
+      for (std::size_t i = 0; i < pares; ++i) r.push_back({Tipo::cambiada, a++, b++});
+      for (; a < c.a + c.enA; ++a) r.push_back({Tipo::quitada, a, 0});
+      for (; b < c.b + c.enB; ++b) r.push_back({Tipo::anadida, 0, b});
+    }
+    iguales(h.a1);
+  }
+  return r;
+}
+
+constexpr int escalaCifra = 2;
+constexpr int pasoCifra = (anchoCifra + 1) * escalaCifra;
+constexpr int margen = 4;
+constexpr int anchoMarca = 8;
+constexpr int anchoCircuito = static_cast<int>(celdasPorFila) * anchoBaldosa;
+
+struct Colores {
+  unsigned char fondo, cifra, quitada, anadida, cambiada;
+};
+
+// Writes `numero` (from 1) right-aligned to end at `fin`, pixel row `y`.
+void cifras(std::vector<unsigned char>& linea, int fin, std::size_t numero, int y, unsigned char color) {
+  const int fila = (y - (altoBaldosa - altoCifra * escalaCifra) / 2) / escalaCifra;
+  if (y < (altoBaldosa - altoCifra * escalaCifra) / 2 || fila >= altoCifra) return;
+  const std::string texto = std::to_string(numero);
+  int x0 = fin - static_cast<int>(texto.size()) * pasoCifra + escalaCifra;
+  for (const char c : texto) {
+    for (int x = 0; x < anchoCifra * escalaCifra; ++x) {
+      if (pixelDeCifra(c - '0', x / escalaCifra, fila)) linea[static_cast<std::size_t>(x0 + x)] = color;
+    }
+    x0 += pasoCifra;
+  }
+}
+
+void baldosas(std::vector<unsigned char>& linea, int x0, std::string_view fila, int y) {
+  // The row's LF is no cell; a short row leaves its last cells empty.
+  const std::string_view celdas = fila.substr(0, std::min(fila.size() - 1, celdasPorFila));
+  for (std::size_t c = 0; c < celdas.size(); ++c) {
+    const unsigned char* pixel = &indicesDe(celdas[c])[static_cast<std::size_t>(y) * anchoBaldosa];
+    std::copy_n(pixel, anchoBaldosa, linea.begin() + x0 + static_cast<std::ptrdiff_t>(c) * anchoBaldosa);
+  }
+}
+
+void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
+             const std::vector<Bloque>& hechos) {
+  const std::vector<Renglon> r = renglones(cambios, hechos);
+  const std::size_t alto = r.size() * altoBaldosa;
+  if (alto > altoMaximoPng) {
+    throw Fallo{o.dibujo, "the picture would be " + std::to_string(alto) +
+                              " pixels tall, more than the 1000000 most PNG readers take; show fewer rows around "
+                              "each change with -U"};
+  }
+  const std::size_t mayor = std::max(viejo.lineas.size(), nuevo.lineas.size());
+  const int anchoNumero = static_cast<int>(std::to_string(mayor).size()) * pasoCifra + margen;
+  const int xViejo = anchoNumero + margen;
+  const int xMarca = xViejo + anchoCircuito + margen;
+  const int xNuevo = xMarca + anchoMarca + margen;
+  const int ancho = xNuevo + anchoCircuito + margen + anchoNumero;
+  const unsigned char primero = primerColorAnadido();
+  const Colores color{primero, static_cast<unsigned char>(primero + 1), static_cast<unsigned char>(primero + 2),
+                      static_cast<unsigned char>(primero + 3), static_cast<unsigned char>(primero + 4)};
+  const std::vector<Rgb> mas = {{48, 48, 48}, {235, 235, 235}, {220, 50, 47}, {64, 180, 70}, {240, 170, 20}};
+  escribirSalida(o.dibujo, [&](Trozos& trozos) {
+    escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
+                [&](const PonerFila& poner) {
+                  std::vector<unsigned char> linea(static_cast<std::size_t>(ancho));
+                  for (const Renglon& g : r) {
+                    const bool conViejo = g.tipo != Tipo::anadida && g.tipo != Tipo::hueco;
+                    const bool conNuevo = g.tipo != Tipo::quitada && g.tipo != Tipo::hueco;
+                    const unsigned char marca = g.tipo == Tipo::quitada    ? color.quitada
+                                                : g.tipo == Tipo::anadida  ? color.anadida
+                                                : g.tipo == Tipo::cambiada ? color.cambiada
+                                                                           : color.fondo;
+                    for (int y = 0; y < altoBaldosa; ++y) {
+                      std::fill(linea.begin(), linea.end(), color.fondo);
+                      if (conViejo) {
+                        baldosas(linea, xViejo, viejo.lineas[g.viejo], y);
+                        cifras(linea, anchoNumero - margen, g.viejo + 1, y, color.cifra);
+                      }
+                      if (conNuevo) {
+                        baldosas(linea, xNuevo, nuevo.lineas[g.nuevo], y);
+                        cifras(linea, ancho - margen, g.nuevo + 1, y, color.cifra);
+                      }
+                      std::fill_n(linea.begin() + xMarca, anchoMarca, marca);
+                      poner(linea.data());
+                    }
+                  }
+                },
+                mas);
+  });
+}
+
+int comparar(const OpcionesDiff& o) {
+  const std::size_t contexto = o.contexto.empty() ? 3 : numero(o.contexto, 0, std::size_t{1} << 40).value_or(SIZE_MAX);
+  if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), "not a whole number of rows, 0 or more"};
+  const Filas viejo = leerFilas(o.viejo);
+  const Filas nuevo = leerFilas(o.nuevo);
+  const bool aLaSalida = o.dibujo == "-" || o.dibujo == "/dev/stdout";
+  if (!o.dibujo.empty()) {
+    noSobreLoLeido(o.dibujo);
+    if (!extension(o.dibujo).empty() && extension(o.dibujo) != ".png") {
+      throw Fallo{o.dibujo, "a picture's name ends in .png"};
+    }
+    noAUnaTerminal(o.dibujo, "a PNG picture");
+  }
+  const std::vector<Cambio> cambios = diferencias({viejo.lineas.data(), viejo.lineas.size()},
+                                                  {nuevo.lineas.data(), nuevo.lineas.size()}, true);
+  if (cambios.empty()) {
+    if (!o.dibujo.empty()) avisar(o.dibujo, "not written: the circuits' rows are the same");
+    return 0;
+  }
+  const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), contexto);
+  if (!o.dibujo.empty()) dibujar(o, viejo, nuevo, cambios, hechos);
+  if (!aLaSalida) imprimir(o, viejo, nuevo, cambios, hechos);
+  return 1;
+}
+
+}  // namespace
+
+Orden prepararDiff(CLI::App& app) {
+  auto opciones = std::make_shared<OpcionesDiff>();
+  CLI::App* diff = app.add_subcommand("diff", "Compare the rows of two circuits, as diff -u compares lines.");
+  diff->add_option("OLD", opciones->viejo, "The old map file; - reads standard input")->required()->type_name("");
+  diff->add_option("NEW", opciones->nuevo, "The new map file")->required()->type_name("");
+  diff->add_option("-U,--unified", opciones->contexto, "Rows of context around each change (default 3)")
+      ->type_name("N");
+  diff->add_option("--picture", opciones->dibujo, "Also draw the changes side by side as a PNG picture")
+      ->type_name("FILE");
+  return {diff, [opciones] {
+            falta(!opciones->viejo.empty() && !opciones->nuevo.empty(), "diff", "two map files to compare");
+            return comparar(*opciones);
+          }};
+}
