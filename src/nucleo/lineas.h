@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,29 +71,41 @@ enum class Corte { lf, crlf, nul, largo, fin };
 // the bytes end with a line end). The caller stops the input at finDeMapa.
 template <class Linea>
 std::size_t cortarLineas(std::string_view bytes, bool fin, Linea&& linea) {
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
   std::size_t inicio = 0;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const char c = bytes[i];
-    if (c == '\n' || c == '\0') {
-      linea(bytes.substr(inicio, i - inicio), c == '\n' ? Corte::lf : Corte::nul);
-      inicio = ++i;
-    } else if (c == '\r' && i + 1 == bytes.size() && !fin) {
-      break;  // the LF that would pair with it may come in the next bytes
-    } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-      linea(bytes.substr(inicio, i - inicio), Corte::crlf);
-      inicio = i += 2;
-    } else {
-      // The byte that does not fit starts the next line; nothing is dropped.
-      if (i - inicio == maxCaracteresLinea) {
-        linea(bytes.substr(inicio, maxCaracteresLinea), Corte::largo);
-        inicio = i;
-      }
-      ++i;
+  // A line is searched for its end with memchr, within the most it holds
+  // and a CR LF after that: the first LF or NUL ends it (an LF with the CR
+  // before it), unless the line would be longer than it holds.
+  while (inicio < n) {
+    const std::size_t ventana = std::min(n - inicio, maxCaracteresLinea + 2);
+    const auto* lf = static_cast<const char*>(std::memchr(p + inicio, '\n', ventana));
+    const std::size_t hastaLf = lf ? static_cast<std::size_t>(lf - p) - inicio : ventana;
+    const auto* nul = static_cast<const char*>(std::memchr(p + inicio, '\0', hastaLf));
+    if (nul && static_cast<std::size_t>(nul - p) - inicio <= maxCaracteresLinea) {
+      linea(bytes.substr(inicio, static_cast<std::size_t>(nul - p) - inicio), Corte::nul);
+      inicio = static_cast<std::size_t>(nul - p) + 1;
+      continue;
     }
+    if (lf) {
+      const bool crlf = hastaLf > 0 && lf[-1] == '\r';
+      const std::size_t largo = hastaLf - (crlf ? 1 : 0);
+      if (largo <= maxCaracteresLinea) {
+        linea(bytes.substr(inicio, largo), crlf ? Corte::crlf : Corte::lf);
+        inicio += hastaLf + 1;
+        continue;
+      }
+    }
+    if (n - inicio <= maxCaracteresLinea) break;  // the line goes on in the bytes that follow
+    // A CR at the limit may yet pair with an LF in the next bytes.
+    if (p[inicio + maxCaracteresLinea] == '\r' && inicio + maxCaracteresLinea + 1 == n && !fin) break;
+    // The byte that does not fit starts the next line; nothing is dropped.
+    linea(bytes.substr(inicio, maxCaracteresLinea), Corte::largo);
+    inicio += maxCaracteresLinea;
   }
   if (!fin) return inicio;
   linea(bytes.substr(inicio), Corte::fin);
-  return bytes.size();
+  return n;
 }
 
 // The same without how each line ended.

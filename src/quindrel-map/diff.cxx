@@ -191,8 +191,8 @@ void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, cons
 int comparar(const OpcionesDiff& o) {
   const std::size_t contexto = o.contexto.empty() ? 3 : numero(o.contexto, 0, std::size_t{1} << 40).value_or(SIZE_MAX);
   if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), "not a whole number of rows, 0 or more"};
-  const Filas viejo = leerFilas(o.viejo);
-  const Filas nuevo = leerFilas(o.nuevo);
+  const Filas viejo(o.viejo);
+  const Filas nuevo(o.nuevo);
   const bool aLaSalida = o.dibujo == "-" || o.dibujo == "/dev/stdout";
   if (!o.dibujo.empty()) {
     noSobreLoLeido(o.dibujo);

@@ -56,9 +56,9 @@ OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
 
 int fusionar(const OpcionesMerge& o) {
   const OpcionesMezcla opciones = opcionesDeMezcla(o);
-  const Filas base = leerFilas(o.base);
-  const Filas nuestra = leerFilas(o.nuestra);
-  const Filas suya = leerFilas(o.suya);
+  const Filas base(o.base);
+  const Filas nuestra(o.nuestra);
+  const Filas suya(o.suya);
   const std::string& destino = o.salida.empty() ? o.nuestra : o.salida;
   const bool mapas = base.mapa && nuestra.mapa && suya.mapa;
   std::vector<std::string_view> lineas[3];

@@ -24,7 +24,7 @@ std::string_view finDe(Corte corte) {
 }
 
 int recontar(const OpcionesRecount& o) {
-  const Filas filas = leerFilas(o.mapa);
+  const Filas filas(o.mapa);
   const std::string destino = o.salida.empty() ? o.mapa : o.salida;
   escribirSalida(destino, [&](Trozos& trozos) {
     trozos.poner(std::to_string(filas.lineas.size()));

@@ -4,53 +4,100 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace {
 
-// Lines are compared as numbers: equal lines get the same class.
+// Lines are compared as numbers: equal lines get the same class, the slot
+// that holds them in a table. A line of up to seven bytes (a map's row and
+// its LF) is its own fingerprint, so the slot alone tells it apart; a longer
+// one is told by its hash, then its bytes. A slot also counts the line in
+// each text: one look at memory a line.
 struct Clases {
-  struct Clase {
-    std::string_view linea;
-    long enUno = 0, enOtro = 0;  // how often it occurs in each text
+  struct Hueco {
+    std::uint64_t huella = 0;  // 0 when free
+    std::uint32_t enUno = 0, enOtro = 0;
   };
-  std::vector<Clase> clases;
-  std::vector<std::uint32_t> tabla;  // class + 1 by hash, 0 when free
-  std::size_t mascara;
+  std::vector<Hueco> huecos;
+  std::vector<std::string_view> largas;  // the long lines, by slot, once there is one
+  std::size_t usados = 0;
 
-  explicit Clases(std::size_t lineas) {
+  // Two texts' classes: sized for the longer, grown when they differ more.
+  Clases(Tramo a, std::vector<std::uint32_t>& deA, Tramo b, std::vector<std::uint32_t>& deB) {
     std::size_t tamano = 16;
-    while (tamano < 2 * lineas) tamano *= 2;
-    tabla.assign(tamano, 0);
-    mascara = tamano - 1;
-    clases.reserve(lineas);
+    const std::size_t mayor = std::max(a.cuantas, b.cuantas);
+    while (tamano < mayor + mayor / 2) tamano *= 2;
+    huecos.resize(tamano);
+    for (std::size_t i = 0; i < a.cuantas; ++i) deA[i] = clase(a.lineas[i], true, deA, i, deB, 0);
+    for (std::size_t i = 0; i < b.cuantas; ++i) deB[i] = clase(b.lineas[i], false, deA, a.cuantas, deB, i);
   }
 
-  long clase(std::string_view linea, bool uno) {
-    for (std::size_t i = std::hash<std::string_view>{}(linea) & mascara;; i = (i + 1) & mascara) {
-      if (tabla[i] == 0) {
-        clases.push_back({linea});
-        tabla[i] = static_cast<std::uint32_t>(clases.size());
-      } else if (clases[tabla[i] - 1].linea != linea) {
+  static std::uint64_t huella(std::string_view linea) {
+    if (linea.size() < 8) {
+      std::uint64_t h = linea.size() + 1;  // never 0
+      for (const char c : linea) h = (h << 8) | static_cast<unsigned char>(c);
+      return h;
+    }
+    return std::hash<std::string_view>{}(linea) | (std::uint64_t{1} << 63);
+  }
+
+  std::size_t primerHueco(std::uint64_t h) const { return ((h * 0x9e3779b97f4a7c15ull) >> 20) & (huecos.size() - 1); }
+
+  // Twice the slots; the classes handed out so far (the first `enA` of
+  // `deA`, `enB` of `deB`) follow their lines.
+  void crecer(std::vector<std::uint32_t>& deA, std::size_t enA, std::vector<std::uint32_t>& deB, std::size_t enB) {
+    std::vector<Hueco> viejos(huecos.size() * 2);
+    viejos.swap(huecos);
+    std::vector<std::string_view> largasViejas(largas.empty() ? 0 : huecos.size());
+    largasViejas.swap(largas);
+    std::vector<std::uint32_t> nuevo(viejos.size());
+    for (std::size_t v = 0; v < viejos.size(); ++v) {
+      if (viejos[v].huella == 0) continue;
+      std::size_t i = primerHueco(viejos[v].huella);
+      while (huecos[i].huella != 0) i = (i + 1) & (huecos.size() - 1);
+      huecos[i] = viejos[v];
+      if (!largas.empty()) largas[i] = largasViejas[v];
+      nuevo[v] = static_cast<std::uint32_t>(i);
+    }
+    for (std::size_t i = 0; i < enA; ++i) deA[i] = nuevo[deA[i]];
+    for (std::size_t i = 0; i < enB; ++i) deB[i] = nuevo[deB[i]];
+  }
+
+  std::uint32_t clase(std::string_view linea, bool uno, std::vector<std::uint32_t>& deA, std::size_t enA,
+                      std::vector<std::uint32_t>& deB, std::size_t enB) {
+    const std::uint64_t h = huella(linea);
+    const bool larga = linea.size() >= 8;
+    if (larga && largas.empty()) largas.resize(huecos.size());
+    for (std::size_t i = primerHueco(h);; i = (i + 1) & (huecos.size() - 1)) {
+      Hueco& hueco = huecos[i];
+      if (hueco.huella == 0) {
+        if (10 * (usados + 1) > 7 * huecos.size()) {
+          crecer(deA, enA, deB, enB);
+          return clase(linea, uno, deA, enA, deB, enB);
+        }
+        ++usados;
+        hueco.huella = h;
+        if (larga) largas[i] = linea;
+      } else if (hueco.huella != h || (larga && largas[i] != linea)) {
         continue;
       }
-      Clase& c = clases[tabla[i] - 1];
-      ++(uno ? c.enUno : c.enOtro);
-      return static_cast<long>(tabla[i] - 1);
+      ++(uno ? hueco.enUno : hueco.enOtro);
+      return static_cast<std::uint32_t>(i);
     }
   }
 };
 
 // One text as the search sees it.
 struct Lado {
-  std::vector<long> clase;     // of each line
+  std::vector<std::uint32_t> clase;  // of each line
   std::vector<char> marcas;    // changed or not, with a false one before and after
   char* cambiada;              // marcas shifted: cambiada[-1] and cambiada[n] exist
-  std::vector<long> indice;    // the lines the search looks at, by number
+  std::vector<std::uint32_t> indice;  // the lines the search looks at, by number
   long n = 0, desde = 0, hasta = -1;
 
   explicit Lado(std::size_t lineas)
       : clase(lineas), marcas(lineas + 2, 0), cambiada(marcas.data() + 1), n(static_cast<long>(lineas)) {}
-  long claseVista(long i) const { return clase[static_cast<std::size_t>(indice[static_cast<std::size_t>(i)])]; }
+  std::uint32_t claseVista(long i) const { return clase[indice[static_cast<std::size_t>(i)]]; }
 };
 
 // A rough square root, a power of two: how git sizes its limits.
@@ -106,14 +153,14 @@ void descartar(const Clases& clases, Lado& lado, bool delOtro, bool minimas) {
   const long limite = std::min<long>(raizAproximada(lado.n), 1024);
   std::vector<char> d(static_cast<std::size_t>(lado.n), no);
   for (long i = lado.desde; i <= lado.hasta; ++i) {
-    const auto& c = clases.clases[static_cast<std::size_t>(lado.clase[static_cast<std::size_t>(i)])];
+    const auto& c = clases.huecos[static_cast<std::size_t>(lado.clase[static_cast<std::size_t>(i)])];
     const long veces = delOtro ? c.enOtro : c.enUno;
     d[static_cast<std::size_t>(i)] = veces == 0 ? no : (veces >= limite && !minimas) ? quizas : si;
   }
   for (long i = lado.desde; i <= lado.hasta; ++i) {
     const char x = d[static_cast<std::size_t>(i)];
     if (x == si || (x == quizas && !descartarEntre(d, i, lado.desde, lado.hasta))) {
-      lado.indice.push_back(i);
+      lado.indice.push_back(static_cast<std::uint32_t>(i));
     } else {
       lado.cambiada[i] = 1;
     }
@@ -130,7 +177,7 @@ struct Corte {
 struct Busqueda {
   Lado& uno;
   Lado& otro;
-  std::vector<long> k;
+  std::unique_ptr<long[]> k;
   long* adelante;
   long* atras;
   long costeMaximo;
@@ -139,9 +186,10 @@ struct Busqueda {
   Busqueda(Lado& a, Lado& b) : uno(a), otro(b) {
     const long na = static_cast<long>(a.indice.size()), nb = static_cast<long>(b.indice.size());
     const long diagonales = na + nb + 3;
-    k.assign(static_cast<std::size_t>(2 * diagonales + 2), 0);
-    adelante = k.data() + nb + 1;
-    atras = k.data() + diagonales + nb + 1;
+    // Left unset: only the diagonals the search reaches are written and read.
+    k.reset(new long[static_cast<std::size_t>(2 * diagonales + 2)]);
+    adelante = k.get() + nb + 1;
+    atras = k.get() + diagonales + nb + 1;
     costeMaximo = std::max<long>(raizAproximada(diagonales), 256);
   }
 
@@ -358,10 +406,8 @@ void compactar(Lado& l, const Lado& o) {
 }  // namespace
 
 std::vector<Cambio> diferencias(Tramo a, Tramo b, bool minimas) {
-  Clases clases(a.cuantas + b.cuantas);
   Lado uno(a.cuantas), otro(b.cuantas);
-  for (std::size_t i = 0; i < a.cuantas; ++i) uno.clase[i] = clases.clase(a.lineas[i], true);
-  for (std::size_t i = 0; i < b.cuantas; ++i) otro.clase[i] = clases.clase(b.lineas[i], false);
+  const Clases clases(a, uno.clase, b, otro.clase);
   recortarExtremos(uno, otro);
   descartar(clases, uno, true, minimas);
   descartar(clases, otro, false, minimas);

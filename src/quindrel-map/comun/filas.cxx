@@ -8,15 +8,15 @@ bool filaDeBaldosas(std::string_view fila) {
   return fila.size() == celdasPorFila && std::all_of(fila.begin(), fila.end(), esDigitoDeBaldosa);
 }
 
-Filas leerFilas(const std::string& nombre) {
-  Filas filas;
+Filas::Filas(const std::string& nombre) {
+  Filas& filas = *this;
   {
     const Cerrar archivo{abrirEntrada(nombre, maximoMapa)};
-    filas.crudo = leerHasta(nombre, archivo.fd, maximoMapa);
+    crudo = leerHasta(nombre, archivo.fd, maximoMapa);
   }
   const std::string_view leido = std::string_view(filas.crudo).substr(0, filas.crudo.find(finDeMapa));
-  std::vector<std::size_t> finales;
   std::size_t lineas = 0;
+  bool soloLf = true;
   std::string_view ultima;
   cortarLineas(leido, true, [&](std::string_view l, Corte corte) {
     ++lineas;
@@ -33,16 +33,23 @@ Filas leerFilas(const std::string& nombre) {
       return;
     }
     if (!filaDeBaldosas(l)) filas.mapa = false;
-    filas.bytes.insert(filas.bytes.end(), l.begin(), l.end());
-    filas.bytes.push_back('\n');
-    finales.push_back(filas.bytes.size());
+    if (corte != Corte::lf) soloLf = false;
+    filas.lineas.push_back(l);
   });
   if (lineas > 1 && !ultima.empty()) filas.mapa = false;
-  filas.lineas.reserve(finales.size());
-  std::size_t inicio = 0;
-  for (const std::size_t fin : finales) {
-    filas.lineas.emplace_back(filas.bytes.data() + inicio, fin - inicio);
-    inicio = fin;
+  if (soloLf) {
+    // Each row is followed by its LF in the file itself.
+    for (std::string_view& fila : filas.lineas) fila = {fila.data(), fila.size() + 1};
+    return;
   }
-  return filas;
+  std::size_t total = 0;
+  for (const std::string_view fila : filas.lineas) total += fila.size() + 1;
+  filas.bytes.resize(total);
+  char* p = filas.bytes.data();
+  for (std::string_view& fila : filas.lineas) {
+    char* const inicio = p;
+    p = std::copy(fila.begin(), fila.end(), p);
+    *p++ = '\n';
+    fila = {inicio, static_cast<std::size_t>(p - inicio)};
+  }
 }

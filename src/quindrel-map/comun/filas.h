@@ -9,10 +9,17 @@
 #include <string_view>
 #include <vector>
 
+// Read from `nombre` ("-" for standard input) once, whole; throws when it
+// cannot be read. The rows point into the bytes held, so a Filas stays
+// where it was made.
 struct Filas {
+  explicit Filas(const std::string& nombre);
+  Filas(const Filas&) = delete;
+  Filas& operator=(const Filas&) = delete;
+
   std::string crudo;                     // the file's bytes as they are
-  std::vector<char> bytes;               // every row followed by an LF
-  std::vector<std::string_view> lineas;  // each row and its LF, in `bytes`
+  std::vector<std::string_view> lineas;  // each row and an LF after it, in `crudo` when it has them
+  std::vector<char> bytes;               // else every row followed by an LF
   // Whether the editor reads the file as it is written: every row six tile
   // digits, no line cut or left without its end. The count line may be
   // wrong: the rows say what it should be.
@@ -21,10 +28,6 @@ struct Filas {
   std::size_t cuenta = 0;
   Corte finDeCuenta = Corte::fin;
 };
-
-// Reads `nombre` ("-" for standard input) once, whole; throws when it cannot
-// be read.
-Filas leerFilas(const std::string& nombre);
 
 // Whether `fila` is a row of six tile digits.
 bool filaDeBaldosas(std::string_view fila);
