@@ -34,4 +34,38 @@ TEST_F(Grande, AMillionRowsExportAndImportBackAndDrawInParts) {
   EXPECT_FALSE(fs::exists(en("q.png")));
 }
 
+TEST_F(Grande, AMillionRowsDifferingInAHundredPlacesDiffAndMerge) {
+  // Rows of random digits; a hundred scattered changes on each side.
+  const std::string original = mapaAlAzar(1000000, 7);
+  std::vector<std::string> base;
+  std::istringstream lineas(sinCuenta(original));
+  for (std::string l; std::getline(lineas, l);) base.push_back(l);
+  const auto cambiar = [&](std::size_t desde) {
+    std::vector<std::string> f = base;
+    for (std::size_t k = 0; k < 100; ++k) {
+      std::string& fila = f[desde + k * 9973];
+      fila = fila == "999999" ? "888888" : "999999";
+    }
+    return f;
+  };
+  const std::vector<std::string> nuestra = cambiar(17), suya = cambiar(4001);
+  escribir(en("base.txt"), original);
+  escribir(en("ours.txt"), mapaDe(nuestra));
+  escribir(en("theirs.txt"), mapaDe(suya));
+  escribir(en("base.filas"), soloFilas(base));
+  escribir(en("ours.filas"), soloFilas(nuestra));
+  escribir(en("theirs.filas"), soloFilas(suya));
+  const Salida d = mapa({"diff", "-U", "0", "base.txt", "ours.txt"}, carpeta);
+  EXPECT_EQ(d.estado, 1);
+  const Salida gnu = correr({"diff", "--minimal", "base.filas", "ours.filas"}, carpeta);
+  EXPECT_EQ(lineasQueEmpiezanPor(d.out, '-', 2), lineasQueEmpiezanPor(gnu.out, '<'));
+  EXPECT_EQ(lineasQueEmpiezanPor(d.out, '+', 2), lineasQueEmpiezanPor(gnu.out, '>'));
+  const Salida g = correr({"git", "merge-file", "-p", "ours.filas", "base.filas", "theirs.filas"}, carpeta);
+  ASSERT_EQ(g.estado, 0);
+  const Salida m = mapa({"merge", "-o", "m.txt", "base.txt", "ours.txt", "theirs.txt"}, carpeta);
+  EXPECT_EQ(m.estado, 0) << m.err;
+  EXPECT_TRUE(leer(en("m.txt")) == "1000000\n" + g.out);
+  EXPECT_EQ(mapa({"check", "m.txt"}, carpeta).estado, 0);
+}
+
 }  // namespace

@@ -100,6 +100,26 @@ inline std::string mapaAlAzar(std::size_t filas, unsigned semilla) {
   return mapaDe(todas);
 }
 
+// The rows alone, each ended by an LF: what git and GNU diff compare.
+inline std::string soloFilas(const std::vector<std::string>& filas) {
+  std::string texto;
+  for (const std::string& f : filas) texto += f + "\n";
+  return texto;
+}
+
+// How many lines of `texto`, after the first `saltar`, begin with `c`.
+inline std::size_t lineasQueEmpiezanPor(const std::string& texto, char c, std::size_t saltar = 0) {
+  std::size_t n = 0, linea = 0;
+  for (std::size_t i = 0; i < texto.size(); i = texto.find('\n', i) + 1, ++linea) {
+    if (linea >= saltar && texto[i] == c) ++n;
+    if (texto.find('\n', i) == std::string::npos) break;
+  }
+  return n;
+}
+
+// A map file without its count line.
+inline std::string sinCuenta(const std::string& mapa) { return mapa.substr(mapa.find('\n') + 1); }
+
 // Bytes as base64, as Tiled writes layer data.
 inline std::string base64(const std::string& bytes) {
   static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

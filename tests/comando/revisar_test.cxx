@@ -20,8 +20,9 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
       {"a sound map", mapaDe({"123456", "000000"}), "", 0},
       {"an empty file", "", "M:1: error: no count line: the file is empty\n", 1},
       {"a count that is no number", "x\n123456\n",
-       "M:1: error: the count line is no number: the editor drops it, and with it a row if it is one\n", 1},
-      {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1\n", 1},
+       "M:1: error: the count line is no number: the editor drops it, and with it a row if it is one; "
+       "quindrel-map recount writes it anew\n", 1},
+      {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1; quindrel-map recount writes it anew\n", 1},
       {"a short row", "2\n12345\n123456\n", "M:2: error: row 1 has 5 characters, not 6\n", 1},
       {"a character that is no tile", "1\n12a4 6\n", "M:2: error: row 1, column 3: 'a' is no tile digit\n", 1},
       {"a control byte", "1\n1\x01" "3456\n", "M:2: error: row 1, column 2: byte 0x01 is no tile digit\n", 1},
@@ -40,11 +41,19 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
        "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 1},
       {"no last line end", "2\n123456\n123456",
        "M:3: error: the last row has no line end: the editor drops it\n"
-       "M:1: error: the count line says 2 rows; the editor reads 1\n", 1},
+       "M:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew\n", 1},
       // Warnings alone pass, as a compiler's do.
       {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF\n", 0},
       {"a count with leading zeros", "000000000000000000001\n123456\n", "", 0},
       {"a row of one character", "1\n1\n", "M:2: error: row 1 has 1 character, not 6\n", 1},
+      // What a merge leaves in a conflict; a row of seven '<' and more is no marker.
+      {"conflict markers", mapaDe({"123456", "<<<<<<< ours", "111111", "|||||||", "=======", "222222", ">>>>>>> theirs"}),
+       "M:3: error: an unresolved merge conflict marker\n"
+       "M:5: error: an unresolved merge conflict marker\n"
+       "M:6: error: an unresolved merge conflict marker\n"
+       "M:8: error: an unresolved merge conflict marker\n", 1},
+      {"a row of eight '<'", mapaDe({"<<<<<<<<"}),
+       "M:2: error: row 1 has 8 characters, not 6\nM:2: error: row 1, column 1: '<' is no tile digit\n", 1},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -74,7 +83,7 @@ TEST_F(Revision, FindingsAreCappedAndWarningsPassUnlessStrict) {
   escribir(en("nul"), mapaDe({"123456"}).substr(0, 2) + std::string(100000, '\0'));
   Salida s = mapa({"check", "nul"}, carpeta);
   EXPECT_EQ(s.out, "nul:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n"
-                   "nul:1: error: the count line says 1 row; the editor reads 100000\n");
+                   "nul:1: error: the count line says 1 row; the editor reads 100000; quindrel-map recount writes it anew\n");
   std::string cortas = "150\n";
   for (int i = 0; i < 150; ++i) cortas += "1\n";
   escribir(en("cortas"), cortas);

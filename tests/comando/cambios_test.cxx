@@ -1,0 +1,511 @@
+// diff, merge, recount and rows, judged by GNU diff and git merge-file on
+// the rows alone, and merge as git's merge driver in real repositories.
+#include "orden.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// Rows from a few kinds, so that equal rows are many, as in real circuits.
+struct Azar {
+  std::mt19937 motor;
+  std::vector<std::string> tipos;
+
+  Azar(unsigned semilla, std::size_t cuantos) : motor(semilla) {
+    for (std::size_t i = 0; i < cuantos; ++i) tipos.push_back(filaNueva());
+  }
+  std::size_t hasta(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(motor); }
+  std::string filaNueva() {
+    std::string fila;
+    for (int c = 0; c < 6; ++c) fila += static_cast<char>('0' + hasta(9));
+    return fila;
+  }
+  std::string fila() { return tipos[hasta(tipos.size() - 1)]; }
+  std::vector<std::string> filas(std::size_t n) {
+    std::vector<std::string> f;
+    for (std::size_t i = 0; i < n; ++i) f.push_back(fila());
+    return f;
+  }
+  // A few rows inserted, deleted or changed here and there.
+  std::vector<std::string> editar(std::vector<std::string> f, std::size_t veces) {
+    for (std::size_t v = 0; v < veces; ++v) {
+      const std::size_t i = hasta(f.size());
+      const std::size_t que = hasta(2);
+      if (que == 0 || f.empty()) {
+        const std::vector<std::string> nuevas = filas(1 + hasta(2));
+        f.insert(f.begin() + static_cast<std::ptrdiff_t>(i), nuevas.begin(), nuevas.end());
+      } else if (que == 1) {
+        const std::size_t desde = std::min(i, f.size() - 1);
+        f.erase(f.begin() + static_cast<std::ptrdiff_t>(desde),
+                f.begin() + static_cast<std::ptrdiff_t>(std::min(f.size(), desde + 1 + hasta(2))));
+      } else {
+        f[std::min(i, f.size() - 1)] = fila();
+      }
+    }
+    return f;
+  }
+};
+
+// The rows a merged map holds once each conflict is settled for ours.
+std::size_t filasConLasNuestras(const std::string& cuerpo) {
+  std::size_t n = 0;
+  bool fuera = true;
+  std::istringstream lineas(cuerpo);
+  for (std::string l; std::getline(lineas, l);) {
+    if (l.rfind("<<<<<<<", 0) == 0) continue;
+    if (l.rfind("|||||||", 0) == 0 || l.rfind("=======", 0) == 0) {
+      fuera = false;
+      continue;
+    }
+    if (l.rfind(">>>>>>>", 0) == 0) {
+      fuera = true;
+      continue;
+    }
+    if (fuera) ++n;
+  }
+  return n;
+}
+
+class Cambios : public Carpeta {};
+
+TEST_F(Cambios, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
+  Azar azar(20261216, 0);
+  for (int caso = 0; caso < 120; ++caso) {
+    SCOPED_TRACE(caso);
+    azar.tipos.clear();
+    const std::size_t tipos = std::vector<std::size_t>{2, 4, 8, 50}[azar.hasta(3)];
+    for (std::size_t i = 0; i < tipos; ++i) azar.tipos.push_back(azar.filaNueva());
+    const std::vector<std::string> viejas = azar.filas(azar.hasta(80));
+    const std::vector<std::string> nuevas = azar.editar(viejas, azar.hasta(8));
+    escribir(en("viejo.txt"), mapaDe(viejas));
+    escribir(en("nuevo.txt"), mapaDe(nuevas));
+    escribir(en("viejo.filas"), soloFilas(viejas));
+    escribir(en("nuevo.filas"), soloFilas(nuevas));
+    const Salida gnu = correr({"diff", "--minimal", en("viejo.filas"), en("nuevo.filas")});
+    const Salida nuestro = mapa({"diff", "-U", "0", en("viejo.txt"), en("nuevo.txt")});
+    EXPECT_EQ(nuestro.estado, gnu.estado) << nuestro.err;
+    EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '-', 2), lineasQueEmpiezanPor(gnu.out, '<'));
+    EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '+', 2), lineasQueEmpiezanPor(gnu.out, '>'));
+  }
+}
+
+TEST_F(Cambios, DiffNumbersHunksAsTheEditorsListDoes) {
+  std::vector<std::string> viejas;
+  for (int i = 1; i <= 12; ++i) viejas.push_back(std::string(5, '0') + static_cast<char>('0' + i % 10));
+  std::vector<std::string> nuevas = viejas;
+  nuevas[1] = "999999";                                  // row 2 changed
+  nuevas.erase(nuevas.begin() + 9);                      // row 10 removed
+  escribir(en("a.txt"), mapaDe(viejas));
+  escribir(en("b.txt"), mapaDe(nuevas));
+  const Salida tres = mapa({"diff", "a.txt", "b.txt"}, carpeta);
+  EXPECT_EQ(tres.estado, 1);
+  EXPECT_EQ(tres.out,
+            "--- a.txt\n+++ b.txt\n"
+            "@@ -1,5 +1,5 @@\n 000001\n-000002\n+999999\n 000003\n 000004\n 000005\n"
+            "@@ -7,6 +7,5 @@\n 000007\n 000008\n 000009\n-000000\n 000001\n 000002\n");
+  const Salida cero = mapa({"diff", "-U0", "a.txt", "b.txt"}, carpeta);
+  EXPECT_EQ(cero.out, "--- a.txt\n+++ b.txt\n@@ -2 +2 @@\n-000002\n+999999\n@@ -10 +9,0 @@\n-000000\n");
+  // A count line alone differing is no difference in the rows.
+  escribir(en("c.txt"), "7\n" + sinCuenta(mapaDe(viejas)));
+  const Salida iguales = mapa({"diff", "a.txt", "c.txt"}, carpeta);
+  EXPECT_EQ(iguales.estado, 0);
+  EXPECT_EQ(iguales.out, "");
+  const Salida falta = mapa({"diff", "a.txt", "nada.txt"}, carpeta);
+  EXPECT_EQ(falta.estado, 2);
+  EXPECT_EQ(falta.err, "quindrel-map: nada.txt: cannot open: No such file or directory\n");
+}
+
+TEST_F(Cambios, TheDiffPictureShowsEachRowBesideItsOldSelf) {
+  const std::vector<std::string> viejas = {"000000", "111111", "222222", "333333", "444444", "555555", "666666"};
+  std::vector<std::string> nuevas = viejas;
+  nuevas[1] = "999999";                                   // changed
+  nuevas.erase(nuevas.begin() + 3);                       // removed
+  nuevas.insert(nuevas.begin() + 5, "777777");            // added
+  escribir(en("a.txt"), mapaDe(viejas));
+  escribir(en("b.txt"), mapaDe(nuevas));
+  const Salida s = mapa({"diff", "-U", "1", "a.txt", "b.txt", "--picture", "d.png"}, carpeta);
+  ASSERT_EQ(s.estado, 1) << s.err;
+  // One hunk, old rows 1-7 beside new rows 1-7: a row each, the removed
+  // and the added one each on a row of its own.
+  const Pixeles p = pixelesDe(en("d.png"));
+  ASSERT_FALSE(p.rgba.empty());
+  const int numero = 1 * 8 + 4;  // one digit, and the margin
+  const int xViejo = numero + 4, xMarca = xViejo + 192 + 4, xNuevo = xMarca + 8 + 4;
+  EXPECT_EQ(p.ancho, static_cast<png_uint_32>(xNuevo + 192 + 4 + numero));
+  ASSERT_EQ(p.alto, 8u * 15u);
+  const auto pixel = [&](int x, int y) {
+    const png_byte* q = &p.rgba[(static_cast<std::size_t>(y) * p.ancho + static_cast<std::size_t>(x)) * 4];
+    return std::array<int, 4>{q[0], q[1], q[2], q[3]};
+  };
+  // Each tile as render draws it.
+  escribir(en("fichas.txt"), mapaDe({"012345", "678999"}));
+  ASSERT_EQ(mapa({"render", "fichas.txt", "-o", "fichas.png"}, carpeta).estado, 0);
+  const Pixeles fichas = pixelesDe(en("fichas.png"));
+  const auto ficha = [&](char digito, int x, int y) {
+    const int d = digito - '0';
+    const int fx = (d < 6 ? d : d - 6) * 32 + x, fy = (d < 6 ? 0 : 15) + y;
+    const png_byte* q = &fichas.rgba[(static_cast<std::size_t>(fy) * fichas.ancho + static_cast<std::size_t>(fx)) * 4];
+    return std::array<int, 4>{q[0], q[1], q[2], q[3]};
+  };
+  const auto lleva = [&](int x0, int renglon, const std::string& fila) {
+    for (int c = 0; c < 6; ++c) {
+      for (int y = 0; y < 15; y += 2) {
+        for (int x = 0; x < 32; x += 3) {
+          if (pixel(x0 + c * 32 + x, renglon * 15 + y) != ficha(fila[static_cast<std::size_t>(c)], x, y)) return false;
+        }
+      }
+    }
+    return true;
+  };
+  const std::array<int, 4> fondo = pixel(0, 0), rojo{220, 50, 47, 255}, verde{64, 180, 70, 255}, ambar{240, 170, 20, 255};
+  struct Renglon {
+    const char* viejo;
+    const char* nuevo;
+    std::array<int, 4> marca;
+  };
+  const Renglon esperados[] = {
+      {"000000", "000000", fondo}, {"111111", "999999", ambar}, {"222222", "222222", fondo},
+      {"333333", nullptr, rojo},   {"444444", "444444", fondo}, {"555555", "555555", fondo},
+      {nullptr, "777777", verde},  {"666666", "666666", fondo},
+  };
+  for (int r = 0; r < 8; ++r) {
+    SCOPED_TRACE(r);
+    const Renglon& e = esperados[r];
+    EXPECT_EQ(pixel(xMarca + 4, r * 15 + 7), e.marca);
+    // A side without the row is left as the background.
+    EXPECT_TRUE(e.viejo ? lleva(xViejo, r, e.viejo) : pixel(xViejo + 16, r * 15 + 7) == fondo);
+    EXPECT_TRUE(e.nuevo ? lleva(xNuevo, r, e.nuevo) : pixel(xNuevo + 16, r * 15 + 7) == fondo);
+  }
+  // The row numbers are drawn in the margins, lit on the background.
+  const auto cifraEnMargen = [&](int x0, int renglon) {
+    for (int y = 0; y < 15; ++y) {
+      for (int x = x0; x < x0 + numero; ++x) {
+        if (pixel(x, renglon * 15 + y) != fondo) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(cifraEnMargen(0, 3));
+  EXPECT_FALSE(cifraEnMargen(0, 6));
+  EXPECT_TRUE(cifraEnMargen(xNuevo + 192 + 4, 6));
+  EXPECT_FALSE(cifraEnMargen(xNuevo + 192 + 4, 3));
+
+  // A picture over the bound is refused, naming what to change.
+  escribir(en("largo.txt"), mapaDe(std::vector<std::string>(70000, "111111")));
+  escribir(en("otro.txt"), mapaDe(std::vector<std::string>(70000, "222222")));
+  const Salida largo = mapa({"diff", "largo.txt", "otro.txt", "--picture", "l.png"}, carpeta);
+  EXPECT_EQ(largo.estado, 2);
+  EXPECT_NE(largo.err.find("fewer rows around each change with -U"), std::string::npos) << largo.err;
+  EXPECT_FALSE(fs::exists(en("l.png")));
+}
+
+TEST_F(Cambios, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
+  Azar azar(1612, 0);
+  int limpias = 0, conflictos = 0;
+  for (int caso = 0; caso < 150; ++caso) {
+    SCOPED_TRACE(caso);
+    azar.tipos.clear();
+    const std::size_t tipos = std::vector<std::size_t>{3, 6, 12, 200}[azar.hasta(3)];
+    for (std::size_t i = 0; i < tipos; ++i) azar.tipos.push_back(azar.filaNueva());
+    const std::vector<std::string> base = azar.filas(std::vector<std::size_t>{0, 1, 8, 30, 120}[azar.hasta(4)]);
+    const std::vector<std::string> nuestra = azar.editar(base, azar.hasta(5));
+    const std::vector<std::string> suya = azar.editar(base, azar.hasta(5));
+    const bool diff3 = azar.hasta(3) == 0;
+    escribir(en("base.txt"), mapaDe(base));
+    escribir(en("ours.txt"), mapaDe(nuestra));
+    escribir(en("theirs.txt"), mapaDe(suya));
+    escribir(en("base.filas"), soloFilas(base));
+    escribir(en("ours.filas"), soloFilas(nuestra));
+    escribir(en("theirs.filas"), soloFilas(suya));
+    std::vector<std::string> git = {"git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs"};
+    std::vector<std::string> nuestro = {"merge", "-o", "m.txt"};
+    if (diff3) git.push_back("--diff3"), nuestro.push_back("--diff3");
+    git.insert(git.end(), {"ours.filas", "base.filas", "theirs.filas"});
+    nuestro.insert(nuestro.end(), {"base.txt", "ours.txt", "theirs.txt"});
+    const Salida g = correr(git, carpeta);
+    const Salida m = mapa(nuestro, carpeta);
+    ASSERT_LT(g.estado, 128) << g.err;
+    EXPECT_EQ(m.estado, g.estado == 0 ? 0 : 1) << m.err;
+    const std::string hecho = leer(en("m.txt"));
+    EXPECT_EQ(sinCuenta(hecho), g.out);
+    EXPECT_EQ(hecho.substr(0, hecho.find('\n')), std::to_string(filasConLasNuestras(g.out)));
+    ++(g.estado == 0 ? limpias : conflictos);
+  }
+  // The table holds plenty of both.
+  EXPECT_GT(limpias, 30);
+  EXPECT_GT(conflictos, 30);
+}
+
+TEST_F(Cambios, WhatIsNoMapMergesLineByLineAsGitDoes) {
+  const struct {
+    const char* que;
+    std::string base, nuestra, suya;
+  } casos[] = {
+      {"prose", "uno\ndos\ntres\ncuatro\ncinco\n", "uno\nDOS\ntres\ncuatro\ncinco\n", "uno\ndos\ntres\ncuatro\nCINCO\n"},
+      {"prose in conflict", "a\nb\nc\n", "a\nB\nc\n", "a\nbb\nc\n"},
+      {"no last line end", "a\nb\nc", "a\nB\nc", "a\nb\nC"},
+      {"a map with a short row", "2\n123456\n12\n", "3\n000000\n123456\n12\n", "2\n123456\n12\n"},
+      {"CR LF lines in conflict", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n", "a\r\nX\r\nc\r\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("base"), caso.base);
+    escribir(en("ours"), caso.nuestra);
+    escribir(en("theirs"), caso.suya);
+    const Salida g = correr({"git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs", "ours", "base", "theirs"},
+                            carpeta);
+    const Salida m = mapa({"merge", "base", "ours", "theirs"}, carpeta);
+    EXPECT_EQ(m.estado, g.estado == 0 ? 0 : 1) << m.err;
+    EXPECT_EQ(leer(en("ours")), g.out);
+  }
+  escribir(en("bin"), std::string("a\0b\n", 4));
+  const Salida binario = mapa({"merge", "base", "bin", "theirs"}, carpeta);
+  EXPECT_EQ(binario.estado, 2);
+  EXPECT_EQ(binario.err, "quindrel-map: bin: cannot merge binary files\n");
+  EXPECT_EQ(leer(en("bin")), std::string("a\0b\n", 4));
+}
+
+TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
+  escribir(en("base.txt"), mapaDe({"111111", "222222", "333333"}));
+  escribir(en("ours.txt"), mapaDe({"111111", "999999", "333333"}));
+  escribir(en("theirs.txt"), mapaDe({"111111", "888888", "333333"}));
+  const Salida s = mapa({"merge", "-L", "HEAD", "-L", "ancestro", "-L", "rama", "--diff3", "--marker-size", "9",
+                         "-o", "-", "base.txt", "ours.txt", "theirs.txt"},
+                        carpeta);
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(s.out, "3\n111111\n<<<<<<<<< HEAD\n999999\n||||||||| ancestro\n222222\n=========\n888888\n>>>>>>>>> rama\n333333\n");
+  EXPECT_EQ(leer(en("ours.txt")), mapaDe({"111111", "999999", "333333"}));
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string error;
+  } rechazos[] = {
+      {{"-L", "a", "-L", "b", "-L", "c", "-L", "d"}, "-L: is given more than three times: ours, base and theirs"},
+      {{"--marker-size", "0"}, "--marker-size 0: not a whole number from 1 to 100"},
+      {{"-L", "dos\nlineas"}, "-L dos\\x0Alineas: a label is one line: no line end or NUL byte in it"},
+      {{"-L", std::string(1020, 'x')}, "-L " + std::string(57, 'x') + "...: a label and its marker must fit in a line of 1023 bytes"},
+  };
+  for (const auto& r : rechazos) {
+    std::vector<std::string> argumentos = {"merge"};
+    argumentos.insert(argumentos.end(), r.argumentos.begin(), r.argumentos.end());
+    argumentos.insert(argumentos.end(), {"base.txt", "ours.txt", "theirs.txt"});
+    const Salida mal = mapa(argumentos, carpeta);
+    EXPECT_EQ(mal.estado, 2);
+    EXPECT_EQ(mal.err, "quindrel-map: " + r.error + "\n");
+  }
+  EXPECT_EQ(leer(en("ours.txt")), mapaDe({"111111", "999999", "333333"}));
+}
+
+TEST_F(Cambios, RecountWritesTheCountAndKeepsEveryOtherByte) {
+  const struct {
+    const char* que;
+    std::string antes, despues;
+  } casos[] = {
+      {"a count too high", "5\n111111\n222222\n", "2\n111111\n222222\n"},
+      {"no number", "x\n111111\n", "1\n111111\n"},
+      {"an empty file", "", "0\n"},
+      {"CR LF kept", "9\r\n111111\r\n", "1\r\n111111\r\n"},
+      {"bytes after 0x1A kept", "0\n111111\n\x1a" "tail", "1\n111111\n\x1a" "tail"},
+      {"rows the editor reads otherwise, kept as they are", std::string("0\n12\0" "34\nabc\n", 12),
+       std::string("3\n12\0" "34\nabc\n", 12)},
+      {"a conflict left", "1\n<<<<<<< ours\n111111\n=======\n222222\n>>>>>>> theirs\n",
+       "5\n<<<<<<< ours\n111111\n=======\n222222\n>>>>>>> theirs\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("m.txt"), caso.antes);
+    ASSERT_EQ(mapa({"recount", "m.txt", "-o", "otro.txt"}, carpeta).estado, 0);
+    EXPECT_EQ(leer(en("otro.txt")), caso.despues);
+    EXPECT_EQ(leer(en("m.txt")), caso.antes);
+    const Salida s = mapa({"recount", "m.txt"}, carpeta);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer(en("m.txt")), caso.despues);
+  }
+}
+
+TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
+  const struct {
+    const char* que;
+    std::string mapa, filas;
+  } casos[] = {
+      {"a map", "2\n111111\n222222\n", "111111\n222222\n"},
+      {"CR LF", "1\r\n111111\r\n", "111111\n"},
+      {"a NUL cuts a row", std::string("9\n12\0" "34\n", 8), "12\n34\n"},
+      {"no last line end", "2\n111111\n222222", "111111\n"},
+      {"a long line", "1\n" + std::string(1030, '7') + "\n", std::string(1023, '7') + "\n7777777\n"},
+      {"an empty file", "", ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("m.txt"), caso.mapa);
+    const Salida s = mapa({"rows", "m.txt"}, carpeta);
+    EXPECT_EQ(s.estado, 0);
+    EXPECT_EQ(s.out, caso.filas);
+  }
+  EXPECT_EQ(mapa({"rows", "falta.txt"}, carpeta).estado, 2);
+}
+
+// Git wired as the manual page says, in repositories of the test's own.
+class Git : public Carpeta {
+ protected:
+  void SetUp() override {
+    Carpeta::SetUp();
+    // git finds the driver on PATH, by the name the manual page uses.
+    const std::string programa = QUINDREL_MAPA;
+    camino = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (programa.substr(0, programa.rfind('/')) + ":" + camino).c_str(), 1);
+    setenv("HOME", carpeta.c_str(), 1);
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    for (const char* v : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"}) setenv(v, "Diseño", 1);
+    for (const char* v : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"}) setenv(v, "d@example.org", 1);
+  }
+  void TearDown() override {
+    setenv("PATH", camino.c_str(), 1);
+    Carpeta::TearDown();
+  }
+  Salida git(std::vector<std::string> argumentos, const std::string& repositorio) {
+    argumentos.insert(argumentos.begin(), "git");
+    return correr(argumentos, repositorio);
+  }
+  // A repository whose base commit holds `base` as niveles/n.txt, wired
+  // with the driver when `conDriver`.
+  std::string repositorio(const std::string& nombre, const std::string& base, bool conDriver) {
+    const std::string r = en(nombre);
+    fs::create_directories(r + "/niveles");
+    EXPECT_EQ(git({"init", "-q", "-b", "main"}, r).estado, 0);
+    if (conDriver) {
+      for (const std::string linea : {"git config merge.quindrel.name \"QuindrelMapGenerator circuits\"",
+                                      "git config merge.quindrel.driver \"quindrel-map merge --marker-size %L %O %A %B\"",
+                                      "git config diff.quindrel.textconv \"quindrel-map rows\"",
+                                      "echo 'niveles/*.txt merge=quindrel diff=quindrel' >> .gitattributes"}) {
+        EXPECT_EQ(correr({"sh", "-c", linea}, r).estado, 0) << linea;
+      }
+    }
+    escribir(r + "/niveles/n.txt", base);
+    EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+    EXPECT_EQ(git({"commit", "-q", "-m", "base"}, r).estado, 0);
+    return r;
+  }
+  // `nuestra` on main, `suya` on a branch, then merged: git merge's status.
+  int fusionar(const std::string& r, const std::string& archivo, const std::string& nuestra, const std::string& suya) {
+    EXPECT_EQ(git({"checkout", "-q", "-b", "suya"}, r).estado, 0);
+    escribir(r + "/" + archivo, suya);
+    EXPECT_EQ(git({"commit", "-q", "-am", "suya"}, r).estado, 0);
+    EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+    escribir(r + "/" + archivo, nuestra);
+    EXPECT_EQ(git({"commit", "-q", "-am", "nuestra"}, r).estado, 0);
+    return git({"merge", "-q", "--no-edit", "suya"}, r).estado;
+  }
+  std::string camino;
+};
+
+std::vector<std::string> filasNumeradas(int n) {
+  std::vector<std::string> f;
+  for (int i = 1; i <= n; ++i) {
+    std::string fila = std::to_string(100000 + i * 7);
+    f.push_back(fila.substr(fila.size() - 6));
+  }
+  return f;
+}
+
+TEST_F(Git, DisjointAndEqualEditsMergeCleanlyToBothEdits) {
+  const std::vector<std::string> base = filasNumeradas(12);
+  const auto con = [&](auto cambiar) {
+    std::vector<std::string> f = base;
+    cambiar(f);
+    return f;
+  };
+  const auto tras3 = [](std::vector<std::string>& f) { f.insert(f.begin() + 3, {"000000", "111111"}); };
+  const auto alFinal = [](std::vector<std::string>& f) { f.push_back("222222"); };
+  const auto quitar2 = [](std::vector<std::string>& f) { f.erase(f.begin() + 1); };
+  const auto cambiar9 = [](std::vector<std::string>& f) { f[8] = "333333"; };
+  const auto una = [](std::vector<std::string>& f) { f.insert(f.begin() + 2, "444444"); };
+  const auto otra = [](std::vector<std::string>& f) { f.insert(f.begin() + 8, "555555"); };
+  const struct {
+    const char* que;
+    std::vector<std::string> nuestra, suya, ambas;
+  } casos[] = {
+      {"rows added after row 3, rows appended", con(tras3), con(alFinal), con([&](auto& f) { alFinal(f), tras3(f); })},
+      {"a row deleted, a later one changed", con(quitar2), con(cambiar9), con([&](auto& f) { cambiar9(f), quitar2(f); })},
+      {"the same change on both sides", con(cambiar9), con(cambiar9), con(cambiar9)},
+      {"one row added on each side", con(una), con(otra), con([&](auto& f) { otra(f), una(f); })},
+  };
+  int repo = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    const std::string r = repositorio("r" + std::to_string(repo++), mapaDe(base), true);
+    EXPECT_EQ(fusionar(r, "niveles/n.txt", mapaDe(caso.nuestra), mapaDe(caso.suya)), 0);
+    EXPECT_EQ(leer(r + "/niveles/n.txt"), mapaDe(caso.ambas));
+    EXPECT_EQ(mapa({"check", "niveles/n.txt"}, r).estado, 0);
+    EXPECT_EQ(git({"status", "--porcelain"}, r).out, "");
+  }
+  // Without the driver git merges one row added on each side cleanly, and
+  // wrongly: both sides wrote the same new count, taken once.
+  const std::string r = repositorio("sin", mapaDe(base), false);
+  EXPECT_EQ(fusionar(r, "niveles/n.txt", mapaDe(con(una)), mapaDe(con(otra))), 0);
+  const Salida revision = mapa({"check", "niveles/n.txt"}, r);
+  EXPECT_EQ(revision.estado, 1);
+  EXPECT_NE(revision.out.find("the count line says 13 rows; the editor reads 14"), std::string::npos) << revision.out;
+}
+
+TEST_F(Git, ChangesToTheSameRowsConflictAndRecountSettlesThem) {
+  const std::vector<std::string> base = filasNumeradas(8);
+  std::vector<std::string> nuestra = base, suya = base;
+  nuestra[4] = "000000";
+  suya[4] = "999999";
+  suya.push_back("111111");
+  const std::string r = repositorio("r", mapaDe(base), true);
+  EXPECT_NE(fusionar(r, "niveles/n.txt", mapaDe(nuestra), mapaDe(suya)), 0);
+  EXPECT_EQ(git({"ls-files", "-u"}, r).out.empty(), false);
+  const std::string dejado = leer(r + "/niveles/n.txt");
+  EXPECT_EQ(dejado, "9\n" + sinCuenta(mapaDe({base[0], base[1], base[2], base[3], "<<<<<<< ours", "000000", "=======",
+                                               "999999", ">>>>>>> theirs", base[5], base[6], base[7], "111111"})));
+  const Salida revision = mapa({"check", "niveles/n.txt"}, r);
+  EXPECT_EQ(revision.estado, 1);
+  EXPECT_NE(revision.out.find("niveles/n.txt:6: error: an unresolved merge conflict marker"), std::string::npos);
+  // Settled by hand in a text editor, both rows kept; the count is then wrong.
+  std::string resuelto = dejado;
+  for (const char* marca : {"<<<<<<< ours\n", "=======\n", ">>>>>>> theirs\n"}) {
+    resuelto.erase(resuelto.find(marca), std::string(marca).size());
+  }
+  escribir(r + "/niveles/n.txt", resuelto);
+  EXPECT_NE(mapa({"check", "niveles/n.txt"}, r).out.find("quindrel-map recount"), std::string::npos);
+  ASSERT_EQ(mapa({"recount", "niveles/n.txt"}, r).estado, 0);
+  EXPECT_EQ(mapa({"check", "niveles/n.txt"}, r).estado, 0);
+  EXPECT_EQ(git({"add", "niveles/n.txt"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "--no-edit"}, r).estado, 0);
+}
+
+TEST_F(Git, ProseUnderTheAttributeMergesAsGitsOwnMerge) {
+  const std::string base = "uno\ndos\ntres\ncuatro\ncinco\nseis\n";
+  const std::string nuestra = "uno\nDOS\ntres\ncuatro\ncinco\nseis\n";
+  const std::string suya = "uno\ndos\ntres\ncuatro\ncinco\nSEIS\n";
+  const std::string conflicto = "uno\ndos\ntres\ncuatro\nCINCO\nseis\n";
+  const std::string r = repositorio("con", base, true);
+  const std::string s = repositorio("sin", base, false);
+  EXPECT_EQ(fusionar(r, "niveles/n.txt", nuestra, suya), 0);
+  EXPECT_EQ(fusionar(s, "niveles/n.txt", nuestra, suya), 0);
+  EXPECT_EQ(leer(r + "/niveles/n.txt"), leer(s + "/niveles/n.txt"));
+  const std::string r2 = repositorio("con2", base, true);
+  const std::string s2 = repositorio("sin2", base, false);
+  EXPECT_NE(fusionar(r2, "niveles/n.txt", conflicto, suya + "x\n"), 0);
+  EXPECT_NE(fusionar(s2, "niveles/n.txt", conflicto, suya + "x\n"), 0);
+  // git names the sides HEAD and the branch; a driver is told no names.
+  std::string propio = leer(s2 + "/niveles/n.txt");
+  propio.replace(propio.find("<<<<<<< HEAD"), 12, "<<<<<<< ours");
+  propio.replace(propio.find(">>>>>>> suya"), 12, ">>>>>>> theirs");
+  EXPECT_EQ(leer(r2 + "/niveles/n.txt"), propio);
+}
+
+TEST_F(Git, DiffThroughTheTextconvCountsTheEditorsRows) {
+  const std::vector<std::string> base = filasNumeradas(10);
+  const std::string r = repositorio("r", mapaDe(base), true);
+  std::vector<std::string> nuevas = base;
+  nuevas[6] = "000000";
+  escribir(r + "/niveles/n.txt", mapaDe(nuevas));
+  const Salida d = git({"diff", "-U0"}, r);
+  EXPECT_NE(d.out.find("@@ -7 +7 @@\n-" + base[6] + "\n+000000\n"), std::string::npos) << d.out;
+  EXPECT_EQ(d.out.find("\n-10\n"), std::string::npos);
+}
+
+}  // namespace
