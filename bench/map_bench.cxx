@@ -76,6 +76,12 @@ int main(int argc, char** argv) {
   std::printf("ratio render/tmxrasterizer %d = %.2f\n", mapas.dibujar.filas, mapas.dibujar.nuestra / mapas.dibujar.suya);
   std::printf("ratio export/tiled %d = %.2f\n", mapas.exportar.filas, mapas.exportar.nuestra / mapas.exportar.suya);
   std::printf("ratio import/tiled %d = %.2f\n", mapas.importar.filas, mapas.importar.nuestra / mapas.importar.suya);
+  std::printf("ms diff %d = %.0f\n", mapas.diferenciar.filas, mapas.diferenciar.nuestra * 1e3);
+  std::printf("ms merge %d = %.0f\n", mapas.mezclar.filas, mapas.mezclar.nuestra * 1e3);
+  std::printf("absolute ms, the same work by others: diff --minimal %.0f, git merge-file %.0f\n",
+              mapas.diferenciar.suya * 1e3, mapas.mezclar.suya * 1e3);
+  std::printf("ratio diff/gnudiff %d = %.2f\n", mapas.diferenciar.filas, mapas.diferenciar.nuestra / mapas.diferenciar.suya);
+  std::printf("ratio merge/gitmergefile %d = %.2f\n", mapas.mezclar.filas, mapas.mezclar.nuestra / mapas.mezclar.suya);
   std::printf("MB peak render %d = %.1f\n", mapas.filasPocas, mapas.megasPocas);
   std::printf("MB peak render %d = %.1f\n", mapas.filasMuchas, mapas.megasMuchas);
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 extern char** environ;
@@ -19,8 +20,8 @@ extern char** environ;
 namespace {
 
 // Runs a whole process with no input or output, Qt drawing off-screen, and
-// returns how long it took.
-double correr(const std::vector<std::string>& palabras) {
+// returns how long it took; an exit status above `hasta` is a failure.
+double correr(const std::vector<std::string>& palabras, int hasta = 0) {
   std::vector<char*> argv;
   for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
   argv.push_back(nullptr);
@@ -38,7 +39,7 @@ double correr(const std::vector<std::string>& palabras) {
   int estado = 0;
   waitpid(pid, &estado, 0);
   const double segundos = ahora() - inicio;
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error(palabras[0] + " failed");
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) > hasta) throw std::runtime_error(palabras[0] + " failed");
   return segundos;
 }
 
@@ -94,9 +95,30 @@ double picoDeMemoria(const std::vector<std::string>& palabras) {
 
 int veces() { return pequeno ? 1 : 5; }
 
-Comparacion comparar(int filas, const std::vector<std::string>& nuestra, const std::vector<std::string>& suya) {
-  const auto [a, b] = medianas(veces(), [&] { correr(nuestra); }, [&] { correr(suya); });
+Comparacion comparar(int filas, const std::vector<std::string>& nuestra, const std::vector<std::string>& suya,
+                     int hasta = 0) {
+  const auto [a, b] = medianas(veces(), [&] { correr(nuestra, hasta); }, [&] { correr(suya, hasta); });
   return {filas, a, b};
+}
+
+// A map of `filas` random rows (`nombre`.txt) and its rows alone
+// (`nombre`.filas), with `cambios` rows from `desde` on changed, evenly apart.
+std::string mapaCambiado(const std::string& nombre, int filas, int desde, int cambios) {
+  std::mt19937 azar(12);
+  std::string texto;
+  for (int i = 0; i < filas; ++i) {
+    std::string fila(6, '0');
+    for (char& c : fila) c = static_cast<char>('0' + azar() % 10);
+    texto += fila + "\n";
+  }
+  for (int k = 0; k < cambios; ++k) {
+    char* fila = &texto[static_cast<std::size_t>(desde % (filas / cambios) + k * (filas / cambios)) * 7];
+    fila[0] = fila[0] == '9' ? '8' : '9';
+  }
+  const std::string camino = carpeta + "/" + nombre;
+  std::ofstream(camino + ".filas", std::ios::binary) << texto;
+  std::ofstream(camino + ".txt", std::ios::binary) << std::to_string(filas) << "\n" << texto;
+  return camino;
 }
 
 }  // namespace
@@ -117,6 +139,12 @@ Mapas medirMapas() {
                         {"tiled", "--export-map", "tmx", grandeTmx, carpeta + "/suyo.tmx"});
   m.importar = comparar(muchas, {q, "import", grandeTmx, "-o", carpeta + "/vuelta.txt"},
                         {"tiled", "--export-map", "json", grandeTmx, carpeta + "/suyo.tmj"});
+  const std::string base = mapaCambiado("base", muchas, 0, 0), nuestra = mapaCambiado("nuestra", muchas, 17, 100),
+                    suya = mapaCambiado("suya", muchas, 4001, 100);
+  m.diferenciar = comparar(muchas, {q, "diff", base + ".txt", nuestra + ".txt"},
+                           {"diff", "--minimal", base + ".filas", nuestra + ".filas"}, 1);
+  m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
+                       {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
   m.filasPocas = pequeno ? 10 : 1000;
   m.filasMuchas = pequeno ? 100 : 60000;
   std::vector<double> pocasMb, muchasMb;

@@ -10,6 +10,9 @@ struct Comparacion {
 
 struct Mapas {
   Comparacion dibujar, exportar, importar;
+  // Two circuits of random rows a hundred changes apart, against GNU diff
+  // --minimal and git merge-file on their rows alone.
+  Comparacion diferenciar, mezclar;
   int filasPocas, filasMuchas;
   double megasPocas, megasMuchas;  // peak resident MB of render
 };

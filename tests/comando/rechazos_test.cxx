@@ -79,9 +79,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   };
   const std::vector<Caso> casos = {
       // How the command is used.
-      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export or import; see quindrel-map --help"},
+      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount or rows; see quindrel-map --help"},
       {"unknown subcommand", {"rendr", "@/m.txt", "-o", "@/out.png"},
-       "rendr: unknown subcommand; the subcommands are render, check, export and import"},
+       "rendr: unknown subcommand; the subcommands are render, check, export, import, diff, merge, recount and rows"},
       {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
       {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
       {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
