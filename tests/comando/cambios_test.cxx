@@ -345,6 +345,30 @@ TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
   EXPECT_EQ(mapa({"rows", "falta.txt"}, carpeta).estado, 2);
 }
 
+// The lines that wire git, as the README gives them; the manual page gives
+// the same.
+std::vector<std::string> lineasDeGit() {
+  std::vector<std::string> lineas;
+  std::istringstream readme(leer(QUINDREL_README));
+  for (std::string l; std::getline(readme, l);) {
+    if (l.rfind("    git config merge.quindrel", 0) == 0 || l.rfind("    git config diff.quindrel", 0) == 0 ||
+        l.rfind("    echo 'niveles/", 0) == 0) {
+      lineas.push_back(l.substr(4));
+    }
+  }
+  return lineas;
+}
+
+TEST(Cableado, TheReadmeAndTheManualPageGiveTheSameFourLines) {
+  const std::vector<std::string> lineas = lineasDeGit();
+  ASSERT_EQ(lineas.size(), 4u);
+  const std::string pagina = leer(QUINDREL_PAGINA);
+  for (std::string linea : lineas) {
+    for (std::size_t i = 0; (i = linea.find('-', i)) != std::string::npos; i += 2) linea.insert(i, "\\");
+    EXPECT_NE(pagina.find("\n" + linea + "\n"), std::string::npos) << linea;
+  }
+}
+
 // Git wired as the manual page says, in repositories of the test's own.
 class Git : public Carpeta {
  protected:
@@ -374,12 +398,7 @@ class Git : public Carpeta {
     fs::create_directories(r + "/niveles");
     EXPECT_EQ(git({"init", "-q", "-b", "main"}, r).estado, 0);
     if (conDriver) {
-      for (const std::string linea : {"git config merge.quindrel.name \"QuindrelMapGenerator circuits\"",
-                                      "git config merge.quindrel.driver \"quindrel-map merge --marker-size %L %O %A %B\"",
-                                      "git config diff.quindrel.textconv \"quindrel-map rows\"",
-                                      "echo 'niveles/*.txt merge=quindrel diff=quindrel' >> .gitattributes"}) {
-        EXPECT_EQ(correr({"sh", "-c", linea}, r).estado, 0) << linea;
-      }
+      for (const std::string& linea : lineasDeGit()) EXPECT_EQ(correr({"sh", "-c", linea}, r).estado, 0) << linea;
     }
     escribir(r + "/niveles/n.txt", base);
     EXPECT_EQ(git({"add", "-A"}, r).estado, 0);

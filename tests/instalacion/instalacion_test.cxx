@@ -81,6 +81,7 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "share/man/man5/quindrel-map.5.gz",
       "share/doc/quindrel-map-generator/copyright",
       "share/doc/quindrel-map-generator/changelog.gz",
+      "share/doc/quindrel-map-generator/gitattributes",
       "share/doc/quindrel-map-generator/examples/primer-nivel.txt",
       "share/doc/quindrel-map-generator/examples/nivel-largo.txt",
       "share/doc/quindrel-map-generator/examples/vacio.txt",
