@@ -16,8 +16,14 @@ std::vector<Leido> leidos;
 }
 
 // Standard input as a file that can be read twice: a regular file opened
-// anew from its start, anything else copied to an unnamed temporary file.
+// anew from its start, anything else copied to an unnamed temporary file,
+// once: "-" named twice (diff - -) reads the same bytes both times.
 int abrirEstandar(std::uint64_t maximo) {
+  static int copiado = -1;
+  if (copiado >= 0) {
+    if (lseek(copiado, 0, SEEK_SET) != 0) throw falloDeSistema("-", "cannot read");
+    return dup(copiado);
+  }
   struct stat datos {};
   if (fstat(0, &datos) != 0) throw falloDeSistema("-", "cannot read");
   if (S_ISREG(datos.st_mode)) return abrirParaLeer("/proc/self/fd/0");
@@ -52,6 +58,7 @@ int abrirEstandar(std::uint64_t maximo) {
     }
   }
   if (lseek(copia, 0, SEEK_SET) != 0) throw falloDeSistema("-", "cannot read");
+  copiado = copia;
   return dup(copia);
 }
 
