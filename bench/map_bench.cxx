@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
               mapas.dibujar.filas, mapas.dibujar.nuestra * 1e3, mapas.dibujar.suya * 1e3, mapas.exportar.filas,
               mapas.exportar.nuestra * 1e3, mapas.exportar.suya * 1e3, mapas.importar.filas,
               mapas.importar.nuestra * 1e3, mapas.importar.suya * 1e3);
+  std::printf("absolute ms, quindrel-map against Tiled at %d rows: export %.0f (tiled --export-map tmx %.0f), "
+              "import %.0f (tiled --export-map json %.0f)\n",
+              mapas.exportarPocas.filas, mapas.exportarPocas.nuestra * 1e3, mapas.exportarPocas.suya * 1e3,
+              mapas.importarPocas.nuestra * 1e3, mapas.importarPocas.suya * 1e3);
+  std::printf("ratio export/tiled %d = %.2f\n", mapas.exportarPocas.filas, mapas.exportarPocas.nuestra / mapas.exportarPocas.suya);
+  std::printf("ratio import/tiled %d = %.2f\n", mapas.importarPocas.filas, mapas.importarPocas.nuestra / mapas.importarPocas.suya);
   std::printf("ratio render/tmxrasterizer %d = %.2f\n", mapas.dibujar.filas, mapas.dibujar.nuestra / mapas.dibujar.suya);
   std::printf("ratio export/tiled %d = %.2f\n", mapas.exportar.filas, mapas.exportar.nuestra / mapas.exportar.suya);
   std::printf("ratio import/tiled %d = %.2f\n", mapas.importar.filas, mapas.importar.nuestra / mapas.importar.suya);
@@ -82,6 +88,17 @@ int main(int argc, char** argv) {
               mapas.diferenciar.suya * 1e3, mapas.mezclar.suya * 1e3);
   std::printf("ratio diff/gnudiff %d = %.2f\n", mapas.diferenciar.filas, mapas.diferenciar.nuestra / mapas.diferenciar.suya);
   std::printf("ratio merge/gitmergefile %d = %.2f\n", mapas.mezclar.filas, mapas.mezclar.nuestra / mapas.mezclar.suya);
+  for (const Suelo& suelo : mapas.suelos) {
+    std::printf("cpu ms %s %d = %.1f (floor %.1f)\n", suelo.trabajo.c_str(), suelo.filas, suelo.nuestra * 1e3,
+                suelo.suelo * 1e3);
+  }
+  for (const Suelo& suelo : mapas.suelos) {
+    std::printf("ratio %s/floor %d = %.2f\n", suelo.trabajo.c_str(), suelo.filas, suelo.nuestra / suelo.suelo);
+  }
+  for (const Pico& pico : mapas.picos) {
+    std::printf("MB peak import %d %s = %.1f (limit %.1f)\n", mapas.mezclar.filas, pico.codificacion.c_str(),
+                pico.megas, pico.limite);
+  }
   std::printf("MB peak render %d = %.1f\n", mapas.filasPocas, mapas.megasPocas);
   std::printf("MB peak render %d = %.1f\n", mapas.filasMuchas, mapas.megasMuchas);
 

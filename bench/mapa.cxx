@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +16,17 @@
 #include <random>
 #include <stdexcept>
 
+#include <zlib.h>
+#include <zstd.h>
+
 extern char** environ;
 
 namespace {
 
 // Runs a whole process with no input or output, Qt drawing off-screen, and
-// returns how long it took; an exit status above `hasta` is a failure.
-double correr(const std::vector<std::string>& palabras, int hasta = 0) {
+// returns how long it took (or, with `cpu`, the CPU time it used, its own
+// and the kernel's for it); an exit status above `hasta` is a failure.
+double correr(const std::vector<std::string>& palabras, int hasta = 0, bool cpu = false) {
   std::vector<char*> argv;
   for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
   argv.push_back(nullptr);
@@ -37,8 +42,10 @@ double correr(const std::vector<std::string>& palabras, int hasta = 0) {
   posix_spawn_file_actions_destroy(&acciones);
   if (error != 0) throw std::runtime_error("cannot start " + palabras[0]);
   int estado = 0;
-  waitpid(pid, &estado, 0);
-  const double segundos = ahora() - inicio;
+  struct rusage uso {};
+  wait4(pid, &estado, 0, &uso);
+  const auto enSegundos = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  const double segundos = cpu ? enSegundos(uso.ru_utime) + enSegundos(uso.ru_stime) : ahora() - inicio;
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) > hasta) throw std::runtime_error(palabras[0] + " failed");
   return segundos;
 }
@@ -101,6 +108,17 @@ Comparacion comparar(int filas, const std::vector<std::string>& nuestra, const s
   return {filas, a, b};
 }
 
+// Our job and its floor, in CPU time, alternately.
+Suelo contraSuelo(const std::string& trabajo, int filas, const std::vector<std::string>& nuestra,
+                  const std::vector<std::string>& suelo) {
+  std::vector<double> a, b;
+  for (int i = 0; i < veces(); ++i) {
+    a.push_back(correr(nuestra, 0, true));
+    b.push_back(correr(suelo, 0, true));
+  }
+  return {trabajo, filas, mediana(a), mediana(b)};
+}
+
 // A map of `filas` random rows (`nombre`.txt) and its rows alone
 // (`nombre`.filas), with `cambios` rows from `desde` on changed, evenly apart.
 std::string mapaCambiado(const std::string& nombre, int filas, int desde, int cambios) {
@@ -118,6 +136,78 @@ std::string mapaCambiado(const std::string& nombre, int filas, int desde, int ca
   const std::string camino = carpeta + "/" + nombre;
   std::ofstream(camino + ".filas", std::ios::binary) << texto;
   std::ofstream(camino + ".txt", std::ios::binary) << std::to_string(filas) << "\n" << texto;
+  return camino;
+}
+
+// A map of `filas` rows of random digits: sequential numbers would flatter
+// render, whose picture compresses better.
+std::string mapaAlAzar(int filas) {
+  std::mt19937 azar(static_cast<unsigned>(filas));
+  std::string texto = std::to_string(filas) + "\n";
+  for (int i = 0; i < filas; ++i) {
+    for (int c = 0; c < 6; ++c) texto += static_cast<char>('0' + azar() % 10);
+    texto += '\n';
+  }
+  const std::string camino = carpeta + "/azar-" + std::to_string(filas) + ".txt";
+  std::ofstream(camino, std::ios::binary) << texto;
+  return camino;
+}
+
+std::string base64(const std::string& bytes) {
+  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string texto;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    texto += cifras[n >> 18 & 63];
+    texto += cifras[n >> 12 & 63];
+    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
+    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
+  }
+  return texto;
+}
+
+// The TMX map at `tmx` with its layer's data as Tiled writes it in another
+// encoding: "base64", or base64 of "zlib", "gzip" or "zstd". Returns the
+// new map's name and sets `csv` to the bytes of the layer's CSV text.
+std::string codificado(const std::string& tmx, const std::string& como, std::size_t& csv) {
+  std::ifstream entrada(tmx, std::ios::binary);
+  const std::string texto((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+  const std::string abre = "<data encoding=\"csv\">";
+  const std::size_t desde = texto.find(abre) + abre.size(), hasta = texto.find("</data>");
+  csv = hasta - desde;
+  std::string gids;
+  for (std::size_t i = desde; i < hasta;) {
+    if (texto[i] < '0' || texto[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::uint32_t g = 0;
+    for (; texto[i] >= '0' && texto[i] <= '9'; ++i) g = g * 10 + static_cast<std::uint32_t>(texto[i] - '0');
+    for (int b = 0; b < 4; ++b) gids += static_cast<char>(g >> (8 * b) & 0xff);
+  }
+  std::string datos = gids;
+  if (como == "zstd") {
+    datos.resize(ZSTD_compressBound(gids.size()));
+    datos.resize(ZSTD_compress(datos.data(), datos.size(), gids.data(), gids.size(), 3));
+  } else if (como != "base64") {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, como == "gzip" ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    datos.resize(deflateBound(&z, static_cast<uLong>(gids.size())) + 32);
+    z.next_in = reinterpret_cast<Bytef*>(gids.data());
+    z.avail_in = static_cast<uInt>(gids.size());
+    z.next_out = reinterpret_cast<Bytef*>(datos.data());
+    z.avail_out = static_cast<uInt>(datos.size());
+    deflate(&z, Z_FINISH);
+    datos.resize(z.total_out);
+    deflateEnd(&z);
+  }
+  const std::string atributos = "encoding=\"base64\"" + (como == "base64" ? std::string() : " compression=\"" + como + "\"");
+  const std::string nuevo = texto.substr(0, desde - abre.size()) + "<data " + atributos + ">\n   " + base64(datos) +
+                            "\n  " + texto.substr(hasta);
+  const std::string camino = tmx.substr(0, tmx.size() - 4) + "-" + como + ".tmx";
+  std::ofstream(camino, std::ios::binary) << nuevo;
   return camino;
 }
 
@@ -145,6 +235,46 @@ Mapas medirMapas() {
                            {"diff", "--minimal", base + ".filas", nuestra + ".filas"}, 1);
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
+  m.exportarPocas = comparar(pocas, {q, "export", chico, "-o", carpeta + "/nuestro.tmx"},
+                             {"tiled", "--export-map", "tmx", chicoTmx, carpeta + "/suyo.tmx"});
+  m.importarPocas = comparar(pocas, {q, "import", chicoTmx, "-o", carpeta + "/vuelta.txt"},
+                             {"tiled", "--export-map", "json", chicoTmx, carpeta + "/suyo.tmj"});
+
+  // Each job beside its floor, on random maps.
+  const std::string s = QUINDREL_SUELOS;
+  for (const int filas : {pocas, muchas}) {
+    const std::string azar = mapaAlAzar(filas), tmx = carpeta + "/azar-" + std::to_string(filas) + ".tmx";
+    const std::string tmj = carpeta + "/azar-" + std::to_string(filas) + ".tmj";
+    correr({q, "export", azar, "-o", tmx});
+    correr({q, "export", azar, "-o", tmj});
+    m.suelos.push_back(contraSuelo("check", filas, {q, "check", azar}, {s, "check", azar}));
+    m.suelos.push_back(contraSuelo("export", filas, {q, "export", azar, "-o", carpeta + "/e.tmx"},
+                                   {s, "export", azar, carpeta + "/f.tmx"}));
+    m.suelos.push_back(contraSuelo("import", filas, {q, "import", tmx, "-o", carpeta + "/i.txt"},
+                                   {s, "import", tmx, carpeta + "/j.txt"}));
+    m.suelos.push_back(contraSuelo("import-tmj", filas, {q, "import", tmj, "-o", carpeta + "/i.txt"},
+                                   {s, "import", tmj, carpeta + "/j.txt"}));
+    std::size_t csv = 0;
+    for (const char* como : {"base64", "zlib", "gzip", "zstd"}) {
+      const std::string otro = codificado(tmx, como, csv);
+      m.suelos.push_back(contraSuelo(std::string("import-") + como, filas, {q, "import", otro, "-o", carpeta + "/i.txt"},
+                                     {s, "import", otro, carpeta + "/j.txt"}));
+      if (filas == muchas) m.picos.push_back({como, picoDeMemoria({q, "import", otro, "-o", carpeta + "/i.txt"}), 0});
+    }
+    if (filas == muchas) {
+      m.picos.push_back({"csv", picoDeMemoria({q, "import", tmx, "-o", carpeta + "/i.txt"}), 0});
+      m.picos.push_back({"tmj", picoDeMemoria({q, "import", tmj, "-o", carpeta + "/i.txt"}), 0});
+      const double nada = picoDeMemoria({q, "--version"});
+      for (Pico& p : m.picos) {
+        p.megas -= nada;
+        p.limite = 1.2 * static_cast<double>(csv) / (1024.0 * 1024.0);
+      }
+    }
+    if (filas == pocas) {
+      m.suelos.push_back(contraSuelo("render", filas, {q, "render", azar, "-o", carpeta + "/r.png"},
+                                     {s, "render", azar, carpeta + "/s.png"}));
+    }
+  }
   m.filasPocas = pequeno ? 10 : 1000;
   m.filasMuchas = pequeno ? 100 : 60000;
   std::vector<double> pocasMb, muchasMb;

@@ -3,12 +3,32 @@
 #ifndef QUINDREL_BENCH_MAPA_H
 #define QUINDREL_BENCH_MAPA_H
 
+#include <string>
+#include <vector>
+
 struct Comparacion {
   int filas;
   double nuestra, suya;  // median seconds
 };
 
+// A job of the map command beside its floor, the part of it nothing can
+// skip: median CPU seconds of each.
+struct Suelo {
+  std::string trabajo;
+  int filas;
+  double nuestra, suelo;
+};
+
+// The peak memory of an import above a run that does nothing, and its bound.
+struct Pico {
+  std::string codificacion;
+  double megas, limite;
+};
+
 struct Mapas {
+  std::vector<Suelo> suelos;
+  std::vector<Pico> picos;
+  Comparacion exportarPocas, importarPocas;
   Comparacion dibujar, exportar, importar;
   // Two circuits of random rows a hundred changes apart, against GNU diff
   // --minimal and git merge-file on their rows alone.

@@ -4,6 +4,7 @@
 
 #include "comun/celdas.h"
 #include "comun/entrada.h"
+#include "comun/filas.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,8 +96,6 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
   Revision r{mapa, callado};
   std::string cuenta;
-  std::string anterior;
-  std::size_t lineaAnterior = 0;
   std::size_t lineas = 0;
   std::size_t ultimaLinea = 1;
   // Rows cut off a line by a NUL or the line limit are told once, as that.
@@ -104,11 +103,7 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
   bool crlf = false;
   std::uint64_t leidos = 0;
   leerMapa(mapa, archivo.fd, [&](std::string_view l, Corte corte, std::size_t numero, std::size_t linea) {
-    if (numero == 1) {
-      cuenta.assign(l);
-    } else if (numero > 2 && lineaAnterior != lineaPartida) {
-      revisarFila(r, anterior, filasDeLineas(numero), lineaAnterior);
-    }
+    if (numero == 1) cuenta.assign(l);
     if (corte == Corte::largo) {
       r.hallar(linea, "error", "line longer than 1023 bytes: the editor reads it as several rows", "largo");
       lineaPartida = linea;
@@ -121,8 +116,11 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
     } else if (corte == Corte::fin && numero > 1 && !l.empty()) {
       r.hallar(linea, "error", "the last row has no line end: the editor drops it", "sin-fin");
     }
-    anterior.assign(l);
-    lineaAnterior = linea;
+    // Every line but the count line and the last one is a row.
+    // Nearly every row is sound: its words are made only for a finding.
+    if (numero > 1 && corte != Corte::fin && linea != lineaPartida && !filaDeBaldosas(l)) {
+      revisarFila(r, l, filasDeLineas(numero + 1), linea);
+    }
     ultimaLinea = linea;
     lineas = numero;
     leidos += l.size() + bytesDelFin(corte);

@@ -8,6 +8,7 @@
 #include "tiled/leido.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -56,10 +57,14 @@ struct Digitos {
   const std::string& capa;
   const MapaLeido& mapa;
   std::map<std::uint32_t, char> vistos;
+  // The digits of small gids, the ones maps hold, found without a search;
+  // 0 where not yet seen.
+  std::array<char, 1024> pequenos{};
 
   // `lugar` names the cell, for an error only: a map has millions of cells.
   template <class Lugar>
   char de(std::uint32_t gid, const Lugar& lugar) {
+    if (gid < pequenos.size() && pequenos[gid] != 0) return pequenos[gid];
     const auto visto = vistos.find(gid);
     if (visto != vistos.end()) return visto->second;
     const std::string donde = lugar();
@@ -81,7 +86,9 @@ struct Digitos {
       throw Fallo{nombre, "tileset '" + conjunto->nombre + "': tile " + std::to_string(id) +
                               " has digito " + std::to_string(digito->second) + ", not 0 to 9"};
     }
-    return vistos[gid] = static_cast<char>('0' + digito->second);
+    const char hallado = static_cast<char>('0' + digito->second);
+    if (gid < pequenos.size()) pequenos[gid] = hallado;
+    return vistos[gid] = hallado;
   }
 };
 
@@ -108,6 +115,9 @@ void importar(const std::string& entrada, const std::string& salida, const std::
   Digitos digitos{entrada, donde, mapa, {}};
   escribirSalida(salida, [&](Trozos& trozos) {
     trozos.poner(std::to_string(filas) + "\n");
+    // Rows are handed on a block at a time, not one by one.
+    std::string bloque;
+    bloque.reserve(1 << 16);
     char fila[celdasPorFila + 1];
     fila[celdasPorFila] = '\n';
     std::uint64_t n = 0;
@@ -119,9 +129,16 @@ void importar(const std::string& entrada, const std::string& salida, const std::
       if (gid == 0) throw Fallo{donde, lugar() + " is empty"};
       if (gid & banderas) throw Fallo{donde, lugar() + " is flipped or rotated"};
       fila[columna] = digitos.de(gid, lugar);
-      if (columna + 1 == celdasPorFila) trozos.poner({fila, sizeof fila});
+      if (columna + 1 == celdasPorFila) {
+        bloque.append(fila, sizeof fila);
+        if (bloque.size() >= (1 << 16) - sizeof fila) {
+          trozos.poner(bloque);
+          bloque.clear();
+        }
+      }
       ++n;
     });
+    trozos.poner(bloque);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "png/indexado.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -44,42 +45,53 @@ void dibujar(const std::string& mapa, const std::string& salida,
   noSobreLoLeido(salida);
   if (!extension(salida).empty() && extension(salida) != ".png") throw Fallo{salida, "a picture's name ends in .png"};
   noAUnaTerminal(salida, "a PNG picture");
-  const std::size_t total = contarFilas(mapa, archivo.fd);
-  if (total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};
+  // With rows named, the map is read once, and no further than the last
+  // of them; whole, it is counted first, for the picture's height.
+  const std::size_t total = filas ? 0 : contarFilas(mapa, archivo.fd);
+  if (!filas && total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};
   const auto [primera, ultima] = filas.value_or(std::make_pair(std::size_t{1}, total));
-  if (ultima > total) {
-    throw Fallo{mapa, "rows " + std::to_string(primera) + ":" + std::to_string(ultima) +
-                          " are outside the circuit, which has " + std::to_string(total) + " rows"};
-  }
+  const auto fuera = [&, primera = primera, ultima = ultima](std::size_t hay) {
+    if (hay == 0) return Fallo{mapa, "the circuit is empty: there is nothing to draw"};
+    return Fallo{mapa, "rows " + std::to_string(primera) + ":" + std::to_string(ultima) +
+                           " are outside the circuit, which has " + std::to_string(hay) + " rows"};
+  };
   const std::size_t altoFila = static_cast<std::size_t>(altoBaldosa) * static_cast<std::size_t>(escala);
   const std::size_t alto = (ultima - primera + 1) * altoFila;
   if (alto > altoMaximoPng) {
     const std::size_t caben = altoMaximoPng / altoFila;
+    const std::size_t hasta = filas ? primera + caben - 1 : std::min(total, primera + caben - 1);
     throw Fallo{mapa, "the picture would be " + std::to_string(alto) +
                           " pixels tall, more than the 1000000 most PNG readers take; draw part of it, e.g. --rows " +
-                          std::to_string(primera) + ":" + std::to_string(std::min(total, primera + caben - 1))};
+                          std::to_string(primera) + ":" + std::to_string(hasta)};
   }
   const std::size_t ancho = celdasPorFila * anchoBaldosa * static_cast<std::size_t>(escala);
   escribirSalida(salida, [&](Trozos& trozos) {
     escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
                 [&](const PonerFila& poner) {
                   std::vector<unsigned char> indices(ancho);
-                  recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
-                    if (k < primera || k > ultima) return;
+                  const std::size_t vistas = recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k,
+                                                                                   std::size_t linea) {
+                    if (k < primera) return true;
                     avisarDeFila(mapa, fila, k, linea, "drawn as the unknown cell");
                     const std::string_view celdas = fila.substr(0, celdasPorFila);
                     for (int y = 0; y < altoBaldosa; ++y) {
                       std::fill(indices.begin(), indices.end(), transparente);
                       for (std::size_t c = 0; c < celdas.size(); ++c) {
                         const unsigned char* pixel = &indicesDe(celdas[c])[static_cast<std::size_t>(y) * anchoBaldosa];
+                        unsigned char* destino = indices.data() + c * anchoBaldosa * static_cast<std::size_t>(escala);
+                        if (escala == 1) {
+                          std::memcpy(destino, pixel, anchoBaldosa);
+                          continue;
+                        }
                         for (int x = 0; x < anchoBaldosa; ++x) {
-                          std::fill_n(indices.begin() + static_cast<std::ptrdiff_t>((c * anchoBaldosa + x) * escala),
-                                      escala, pixel[x]);
+                          std::memset(destino + x * escala, pixel[x], static_cast<std::size_t>(escala));
                         }
                       }
                       for (int vez = 0; vez < escala; ++vez) poner(indices.data());
                     }
+                    return k < ultima;
                   });
+                  if (vistas < ultima) throw fuera(vistas);
                 });
   });
 }

@@ -107,4 +107,33 @@ TEST_F(Dibujo, ScaleEnlargesEveryPixelAndRowsPicksAPartOfTheWhole) {
   EXPECT_EQ(pixelesDe(en("uno.png")).alto, 15u);
 }
 
+// The bytes a run of the command reads, all files together, as strace sees
+// its read calls.
+std::size_t bytesLeidos(const std::vector<std::string>& argumentos, const std::string& carpeta) {
+  std::vector<std::string> todo = {"strace", "-qq", "-e", "trace=read,pread64", "-e", "signal=none", "-o",
+                                   carpeta + "/lecturas", QUINDREL_MAPA};
+  todo.insert(todo.end(), argumentos.begin(), argumentos.end());
+  EXPECT_EQ(correr(todo, carpeta).estado, 0);
+  std::size_t total = 0;
+  std::istringstream lineas(leer(carpeta + "/lecturas"));
+  for (std::string l; std::getline(lineas, l);) {
+    const std::size_t igual = l.rfind(" = ");
+    if (igual != std::string::npos && l[igual + 3] != '-') total += std::stoul(l.substr(igual + 3));
+  }
+  return total;
+}
+
+TEST_F(Dibujo, RowsAreReadOnceAndNoFurtherThanTheLastDrawn) {
+  escribir(en("m.txt"), mapaAlAzar(300000, 5));  // 2.1 MB
+  // The map is read in 64 KiB blocks, once: up to the block of the last
+  // row drawn, and no further.
+  EXPECT_LT(bytesLeidos({"render", "m.txt", "-o", "p.png", "--rows", "2:20"}, carpeta), 200000u);
+  const std::size_t entero = bytesLeidos({"render", "m.txt", "-o", "p.png", "--rows", "1:60000"}, carpeta);
+  EXPECT_GT(entero, 60000u * 7);
+  EXPECT_LT(entero, 60000u * 7 + 200000u);
+  ASSERT_EQ(mapa({"render", "m.txt", "-o", "q.png", "--rows", "299999:300001"}, carpeta).err,
+            "quindrel-map: m.txt: rows 299999:300001 are outside the circuit, which has 300000 rows\n");
+  EXPECT_FALSE(fs::exists(en("q.png")));
+}
+
 }  // namespace

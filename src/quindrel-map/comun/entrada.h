@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The largest map file read: a billion bytes, some 140 million rows. Map
@@ -54,16 +55,25 @@ struct Cerrar {
 // Hands `linea` every line of the map file open at `fd` as the editor reads
 // them: the line, how it ended (a Corte), its number from 1 (the count line
 // is line 1) and the number of the text line it starts on, as a text editor
-// counts them, by LF. Throws on a read error.
+// counts them, by LF. A `linea` that returns a bool stops the reading with
+// false. Throws on a read error.
 template <class Linea>
 void leerMapa(const std::string& nombre, int fd, Linea&& linea) {
   std::size_t numero = 0;
   std::size_t texto = 1;
+  bool parada = false;
   if (!leerLineas(fd, [&](std::string_view l, Corte corte) {
-        linea(l, corte, ++numero, texto);
+        bool seguir = true;
+        if constexpr (std::is_same_v<decltype(linea(l, corte, numero, texto)), bool>) {
+          seguir = linea(l, corte, ++numero, texto);
+        } else {
+          linea(l, corte, ++numero, texto);
+        }
         if (corte == Corte::lf || corte == Corte::crlf) ++texto;
-        return true;
-      })) {
+        parada = !seguir;
+        return seguir;
+      }) &&
+      !parada) {
     throw falloDeSistema(nombre, "cannot read");
   }
 }
@@ -74,18 +84,27 @@ std::size_t contarFilas(const std::string& nombre, int fd);
 
 // Hands `fila` the rows of the map file open at `fd` as the editor loads
 // them, each with its number from 1 and the text line it starts on; returns
-// how many there were.
+// how many there were. A `fila` that returns a bool stops the reading with
+// false, and the rows handed so far are counted.
 template <class Fila>
 std::size_t recorrerFilas(const std::string& nombre, int fd, Fila&& fila) {
   std::string anterior;
   std::size_t lineas = 0;
   std::size_t textoAnterior = 0;
+  bool seguir = true;
   leerMapa(nombre, fd, [&](std::string_view l, Corte, std::size_t numero, std::size_t texto) {
     // A line is a row once another follows it: the last line never is.
-    if (numero > 2) fila(std::string_view(anterior), filasDeLineas(numero), textoAnterior);
+    if (numero > 2) {
+      if constexpr (std::is_same_v<decltype(fila(std::string_view(anterior), numero, texto)), bool>) {
+        seguir = fila(std::string_view(anterior), filasDeLineas(numero), textoAnterior);
+      } else {
+        fila(std::string_view(anterior), filasDeLineas(numero), textoAnterior);
+      }
+    }
     anterior.assign(l);
     textoAnterior = texto;
     lineas = numero;
+    return seguir;
   });
   return filasDeLineas(lineas);
 }

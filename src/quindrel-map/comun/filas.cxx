@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-bool filaDeBaldosas(std::string_view fila) {
-  return fila.size() == celdasPorFila && std::all_of(fila.begin(), fila.end(), esDigitoDeBaldosa);
-}
-
 Filas::Filas(const std::string& nombre) {
   Filas& filas = *this;
   {

@@ -5,6 +5,8 @@
 
 #include "nucleo/lineas.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +31,19 @@ struct Filas {
   Corte finDeCuenta = Corte::fin;
 };
 
-// Whether `fila` is a row of six tile digits.
-bool filaDeBaldosas(std::string_view fila);
+// Whether `fila` is a row of six tile digits. Asked of every row of huge
+// maps, so four bytes and two are looked at at once: each digit, less '0',
+// is 9 at most, and adding 0x76 to a byte of 9 at most leaves its high bit
+// clear.
+inline bool filaDeBaldosas(std::string_view fila) {
+  static_assert(celdasPorFila == 6 && digitosDeBaldosa[0] == '0' && tiposDeBaldosa == 10);
+  if (fila.size() != celdasPorFila) return false;
+  std::uint32_t cuatro = 0;
+  std::uint16_t dos = 0;
+  std::memcpy(&cuatro, fila.data(), 4);
+  std::memcpy(&dos, fila.data() + 4, 2);
+  const std::uint32_t a = cuatro ^ 0x30303030u, b = dos ^ 0x3030u;
+  return (((a + 0x76767676u) | a) & 0x80808080u) == 0 && (((b + 0x7676u) | b) & 0x8080u) == 0;
+}
 
 #endif

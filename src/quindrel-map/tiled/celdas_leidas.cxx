@@ -45,7 +45,13 @@ struct Bytes {
   std::size_t tenidos = 0;
 
   void tomar(const unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    // Whole gids at once while none is split between two pieces.
+    for (; tenidos == 0 && i + 4 <= n; i += 4) {
+      if (cuenta.vistas == cuenta.esperadas) cuenta.demasiadas();
+      cuenta.una(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | static_cast<std::uint32_t>(p[i + 3]) << 24);
+    }
+    for (; i < n; ++i) {
       if (cuenta.vistas == cuenta.esperadas) cuenta.demasiadas();
       parte[tenidos++] = p[i];
       if (tenidos == 4) {

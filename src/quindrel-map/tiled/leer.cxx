@@ -138,6 +138,7 @@ struct Recogida {
   Documento documento;
   const std::string& nombre;
   std::vector<std::vector<std::uint32_t>>& listas;
+  std::size_t tamano;  // of the text
   bool trasData = false;
   bool enDatos = false;
   int hondo = 0;
@@ -194,6 +195,9 @@ struct Recogida {
       trasData = false;
       enDatos = true;
       listas.emplace_back();
+      // Room for as many cells as the text could hold, taken from the
+      // system only as the cells come: the list never moves as it grows.
+      if (listas.size() == 1) listas.back().reserve(tamano / 2 + 1);
       return true;
     }
     return entrar() && documento.abrir(json::value_t::array);
@@ -212,7 +216,7 @@ struct Recogida {
 json analizarJson(const std::string& nombre, const std::string& bytes,
                   std::vector<std::vector<std::uint32_t>>& listas) {
   json raiz;
-  Recogida recogida{Documento{raiz, {}}, nombre, listas};
+  Recogida recogida{Documento{raiz, {}}, nombre, listas, bytes.size()};
   try {
     json::sax_parse(bytes, &recogida);
   } catch (const json::exception& error) {
