@@ -1,8 +1,11 @@
 #include "celdas.h"
 #include "fallo.h"
+#include "filas.h"
 
 void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t numero,
                   std::size_t linea, const char* como) {
+  // Nearly every row is six tile digits: its place is worded only for a warning.
+  if (filaDeBaldosas(fila)) return;
   const std::string donde = mapa + ":" + std::to_string(linea);
   const std::string_view celdas = fila.substr(0, celdasPorFila);
   const std::size_t mala = celdas.find_first_not_of(digitosDeBaldosa);

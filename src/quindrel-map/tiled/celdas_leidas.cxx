@@ -86,8 +86,10 @@ const char* saltarBlancos(const char* p) {
 }
 
 // Cells between commas, as Tiled reads them: blanks alone do not part two.
-void csv(const std::string& texto, Cuenta& cuenta) {
-  const char* p = saltarBlancos(texto.c_str());
+void csv(std::string_view texto, Cuenta& cuenta) {
+  // The text ends where the parser ended it, with a NUL.
+  if (texto.empty()) return;
+  const char* p = saltarBlancos(texto.data());
   if (*p == '\0') return;
   for (;;) {
     std::uint64_t gid = 0;
@@ -113,7 +115,7 @@ int valorBase64(char c) {
   return -1;
 }
 
-std::string deBase64(const std::string& texto, const std::string& donde) {
+std::string deBase64(std::string_view texto, const std::string& donde) {
   std::string bytes;
   bytes.reserve(texto.size() / 4 * 3);
   std::uint32_t acumulado = 0;
@@ -214,7 +216,7 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
   Cuenta cuenta{donde, esperadas, celda};
   if (capa.codificacion == "csv" || capa.codificacion.empty()) {
     if (!capa.compresion.empty()) throw Fallo{donde, "compressed data must be base64"};
-    for (const std::uint32_t gid : capa.celdas) cuenta.una(gid);
+    capa.celdas.recorrer([&](std::uint32_t gid) { cuenta.una(gid); });
     csv(capa.texto, cuenta);
     return cuenta.acabar();
   }

@@ -137,7 +137,7 @@ struct Documento {
 struct Recogida {
   Documento documento;
   const std::string& nombre;
-  std::vector<std::vector<std::uint32_t>>& listas;
+  std::vector<ListaDeGids>& listas;
   std::size_t tamano;  // of the text
   bool trasData = false;
   bool enDatos = false;
@@ -167,7 +167,7 @@ struct Recogida {
   bool number_unsigned(json::number_unsigned_t v) {
     if (!enDatos) return otroValor() && documento.valor(v);
     if (v > 0xffffffffu) throw Fallo{nombre, "a layer's \"data\" list holds a tile number beyond 32 bits"};
-    listas.back().push_back(static_cast<std::uint32_t>(v));
+    listas.back().poner(static_cast<std::uint32_t>(v));
     return true;
   }
   bool number_float(json::number_float_t v, const std::string&) {
@@ -176,7 +176,7 @@ struct Recogida {
     if (!(v >= 0 && v <= 0xffffffffu && v == static_cast<double>(static_cast<std::uint32_t>(v)))) {
       throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
     }
-    listas.back().push_back(static_cast<std::uint32_t>(v));
+    listas.back().poner(static_cast<std::uint32_t>(v));
     return true;
   }
   bool string(std::string& v) { return otroValor() && documento.valor(std::move(v)); }
@@ -197,7 +197,7 @@ struct Recogida {
       listas.emplace_back();
       // Room for as many cells as the text could hold, taken from the
       // system only as the cells come: the list never moves as it grows.
-      if (listas.size() == 1) listas.back().reserve(tamano / 2 + 1);
+      if (listas.size() == 1) listas.back().reservar(tamano / 2 + 1);
       return true;
     }
     return entrar() && documento.abrir(json::value_t::array);
@@ -213,18 +213,59 @@ struct Recogida {
   [[noreturn]] bool parse_error(std::size_t, const std::string&, const json::exception& error) { throw error; }
 };
 
-json analizarJson(const std::string& nombre, const std::string& bytes,
-                  std::vector<std::vector<std::uint32_t>>& listas) {
+// `entrada` is what the JSON library parses: the text, or two iterators;
+// `tamano` is how long the text is.
+template <class... Entrada>
+json analizarJson(const std::string& nombre, std::size_t tamano, std::vector<ListaDeGids>& listas,
+                  Entrada&&... entrada) {
   json raiz;
-  Recogida recogida{Documento{raiz, {}}, nombre, listas, bytes.size()};
+  Recogida recogida{Documento{raiz, {}}, nombre, listas, tamano};
   try {
-    json::sax_parse(bytes, &recogida);
+    json::sax_parse(std::forward<Entrada>(entrada)..., &recogida);
   } catch (const json::exception& error) {
     const std::string texto = error.what();
     throw Fallo{nombre, "not valid JSON: " + texto.substr(texto.find(']') + 2)};
   }
   return raiz;
 }
+
+// A file read a block at a time, for the JSON parser as an input iterator:
+// a TMJ map, which may be large, is never held whole.
+struct Bloques {
+  const std::string& nombre;
+  int fd;
+  std::vector<char> bloque = std::vector<char>(bloqueDeLectura);
+  std::size_t pos = 0, fin = 0;
+
+  void llenar() {
+    pos = fin = 0;
+    for (;;) {
+      const ssize_t n = read(fd, bloque.data(), bloque.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw falloDeSistema(nombre, "cannot read");
+      fin = static_cast<std::size_t>(n);
+      return;
+    }
+  }
+
+  struct Iterador {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    Bloques* bloques;  // none at the end
+
+    bool alFinal() const { return !bloques || bloques->pos == bloques->fin; }
+    reference operator*() const { return bloques->bloque[bloques->pos]; }
+    Iterador& operator++() {
+      if (++bloques->pos == bloques->fin) bloques->llenar();
+      return *this;
+    }
+    bool operator==(const Iterador& otro) const { return alFinal() == otro.alFinal(); }
+    bool operator!=(const Iterador& otro) const { return !(*this == otro); }
+  };
+};
 
 std::string junto(const std::string& mapa, const std::string& fuente) {
   const std::filesystem::path camino(fuente);
@@ -291,13 +332,14 @@ void conjuntoJson(const json& objeto, ConjuntoLeido& conjunto, const std::string
 std::uint64_t leidosTiled = 0;
 std::map<std::pair<dev_t, ino_t>, ConjuntoLeido> conjuntosLeidos;
 
-std::string leerTiledEntero(const std::string& nombre, int fd, std::uint64_t tamano) {
+// Counts `tamano` bytes of `nombre` against the bound, and returns it.
+std::uint64_t leerTiledEntero(const std::string& nombre, std::uint64_t tamano) {
   if (leidosTiled + tamano > maximoTiled) {
     throw Fallo{nombre, "with the Tiled files read before it, more than " + std::to_string(maximoTiled >> 20) +
                             " MiB, the most this command reads in one run"};
   }
   leidosTiled += tamano;
-  return leerHasta(nombre, fd, tamano);
+  return tamano;
 }
 
 // A tileset in a file of its own, either kind; each file is read once.
@@ -314,15 +356,15 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
     conjunto.primerGid = primero;
     return;
   }
-  std::string bytes = leerTiledEntero(nombre, archivo.fd, tamano);
+  std::string bytes = leerHasta(nombre, archivo.fd, leerTiledEntero(nombre, tamano));
   if (esXml(bytes)) {
     const pugi::xml_document documento = analizarXml(nombre, bytes);
     const pugi::xml_node raiz = documento.child("tileset");
     if (!raiz) throw Fallo{nombre, "no <tileset> element: not a TSX tileset"};
     conjuntoXml(raiz, conjunto, nombre);
   } else {
-    std::vector<std::vector<std::uint32_t>> listas;
-    conjuntoJson(analizarJson(nombre, bytes, listas), conjunto, nombre);
+    std::vector<ListaDeGids> listas;
+    conjuntoJson(analizarJson(nombre, bytes.size(), listas, bytes), conjunto, nombre);
   }
   conjuntosLeidos[clave] = conjunto;
 }
@@ -375,20 +417,20 @@ void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& no
       for (const pugi::xml_node baldosa : datos.children("tile")) {
         const long long gid = entero(baldosa.attribute("gid").as_string("0"), donde, "a tile's gid");
         if (gid < 0 || gid > 0xffffffffLL) throw Fallo{donde, "a tile's gid is out of range"};
-        capa.celdas.push_back(static_cast<std::uint32_t>(gid));
+        capa.celdas.poner(static_cast<std::uint32_t>(gid));
       }
     } else {
-      capa.texto = datos.child_value();
+      capa.texto = datos.child_value();  // NUL-ended in the parsed bytes
     }
     mapa.capas.push_back(std::move(capa));
   }
 }
 
-MapaLeido leerTmx(const std::string& nombre, std::string& bytes) {
+// The layers' data texts stay in `bytes`, parsed in place.
+void leerTmx(const std::string& nombre, std::string& bytes, MapaLeido& mapa) {
   const pugi::xml_document documento = analizarXml(nombre, bytes);
   const pugi::xml_node raiz = documento.child("map");
   if (!raiz) throw Fallo{nombre, "no <map> element: not a TMX map"};
-  MapaLeido mapa;
   mapa.ancho = entero(raiz.attribute("width").as_string(), nombre, "the map's width");
   mapa.alto = entero(raiz.attribute("height").as_string(), nombre, "the map's height");
   mapa.infinito = raiz.attribute("infinite").as_int() != 0;
@@ -404,11 +446,10 @@ MapaLeido leerTmx(const std::string& nombre, std::string& bytes) {
     mapa.conjuntos.push_back(std::move(conjunto));
   }
   capasXml(raiz, mapa, nombre);
-  return mapa;
 }
 
 void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
-               std::vector<std::vector<std::uint32_t>>& listas, int hondo = 0, const std::string& grupos = "") {
+               std::vector<ListaDeGids>& listas, int hondo = 0, const std::string& grupos = "") {
   demasiadoHondo(hondo, nombre);
   if (!lista.is_array()) throw Fallo{nombre, "\"layers\" is not a list"};
   for (const json& objeto : lista) {
@@ -433,7 +474,8 @@ void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
       capa.celdas = std::move(listas.at(datos->get_binary().subtype()));
       if (capa.codificacion.empty()) capa.codificacion = "csv";
     } else if (datos != objeto.end() && datos->is_string()) {
-      capa.texto = datos->get<std::string>();
+      mapa.textos.push_back(datos->get<std::string>());
+      capa.texto = mapa.textos.back();
     } else if (!capa.trozos) {
       throw Fallo{donde, "\"data\" is neither a list of tiles nor a string"};
     }
@@ -441,9 +483,12 @@ void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
   }
 }
 
-MapaLeido leerTmj(const std::string& nombre, const std::string& bytes) {
-  std::vector<std::vector<std::uint32_t>> listas;
-  const json raiz = analizarJson(nombre, bytes, listas);
+MapaLeido leerTmj(const std::string& nombre, int fd, std::uint64_t tamano) {
+  std::vector<ListaDeGids> listas;
+  Bloques bloques{nombre, fd};
+  bloques.llenar();
+  const json raiz = analizarJson(nombre, static_cast<std::size_t>(tamano), listas, Bloques::Iterador{&bloques},
+                                 Bloques::Iterador{nullptr});
   if (!raiz.is_object() || textoJson(raiz, "type", nombre) != "map") {
     throw Fallo{nombre, "not a TMJ map: no \"type\": \"map\""};
   }
@@ -480,6 +525,22 @@ MapaLeido leerTiled(const std::string& nombre) {
   conjuntosLeidos.clear();
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
-  std::string bytes = leerTiledEntero(nombre, archivo.fd, tamano);
-  return esXml(bytes) ? leerTmx(nombre, bytes) : leerTmj(nombre, bytes);
+  // Told apart by the first bytes: a TMJ map is parsed as it is read.
+  std::string cabeza(std::min<std::uint64_t>(tamano, 4096), '\0');
+  const ssize_t vistos = pread(archivo.fd, cabeza.data(), cabeza.size(), 0);
+  if (vistos < 0) throw falloDeSistema(nombre, "cannot read");
+  cabeza.resize(static_cast<std::size_t>(vistos));
+  const bool blanca = cabeza.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (!blanca && !esXml(cabeza)) {
+    leerTiledEntero(nombre, tamano);
+    return leerTmj(nombre, archivo.fd, tamano);
+  }
+  MapaLeido mapa;
+  mapa.textos.push_back(leerHasta(nombre, archivo.fd, leerTiledEntero(nombre, tamano)));
+  if (esXml(mapa.textos.back())) {
+    leerTmx(nombre, mapa.textos.back(), mapa);
+    return mapa;
+  }
+  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+  return leerTmj(nombre, archivo.fd, tamano);
 }

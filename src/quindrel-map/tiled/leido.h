@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ConjuntoLeido {
@@ -17,6 +19,36 @@ struct ConjuntoLeido {
   std::map<std::uint32_t, long long> digitos;
 };
 
+// A layer's gids as a list: a byte each while every gid fits in one, as in
+// any map of ten tiles; four once one does not.
+struct ListaDeGids {
+  std::vector<std::uint8_t> cortos;
+  std::vector<std::uint32_t> largos;
+  bool anchos = false;
+
+  void reservar(std::size_t n) { cortos.reserve(n); }
+  void poner(std::uint32_t gid) {
+    if (!anchos && gid <= 0xff) {
+      cortos.push_back(static_cast<std::uint8_t>(gid));
+      return;
+    }
+    if (!anchos) {
+      largos.assign(cortos.begin(), cortos.end());
+      cortos = {};
+      anchos = true;
+    }
+    largos.push_back(gid);
+  }
+  template <class Gid>
+  void recorrer(Gid&& gid) const {
+    if (anchos) {
+      for (const std::uint32_t g : largos) gid(g);
+    } else {
+      for (const std::uint8_t g : cortos) gid(g);
+    }
+  }
+};
+
 struct CapaLeida {
   std::string nombre;
   std::string ruta;  // through its groups: "grupo/capa", a "/" or "\\" in a name escaped with "\\"
@@ -24,8 +56,8 @@ struct CapaLeida {
   bool trozos = false;  // data in chunks, as infinite maps keep it
   std::string codificacion;  // "csv", "base64", or "" for a list of cells
   std::string compresion;    // "", "zlib", "gzip" or "zstd"
-  std::string texto;         // the data as text: CSV or base64
-  std::vector<std::uint32_t> celdas;  // the data as a list of gids
+  std::string_view texto;    // the data as text, CSV or base64, in MapaLeido's own bytes
+  ListaDeGids celdas;        // the data as a list of gids
 };
 
 struct MapaLeido {
@@ -33,6 +65,9 @@ struct MapaLeido {
   bool infinito = false;
   std::vector<ConjuntoLeido> conjuntos;
   std::vector<CapaLeida> capas;  // tile layers only, groups opened
+  // The texts the layers' data is in: the TMX file itself, parsed in
+  // place, or a TMJ map's data strings. Never moved once read.
+  std::deque<std::string> textos;
 };
 
 // Reads a TMX or TMJ map, and the tilesets it names, told apart by their
