@@ -119,8 +119,16 @@ std::vector<std::uint32_t> gids(const char* texto, const char* codificacion, con
   }
   std::string datos;
   if (std::strcmp(compresion, "zstd") == 0) {
-    datos.resize(ZSTD_getFrameContentSize(binario.data(), binario.size()));
-    datos.resize(ZSTD_decompress(datos.data(), datos.size(), binario.data(), binario.size()));
+    ZSTD_DCtx* contexto = ZSTD_createDCtx();
+    ZSTD_inBuffer entrada{binario.data(), binario.size(), 0};
+    char trozo[1 << 16];
+    for (std::size_t pendiente = 1; pendiente != 0 && !ZSTD_isError(pendiente);) {
+      ZSTD_outBuffer salida{trozo, sizeof trozo, 0};
+      pendiente = ZSTD_decompressStream(contexto, &salida, &entrada);
+      datos.append(trozo, salida.pos);
+      if (salida.pos == 0 && entrada.pos == entrada.size) break;
+    }
+    ZSTD_freeDCtx(contexto);
   } else if (*compresion) {
     z_stream z{};
     inflateInit2(&z, 15 + 32);  // zlib or gzip

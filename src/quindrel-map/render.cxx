@@ -7,6 +7,7 @@
 #include "png/indexado.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -69,10 +70,13 @@ void dibujar(const std::string& mapa, const std::string& salida,
     escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
                 [&](const PonerFila& poner) {
                   std::vector<unsigned char> indices(ancho);
+                  // Rows named are drawn before the map is known to hold
+                  // them all: their warnings wait for that.
+                  std::string avisos;
                   const std::size_t vistas = recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k,
                                                                                    std::size_t linea) {
                     if (k < primera) return true;
-                    avisarDeFila(mapa, fila, k, linea, "drawn as the unknown cell");
+                    avisarDeFila(mapa, fila, k, linea, "drawn as the unknown cell", filas ? &avisos : nullptr);
                     const std::string_view celdas = fila.substr(0, celdasPorFila);
                     for (int y = 0; y < altoBaldosa; ++y) {
                       std::fill(indices.begin(), indices.end(), transparente);
@@ -92,6 +96,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
                     return k < ultima;
                   });
                   if (vistas < ultima) throw fuera(vistas);
+                  std::fputs(avisos.c_str(), stderr);
                 });
   });
 }

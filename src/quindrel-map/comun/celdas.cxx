@@ -3,18 +3,25 @@
 #include "filas.h"
 
 void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t numero,
-                  std::size_t linea, const char* como) {
+                  std::size_t linea, const char* como, std::string* guardados) {
   // Nearly every row is six tile digits: its place is worded only for a warning.
   if (filaDeBaldosas(fila)) return;
   const std::string donde = mapa + ":" + std::to_string(linea);
+  const auto avisar = [&](const std::string& texto) {
+    if (guardados) {
+      *guardados += aviso(donde, texto);
+    } else {
+      ::avisar(donde, texto);
+    }
+  };
   const std::string_view celdas = fila.substr(0, celdasPorFila);
   const std::size_t mala = celdas.find_first_not_of(digitosDeBaldosa);
   if (mala != std::string_view::npos) {
-    avisar(donde, "row " + std::to_string(numero) + ", column " + std::to_string(mala + 1) + ": " +
+    avisar("row " + std::to_string(numero) + ", column " + std::to_string(mala + 1) + ": " +
                       mostrarByte(celdas[mala]) + " is no tile digit; " + como);
   }
   if (fila.size() > celdasPorFila) {
-    avisar(donde, "row " + std::to_string(numero) + " has " + std::to_string(fila.size()) +
+    avisar("row " + std::to_string(numero) + " has " + std::to_string(fila.size()) +
                       " characters; those past the sixth are left out");
   }
 }

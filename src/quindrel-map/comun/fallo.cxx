@@ -64,9 +64,11 @@ std::string mostrar(const std::string& palabra, std::size_t maximo) {
   return visible;
 }
 
-void avisar(const std::string& nombre, const std::string& texto) {
-  std::fprintf(stderr, "quindrel-map: %s: warning: %s\n", mostrar(nombre).c_str(), mostrar(texto, maximoMotivo).c_str());
+std::string aviso(const std::string& nombre, const std::string& texto) {
+  return "quindrel-map: " + mostrar(nombre) + ": warning: " + mostrar(texto, maximoMotivo) + "\n";
 }
+
+void avisar(const std::string& nombre, const std::string& texto) { std::fputs(aviso(nombre, texto).c_str(), stderr); }
 
 std::string mostrarByte(char c) {
   const auto b = static_cast<unsigned char>(c);

@@ -31,6 +31,8 @@ Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo);
 
 // A warning on stderr, in the same form, "warning: " before the text.
 void avisar(const std::string& nombre, const std::string& texto);
+// The same line, to be told later.
+std::string aviso(const std::string& nombre, const std::string& texto);
 
 // A byte of a map as a reader can see it: itself when printable ASCII,
 // else its hexadecimal value.

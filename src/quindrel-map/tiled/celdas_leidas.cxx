@@ -10,7 +10,11 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <new>
 
 namespace {
@@ -115,32 +119,61 @@ int valorBase64(char c) {
   return -1;
 }
 
-std::string deBase64(std::string_view texto, const std::string& donde) {
-  std::string bytes;
-  bytes.reserve(texto.size() / 4 * 3);
+// Base64 text decoded a piece at a time: blanks between digits, at most two
+// '=' at the end, the digits a multiple of four.
+struct DeBase64 {
+  const std::string& donde;
   std::uint32_t acumulado = 0;
   int bits = 0;
   std::size_t cifras = 0;
   std::size_t relleno = 0;
-  for (const char c : texto) {
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-    const int valor = valorBase64(c);
-    if (c == '=' && relleno < 2) {
-      ++relleno;
+
+  // Hands `bytes` what `texto` decodes to, a piece at a time.
+  template <class Bytes>
+  void meter(std::string_view texto, Bytes&& bytes) {
+    unsigned char hecho[4096];
+    std::size_t n = 0;
+    for (const char c : texto) {
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+      const int valor = valorBase64(c);
+      if (c == '=' && relleno < 2) {
+        ++relleno;
+        ++cifras;
+        continue;
+      }
+      if (valor < 0 || relleno > 0) throw Fallo{donde, "its base64 data is broken"};
       ++cifras;
-      continue;
+      acumulado = acumulado << 6 | static_cast<std::uint32_t>(valor);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        hecho[n++] = static_cast<unsigned char>(acumulado >> bits & 0xff);
+        if (n == sizeof hecho) {
+          bytes(hecho, n);
+          n = 0;
+        }
+      }
     }
-    if (valor < 0 || relleno > 0) throw Fallo{donde, "its base64 data is broken"};
-    ++cifras;
-    acumulado = acumulado << 6 | static_cast<std::uint32_t>(valor);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<char>(acumulado >> bits & 0xff));
-    }
+    bytes(hecho, n);
   }
-  if (cifras % 4 != 0) throw Fallo{donde, "its base64 data is broken"};
-  return bytes;
+  void acabar() const {
+    if (cifras % 4 != 0) throw Fallo{donde, "its base64 data is broken"};
+  }
+};
+
+// The layer's text, whole or a piece at a time from its file.
+template <class Parte>
+void texto(const CapaLeida& capa, const std::string& donde, Parte&& parte) {
+  if (!capa.archivo) return parte(capa.texto);
+  std::string trozo(1 << 16, '\0');
+  for (std::uint64_t desde = capa.desde; desde < capa.hasta;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(trozo.size(), capa.hasta - desde));
+    const ssize_t leidos = pread(*capa.archivo, trozo.data(), n, static_cast<off_t>(desde));
+    if (leidos < 0 && errno == EINTR) continue;
+    if (leidos <= 0) throw falloDeSistema(donde, leidos < 0 ? "cannot read" : "changed while it was being read");
+    parte(std::string_view(trozo.data(), static_cast<std::size_t>(leidos)));
+    desde += static_cast<std::uint64_t>(leidos);
+  }
 }
 
 void inflar(const std::string& comprimidos, Bytes& salida) {
@@ -217,7 +250,13 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
   if (capa.codificacion == "csv" || capa.codificacion.empty()) {
     if (!capa.compresion.empty()) throw Fallo{donde, "compressed data must be base64"};
     capa.celdas.recorrer([&](std::uint32_t gid) { cuenta.una(gid); });
-    csv(capa.texto, cuenta);
+    // CSV is taken whole: its text is the size the cells are as text.
+    std::string entero;
+    if (capa.archivo) entero.reserve(static_cast<std::size_t>(capa.hasta - capa.desde));
+    texto(capa, donde, [&](std::string_view parte) {
+      if (capa.archivo) entero.append(parte);
+    });
+    csv(capa.archivo ? std::string_view(entero) : capa.texto, cuenta);
     return cuenta.acabar();
   }
   if (capa.codificacion != "base64") throw Fallo{donde, "unknown data encoding '" + capa.codificacion + "'"};
@@ -225,14 +264,28 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
   if (!compresion.empty() && compresion != "zlib" && compresion != "gzip" && compresion != "zstd") {
     throw Fallo{donde, "unknown data compression '" + compresion + "'"};
   }
-  const std::string bytes = deBase64(capa.texto, donde);
+  DeBase64 base64{donde};
   Bytes salida{cuenta};
   if (compresion.empty()) {
-    salida.tomar(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  } else if (compresion == "zstd") {
-    deZstd(bytes, salida);
+    // Raw cells go on as they are decoded, once the whole text is known to
+    // be base64: a broken text is told as that, whatever its cells.
+    texto(capa, donde, [&](std::string_view parte) { base64.meter(parte, [](const unsigned char*, std::size_t) {}); });
+    base64.acabar();
+    DeBase64 deNuevo{donde};
+    texto(capa, donde, [&](std::string_view parte) {
+      deNuevo.meter(parte, [&](const unsigned char* p, std::size_t n) { salida.tomar(p, n); });
+    });
   } else {
-    inflar(bytes, salida);
+    std::string bytes;
+    texto(capa, donde, [&](std::string_view parte) {
+      base64.meter(parte, [&](const unsigned char* p, std::size_t n) { bytes.append(reinterpret_cast<const char*>(p), n); });
+    });
+    base64.acabar();
+    if (compresion == "zstd") {
+      deZstd(bytes, salida);
+    } else {
+      inflar(bytes, salida);
+    }
   }
   salida.acabar();
 }

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -62,12 +64,12 @@ bool esXml(const std::string& bytes) {
 constexpr std::size_t maximoElementos = 2000000;
 constexpr std::size_t maximoAtributos = 4000000;
 
-pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes) {
+pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes, std::size_t igualesFuera = 0) {
   if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) > maximoElementos) {
     throw Fallo{nombre, "holds more than " + std::to_string(maximoElementos) + " XML elements, more than any map "
                         "of this command's"};
   }
-  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) > maximoAtributos) {
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) + igualesFuera > maximoAtributos) {
     throw Fallo{nombre, "holds more than " + std::to_string(maximoAtributos) + " XML attributes, more than any map "
                         "of this command's"};
   }
@@ -427,8 +429,8 @@ void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& no
 }
 
 // The layers' data texts stay in `bytes`, parsed in place.
-void leerTmx(const std::string& nombre, std::string& bytes, MapaLeido& mapa) {
-  const pugi::xml_document documento = analizarXml(nombre, bytes);
+void leerTmx(const std::string& nombre, std::string& bytes, MapaLeido& mapa, std::size_t igualesFuera = 0) {
+  const pugi::xml_document documento = analizarXml(nombre, bytes, igualesFuera);
   const pugi::xml_node raiz = documento.child("map");
   if (!raiz) throw Fallo{nombre, "no <map> element: not a TMX map"};
   mapa.ancho = entero(raiz.attribute("width").as_string(), nombre, "the map's width");
@@ -520,6 +522,164 @@ MapaLeido leerTmj(const std::string& nombre, int fd, std::uint64_t tamano) {
 
 }  // namespace
 
+// A TMX map's text with the text of its <data> elements left in the file,
+// where it is only text (no markup, no entity, as Tiled writes it): a layer
+// of millions of cells is then read from the file a piece at a time, and
+// never held as base64. A mark of this run's own takes each text's place;
+// the file is read again whole if a mark is found anywhere but as a tile
+// layer's data, or not found.
+struct SinDatos {
+  std::string texto;
+  std::string marca;  // mark k is marca, k, '@'
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> tramos;
+  // '=' in the texts left out, which the bound on attributes counts.
+  std::size_t iguales = 0, igualesFuera = 0;
+};
+
+std::string leerTramo(const std::string& nombre, int fd, std::uint64_t desde, std::uint64_t hasta) {
+  std::string bytes(static_cast<std::size_t>(hasta - desde), '\0');
+  for (std::size_t hecho = 0; hecho < bytes.size();) {
+    const ssize_t n = pread(fd, bytes.data() + hecho, bytes.size() - hecho, static_cast<off_t>(desde + hecho));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw falloDeSistema(nombre, n < 0 ? "cannot read" : "changed while it was being read");
+    hecho += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+bool finDeNombre(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
+
+SinDatos leerSinDatos(const std::string& nombre, int fd) {
+  SinDatos r;
+  std::random_device azar;
+  char nonce[32];
+  std::snprintf(nonce, sizeof nonce, "%08x%08x", azar(), azar());
+  r.marca = std::string("@quindrel-") + nonce + "-";
+  std::string ventana;          // bytes read and not yet decided on
+  std::uint64_t base = 0;       // where in the file ventana begins
+  std::uint64_t contenido = 0;  // where the data text under way began
+  bool dentro = false;          // in a data element's text
+  bool fin = false;
+  std::vector<char> bloque(bloqueDeLectura);
+  for (;;) {
+    std::size_t pos = 0;
+    for (;;) {
+      if (!dentro) {
+        const std::size_t abre = ventana.find("<data", pos);
+        if (abre == std::string::npos || abre + 5 >= ventana.size()) {
+          // What may begin "<data" waits for the next bytes.
+          const std::size_t queda = abre != std::string::npos ? abre : ventana.size() > 5 ? ventana.size() - 5 : 0;
+          r.texto.append(ventana, pos, std::max(queda, pos) - pos);
+          pos = std::max(queda, pos);
+          break;
+        }
+        if (!finDeNombre(ventana[abre + 5])) {
+          r.texto.append(ventana, pos, abre + 5 - pos);
+          pos = abre + 5;
+          continue;
+        }
+        char comilla = 0;
+        std::size_t cierra = abre + 5;
+        for (; cierra < ventana.size(); ++cierra) {
+          const char c = ventana[cierra];
+          if (comilla) {
+            if (c == comilla) comilla = 0;
+          } else if (c == '"' || c == '\'') {
+            comilla = c;
+          } else if (c == '>') {
+            break;
+          }
+        }
+        if (cierra == ventana.size()) {
+          r.texto.append(ventana, pos, abre - pos);
+          pos = abre;
+          break;
+        }
+        r.texto.append(ventana, pos, cierra + 1 - pos);
+        pos = cierra + 1;
+        if (ventana[cierra - 1] != '/') {
+          dentro = true;
+          contenido = base + pos;
+        }
+      } else {
+        // The parser stops at a NUL: text holding one stays.
+        const std::size_t marca = ventana.find_first_of(std::string_view("<&\0", 3), pos);
+        if (marca == std::string::npos) {
+          r.iguales += static_cast<std::size_t>(std::count(ventana.begin() + static_cast<std::ptrdiff_t>(pos), ventana.end(), '='));
+          pos = ventana.size();  // still in the file, if it is needed
+          break;
+        }
+        r.iguales += static_cast<std::size_t>(std::count(ventana.begin() + static_cast<std::ptrdiff_t>(pos),
+                                                         ventana.begin() + static_cast<std::ptrdiff_t>(marca), '='));
+        const bool cierre = ventana.compare(marca, 6, "</data") == 0;
+        if (ventana[marca] == '<' && marca + 6 >= ventana.size() && !fin) {
+          pos = marca;
+          break;
+        }
+        if (ventana[marca] == '<' && cierre && marca + 6 < ventana.size() && finDeNombre(ventana[marca + 6])) {
+          r.texto += r.marca + std::to_string(r.tramos.size()) + "@";
+          r.tramos.emplace_back(contenido, base + marca);
+          r.igualesFuera += r.iguales;
+        } else {
+          r.texto += leerTramo(nombre, fd, contenido, base + marca);
+        }
+        r.iguales = 0;
+        dentro = false;
+        pos = marca;
+      }
+    }
+    ventana.erase(0, pos);
+    base += pos;
+    if (fin) break;
+    const ssize_t n = read(fd, bloque.data(), bloque.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw falloDeSistema(nombre, "cannot read");
+    if (n == 0) {
+      fin = true;
+    } else {
+      ventana.append(bloque.data(), static_cast<std::size_t>(n));
+    }
+  }
+  // A text never closed is kept as it is, for the parser to tell.
+  if (dentro) r.texto += leerTramo(nombre, fd, contenido, base + ventana.size());
+  r.texto += ventana;
+  return r;
+}
+
+// Points each tile layer whose data is a mark at its text in the file;
+// false if the marks are not exactly the tile layers' data.
+bool datosEnArchivo(MapaLeido& mapa, const SinDatos& sin, int fd) {
+  std::vector<bool> usados(sin.tramos.size(), false);
+  std::shared_ptr<const int> archivo;
+  std::size_t halladas = 0;
+  for (CapaLeida& capa : mapa.capas) {
+    if (capa.texto.find(sin.marca) == std::string_view::npos) continue;
+    const std::string_view numero = capa.texto.substr(sin.marca.size());
+    std::size_t k = 0;
+    if (capa.texto.rfind(sin.marca, 0) != 0 || numero.size() < 2 || numero.back() != '@') return false;
+    for (const char c : numero.substr(0, numero.size() - 1)) {
+      if (c < '0' || c > '9' || k > sin.tramos.size()) return false;
+      k = k * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (k >= sin.tramos.size() || usados[k]) return false;
+    usados[k] = true;
+    ++halladas;
+    if (!archivo) {
+      const int copia = dup(fd);
+      if (copia < 0) throw falloDeSistema("import", "cannot keep the map open");
+      archivo = std::shared_ptr<const int>(new int(copia), [](const int* d) {
+        close(*d);
+        delete d;
+      });
+    }
+    capa.archivo = archivo;
+    capa.desde = sin.tramos[k].first;
+    capa.hasta = sin.tramos[k].second;
+    capa.texto = {};
+  }
+  return halladas == sin.tramos.size();
+}
+
 MapaLeido leerTiled(const std::string& nombre) {
   leidosTiled = 0;
   conjuntosLeidos.clear();
@@ -535,8 +695,31 @@ MapaLeido leerTiled(const std::string& nombre) {
     leerTiledEntero(nombre, tamano);
     return leerTmj(nombre, archivo.fd, tamano);
   }
+  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+  leerTiledEntero(nombre, tamano);
+  if (!blanca) {
+    SinDatos sin = leerSinDatos(nombre, archivo.fd);
+    if (!sin.tramos.empty()) {
+      // Any fault is told as the whole text tells it, where it is in the file.
+      try {
+        MapaLeido mapa;
+        mapa.textos.push_back(std::move(sin.texto));
+        leerTmx(nombre, mapa.textos.back(), mapa, sin.igualesFuera);
+        if (datosEnArchivo(mapa, sin, archivo.fd)) return mapa;
+      } catch (const Fallo&) {
+      }
+    } else if (esXml(sin.texto)) {
+      MapaLeido mapa;
+      mapa.textos.push_back(std::move(sin.texto));
+      leerTmx(nombre, mapa.textos.back(), mapa);
+      return mapa;
+    }
+    leidosTiled = tamano;
+    conjuntosLeidos.clear();
+    if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+  }
   MapaLeido mapa;
-  mapa.textos.push_back(leerHasta(nombre, archivo.fd, leerTiledEntero(nombre, tamano)));
+  mapa.textos.push_back(leerHasta(nombre, archivo.fd, tamano));
   if (esXml(mapa.textos.back())) {
     leerTmx(nombre, mapa.textos.back(), mapa);
     return mapa;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ struct CapaLeida {
   std::string compresion;    // "", "zlib", "gzip" or "zstd"
   std::string_view texto;    // the data as text, CSV or base64, in MapaLeido's own bytes
   ListaDeGids celdas;        // the data as a list of gids
+  // Or the text left in the file, open at `archivo`: bytes [desde, hasta).
+  std::shared_ptr<const int> archivo;
+  std::uint64_t desde = 0, hasta = 0;
 };
 
 struct MapaLeido {
