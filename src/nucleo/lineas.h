@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -74,34 +73,39 @@ std::size_t cortarLineas(std::string_view bytes, bool fin, Linea&& linea) {
   const char* const p = bytes.data();
   const std::size_t n = bytes.size();
   std::size_t inicio = 0;
-  // A line is searched for its end with memchr, within the most it holds
-  // and a CR LF after that: the first LF or NUL ends it (an LF with the CR
-  // before it), unless the line would be longer than it holds.
-  while (inicio < n) {
-    const std::size_t ventana = std::min(n - inicio, maxCaracteresLinea + 2);
-    const auto* lf = static_cast<const char*>(std::memchr(p + inicio, '\n', ventana));
-    const std::size_t hastaLf = lf ? static_cast<std::size_t>(lf - p) - inicio : ventana;
-    const auto* nul = static_cast<const char*>(std::memchr(p + inicio, '\0', hastaLf));
-    if (nul && static_cast<std::size_t>(nul - p) - inicio <= maxCaracteresLinea) {
-      linea(bytes.substr(inicio, static_cast<std::size_t>(nul - p) - inicio), Corte::nul);
-      inicio = static_cast<std::size_t>(nul - p) + 1;
+  std::size_t i = 0;
+  for (;;) {
+    // Only LF, NUL and CR end a line, and all three are below 0x0E: one
+    // compare passes over every other byte, the digits of a row included.
+    while (i < n && static_cast<unsigned char>(p[i]) > '\r') ++i;
+    if (i < n && p[i] != '\n' && p[i] != '\0' && p[i] != '\r') {
+      ++i;
       continue;
     }
-    if (lf) {
-      const bool crlf = hastaLf > 0 && lf[-1] == '\r';
-      const std::size_t largo = hastaLf - (crlf ? 1 : 0);
-      if (largo <= maxCaracteresLinea) {
-        linea(bytes.substr(inicio, largo), crlf ? Corte::crlf : Corte::lf);
-        inicio += hastaLf + 1;
-        continue;
+    // A line longer than it holds is cut; the byte that does not fit starts
+    // the next line, and nothing is dropped.
+    while (std::min(i, n) - inicio > maxCaracteresLinea) {
+      // A CR at the limit may yet pair with an LF in the next bytes.
+      if (i == n && !fin && p[inicio + maxCaracteresLinea] == '\r' && inicio + maxCaracteresLinea + 1 == n) {
+        return inicio;
       }
+      linea(bytes.substr(inicio, maxCaracteresLinea), Corte::largo);
+      inicio += maxCaracteresLinea;
     }
-    if (n - inicio <= maxCaracteresLinea) break;  // the line goes on in the bytes that follow
-    // A CR at the limit may yet pair with an LF in the next bytes.
-    if (p[inicio + maxCaracteresLinea] == '\r' && inicio + maxCaracteresLinea + 1 == n && !fin) break;
-    // The byte that does not fit starts the next line; nothing is dropped.
-    linea(bytes.substr(inicio, maxCaracteresLinea), Corte::largo);
-    inicio += maxCaracteresLinea;
+    if (i == n) break;
+    if (p[i] == '\r') {
+      if (i + 1 < n && p[i + 1] == '\n') {
+        linea(bytes.substr(inicio, i - inicio), Corte::crlf);
+        inicio = i += 2;
+      } else if (i + 1 == n && !fin) {
+        return inicio;  // the LF that would pair with it may come in the next bytes
+      } else {
+        ++i;  // a CR alone is a byte of the line
+      }
+      continue;
+    }
+    linea(bytes.substr(inicio, i - inicio), p[i] == '\n' ? Corte::lf : Corte::nul);
+    inicio = ++i;
   }
   if (!fin) return inicio;
   linea(bytes.substr(inicio), Corte::fin);
