@@ -616,7 +616,10 @@ SinDatos leerSinDatos(const std::string& nombre, int fd) {
           pos = marca;
           break;
         }
-        if (ventana[marca] == '<' && cierre && marca + 6 < ventana.size() && finDeNombre(ventana[marca + 6])) {
+        // A text shorter than its mark stays: the text parsed is never
+        // longer than the file.
+        if (ventana[marca] == '<' && cierre && marca + 6 < ventana.size() && finDeNombre(ventana[marca + 6]) &&
+            base + marca - contenido >= 64) {
           r.texto += r.marca + std::to_string(r.tramos.size()) + "@";
           r.tramos.emplace_back(contenido, base + marca);
           r.igualesFuera += r.iguales;
