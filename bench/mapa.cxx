@@ -1,6 +1,7 @@
 #include "mapa.h"
 
 #include "comun.h"
+#include "support/base64.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -151,21 +152,6 @@ std::string mapaAlAzar(int filas) {
   const std::string camino = carpeta + "/azar-" + std::to_string(filas) + ".txt";
   std::ofstream(camino, std::ios::binary) << texto;
   return camino;
-}
-
-std::string base64(const std::string& bytes) {
-  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string texto;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    texto += cifras[n >> 18 & 63];
-    texto += cifras[n >> 12 & 63];
-    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
-    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
-  }
-  return texto;
 }
 
 // The TMX map at `tmx` with its layer's data as Tiled writes it in another

@@ -4,6 +4,7 @@
 #define QUINDREL_TESTS_MAPA_ORDEN_H
 
 #include "support/archivos.h"
+#include "support/base64.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -119,22 +120,6 @@ inline std::size_t lineasQueEmpiezanPor(const std::string& texto, char c, std::s
 
 // A map file without its count line.
 inline std::string sinCuenta(const std::string& mapa) { return mapa.substr(mapa.find('\n') + 1); }
-
-// Bytes as base64, as Tiled writes layer data.
-inline std::string base64(const std::string& bytes) {
-  static const char cifras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string texto;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    texto += cifras[n >> 18 & 63];
-    texto += cifras[n >> 12 & 63];
-    texto += i + 1 < bytes.size() ? cifras[n >> 6 & 63] : '=';
-    texto += i + 2 < bytes.size() ? cifras[n & 63] : '=';
-  }
-  return texto;
-}
 
 struct Pixeles {
   png_uint_32 ancho = 0, alto = 0;
