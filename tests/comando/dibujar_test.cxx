@@ -110,7 +110,11 @@ TEST_F(Dibujo, ScaleEnlargesEveryPixelAndRowsPicksAPartOfTheWhole) {
 // The bytes a run of the command reads, all files together, as strace sees
 // its read calls.
 std::size_t bytesLeidos(const std::vector<std::string>& argumentos, const std::string& carpeta) {
-  std::vector<std::string> todo = {"strace", "-qq", "-e", "trace=read,pread64", "-e", "signal=none", "-o",
+  // The sanitizers' leak checker traces the program at its exit, which a
+  // traced program cannot allow: it is left out.
+  const char* opciones = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> todo = {"env", "ASAN_OPTIONS=" + std::string(opciones ? opciones : "") + ":detect_leaks=0",
+                                   "strace", "-qq", "-e", "trace=read,pread64", "-e", "signal=none", "-o",
                                    carpeta + "/lecturas", QUINDREL_MAPA};
   todo.insert(todo.end(), argumentos.begin(), argumentos.end());
   EXPECT_EQ(correr(todo, carpeta).estado, 0);
