@@ -335,7 +335,7 @@ std::uint64_t leidosTiled = 0;
 std::map<std::pair<dev_t, ino_t>, ConjuntoLeido> conjuntosLeidos;
 
 // Counts `tamano` bytes of `nombre` against the bound, and returns it.
-std::uint64_t leerTiledEntero(const std::string& nombre, std::uint64_t tamano) {
+std::uint64_t dentroDelLimite(const std::string& nombre, std::uint64_t tamano) {
   if (leidosTiled + tamano > maximoTiled) {
     throw Fallo{nombre, "with the Tiled files read before it, more than " + std::to_string(maximoTiled >> 20) +
                             " MiB, the most this command reads in one run"};
@@ -358,7 +358,7 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
     conjunto.primerGid = primero;
     return;
   }
-  std::string bytes = leerHasta(nombre, archivo.fd, leerTiledEntero(nombre, tamano));
+  std::string bytes = leerHasta(nombre, archivo.fd, dentroDelLimite(nombre, tamano));
   if (esXml(bytes)) {
     const pugi::xml_document documento = analizarXml(nombre, bytes);
     const pugi::xml_node raiz = documento.child("tileset");
@@ -688,18 +688,14 @@ MapaLeido leerTiled(const std::string& nombre) {
   conjuntosLeidos.clear();
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  dentroDelLimite(nombre, tamano);
   // Told apart by the first bytes: a TMJ map is parsed as it is read.
   std::string cabeza(std::min<std::uint64_t>(tamano, 4096), '\0');
   const ssize_t vistos = pread(archivo.fd, cabeza.data(), cabeza.size(), 0);
   if (vistos < 0) throw falloDeSistema(nombre, "cannot read");
   cabeza.resize(static_cast<std::size_t>(vistos));
   const bool blanca = cabeza.find_first_not_of(" \t\r\n") == std::string::npos;
-  if (!blanca && !esXml(cabeza)) {
-    leerTiledEntero(nombre, tamano);
-    return leerTmj(nombre, archivo.fd, tamano);
-  }
-  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
-  leerTiledEntero(nombre, tamano);
+  if (!blanca && !esXml(cabeza)) return leerTmj(nombre, archivo.fd, tamano);
   if (!blanca) {
     SinDatos sin = leerSinDatos(nombre, archivo.fd);
     if (!sin.tramos.empty()) {
