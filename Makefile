@@ -152,7 +152,7 @@ screenshot: build
 
 # The README's picture of the long example circuit, drawn by the map command.
 map-picture: build
-	./$(BUILD)/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo.png
+	./$(BUILD)/bin/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo.png
 
 clean:
 	rm -rf $(BUILD) $(BUILD_EDITOR) $(BUILD_SHIP) $(BUILD_ASAN) $(BUILD_FUZZ)

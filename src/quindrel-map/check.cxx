@@ -22,26 +22,31 @@ struct Revision {
   std::size_t hallazgos = 0;
   bool errores = false;
   std::size_t primeraOculta = 0;  // the line of the first finding not shown
-  // The last finding's kind and line: a kind is told once a text line.
-  std::string ultimoTipo{};
+  // The last finding's code and line: a kind is told once a text line.
+  std::string ultimoCodigo{};
   std::size_t ultimaLinea = 0;
 
-  void hallar(std::size_t linea, const char* gravedad, const std::string& texto, const char* tipo) {
-    if (linea == ultimaLinea && ultimoTipo == tipo) return;
+  // `codigo` names the kind of finding in every language, for scripts to
+  // match: it ends the line, in brackets.
+  void hallar(std::size_t linea, const char* gravedad, const std::string& texto, const char* codigo) {
+    if (linea == ultimaLinea && ultimoCodigo == codigo) return;
     ultimaLinea = linea;
-    ultimoTipo = tipo;
+    ultimoCodigo = codigo;
     ++hallazgos;
     if (gravedad[0] == 'e') errores = true;
     if (hallazgos > maximoMostrados) {
       if (primeraOculta == 0) primeraOculta = linea;
       return;
     }
-    if (!callado) std::printf("%s:%zu: %s: %s\n", mostrar(mapa).c_str(), linea, gravedad, texto.c_str());
+    if (!callado) std::printf("%s:%zu: %s: %s [%s]\n", mostrar(mapa).c_str(), linea, gravedad, texto.c_str(), codigo);
   }
   void acabar() const {
     if (callado || hallazgos <= maximoMostrados) return;
-    std::printf("%s:%zu: note: %zu more findings not shown\n", mostrar(mapa).c_str(), primeraOculta,
-                hallazgos - maximoMostrados);
+    const std::size_t ocultos = hallazgos - maximoMostrados;
+    std::printf("%s:%zu: note: %s [ocultos]\n", mostrar(mapa).c_str(), primeraOculta,
+                formato(segun(ocultos, "%s more finding not shown", "%s more findings not shown"),
+                        {std::to_string(ocultos)})
+                    .c_str());
   }
 };
 
@@ -68,19 +73,22 @@ bool marcaDeConflicto(std::string_view fila) {
 
 void revisarFila(Revision& r, std::string_view fila, std::size_t k, std::size_t linea) {
   if (marcaDeConflicto(fila)) {
-    r.hallar(linea, "error", "an unresolved merge conflict marker", "conflicto");
+    r.hallar(linea, "error", _("an unresolved merge conflict marker"), "conflicto");
     return;
   }
-  const std::string que = "row " + std::to_string(k);
+  const std::string numeroDeFila = std::to_string(k);
   if (fila.size() != celdasPorFila) {
     r.hallar(linea, "error",
-             que + " has " + std::to_string(fila.size()) + (fila.size() == 1 ? " character" : " characters") + ", not 6",
-             "ancho");
+             formato(segun(fila.size(), "row %s has %s character, not 6", "row %s has %s characters, not 6"),
+                     {numeroDeFila, std::to_string(fila.size())}),
+             fila.size() < celdasPorFila ? "fila-corta" : "fila-larga");
   }
   const std::size_t mala = fila.find_first_not_of(digitosDeBaldosa);
   if (mala != std::string_view::npos) {
-    r.hallar(linea, "error", que + ", column " + std::to_string(mala + 1) + ": " + mostrarByte(fila[mala]) +
-                                 " is no tile digit", "caracter");
+    r.hallar(linea, "error",
+             formato(_("row %s, column %s: %s is no tile digit"),
+                     {numeroDeFila, std::to_string(mala + 1), mostrarByte(fila[mala])}),
+             "no-baldosa");
   }
 }
 
@@ -105,16 +113,16 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
   leerMapa(mapa, archivo.fd, [&](std::string_view l, Corte corte, std::size_t numero, std::size_t linea) {
     if (numero == 1) cuenta.assign(l);
     if (corte == Corte::largo) {
-      r.hallar(linea, "error", "line longer than 1023 bytes: the editor reads it as several rows", "largo");
+      r.hallar(linea, "error", _("line longer than 1023 bytes: the editor reads it as several rows"), "linea-larga");
       lineaPartida = linea;
     } else if (corte == Corte::nul) {
-      r.hallar(linea, "error", "a NUL byte ends the line: the editor reads what follows it as another row", "nul");
+      r.hallar(linea, "error", _("a NUL byte ends the line: the editor reads what follows it as another row"), "nul");
       lineaPartida = linea;
     } else if (corte == Corte::crlf && !crlf) {
-      r.hallar(linea, "warning", "CR LF line ends, here and maybe further on: the editor reads them as LF", "crlf");
+      r.hallar(linea, "warning", _("CR LF line ends, here and maybe further on: the editor reads them as LF"), "crlf");
       crlf = true;
     } else if (corte == Corte::fin && numero > 1 && !l.empty()) {
-      r.hallar(linea, "error", "the last row has no line end: the editor drops it", "sin-fin");
+      r.hallar(linea, "error", _("the last row has no line end: the editor drops it"), "sin-fin");
     }
     // Every line but the count line and the last one is a row.
     // Nearly every row is sound: its words are made only for a finding.
@@ -128,22 +136,26 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
   const std::size_t filas = filasDeLineas(lineas);
   const std::string numero = esNumero(cuenta) ? sinCeros(cuenta) : "";
   if (tamano == 0) {
-    r.hallar(1, "error", "no count line: the file is empty", "conteo");
+    r.hallar(1, "error", _("no count line: the file is empty"), "conteo");
   } else if (!esNumero(cuenta)) {
     r.hallar(1, "error",
-             "the count line is no number: the editor drops it, and with it a row if it is one; "
-             "quindrel-map recount writes it anew",
+             _("the count line is no number: the editor drops it, and with it a row if it is one; "
+               "quindrel-map recount writes it anew"),
              "conteo");
   } else if (numero.size() > 19 || std::stoull(numero) != filas) {
-    r.hallar(1, "error", "the count line says " + cuenta + (numero == "1" ? " row" : " rows") +
-                             "; the editor reads " + std::to_string(filas) + "; quindrel-map recount writes it anew",
+    r.hallar(1, "error",
+             formato(numero == "1" ? _("the count line says %s row; the editor reads %s; quindrel-map recount writes it anew")
+                                   : _("the count line says %s rows; the editor reads %s; quindrel-map recount writes it anew"),
+                     {cuenta, std::to_string(filas)}),
              "conteo");
   }
   // The reader stops at the first 0x1A; what follows it is never read.
   if (tamano > leidos + 1) {
     const std::uint64_t despues = tamano - leidos - 1;
     r.hallar(ultimaLinea, "warning",
-             std::to_string(despues) + (despues == 1 ? " byte" : " bytes") + " after a 0x1A byte: the editor never reads them",
+             formato(segun(despues, "%s byte after a 0x1A byte: the editor never reads them",
+                           "%s bytes after a 0x1A byte: the editor never reads them"),
+                     {std::to_string(despues)}),
              "tras-1a");
   }
   r.acabar();
@@ -177,12 +189,12 @@ struct OpcionesCheck {
 
 Orden prepararCheck(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesCheck>();
-  CLI::App* check = app.add_subcommand("check", "Tell what in map files the editor reads otherwise than it looks.");
-  check->add_option("MAP", opciones->mapas, "The map files; - reads standard input")->required()->type_name("");
-  check->add_flag("-q,--quiet", opciones->callado, "Print only the number of findings of each file");
-  check->add_flag("--strict", opciones->estricto, "Exit 1 on warnings too, not only on errors");
+  CLI::App* check = app.add_subcommand("check", _("Tell what in map files the editor reads otherwise than it looks."));
+  check->add_option(_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
+  check->add_flag("-q,--quiet", opciones->callado, _("Print only the number of findings of each file"));
+  check->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
   return {check, [opciones] {
-            falta(!opciones->mapas.empty(), "check", "at least one map file");
+            falta(!opciones->mapas.empty(), "check", _("at least one map file"));
             return revisar(opciones->mapas, opciones->callado, opciones->estricto);
           }};
 }

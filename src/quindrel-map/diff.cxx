@@ -144,9 +144,9 @@ void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, cons
   const std::vector<Renglon> r = renglones(cambios, hechos);
   const std::size_t alto = r.size() * altoBaldosa;
   if (alto > altoMaximoPng) {
-    throw Fallo{o.dibujo, "the picture would be " + std::to_string(alto) +
-                              " pixels tall, more than the 1000000 most PNG readers take; show fewer rows around "
-                              "each change with -U"};
+    throw Fallo{o.dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
+                                    "take; show fewer rows around each change with -U"),
+                                  {std::to_string(alto)})};
   }
   const std::size_t mayor = std::max(viejo.lineas.size(), nuevo.lineas.size());
   const int anchoNumero = static_cast<int>(std::to_string(mayor).size()) * pasoCifra + margen;
@@ -190,21 +190,21 @@ void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, cons
 
 int comparar(const OpcionesDiff& o) {
   const std::size_t contexto = o.contexto.empty() ? 3 : numero(o.contexto, 0, std::size_t{1} << 40).value_or(SIZE_MAX);
-  if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), "not a whole number of rows, 0 or more"};
+  if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), _("not a whole number of rows, 0 or more")};
   const Filas viejo(o.viejo);
   const Filas nuevo(o.nuevo);
   const bool aLaSalida = o.dibujo == "-" || o.dibujo == "/dev/stdout";
   if (!o.dibujo.empty()) {
     noSobreLoLeido(o.dibujo);
     if (!extension(o.dibujo).empty() && extension(o.dibujo) != ".png") {
-      throw Fallo{o.dibujo, "a picture's name ends in .png"};
+      throw Fallo{o.dibujo, _("a picture's name ends in .png")};
     }
-    noAUnaTerminal(o.dibujo, "a PNG picture");
+    noAUnaTerminal(o.dibujo, _("a PNG picture"));
   }
   const std::vector<Cambio> cambios = diferencias({viejo.lineas.data(), viejo.lineas.size()},
                                                   {nuevo.lineas.data(), nuevo.lineas.size()}, true);
   if (cambios.empty()) {
-    if (!o.dibujo.empty()) avisar(o.dibujo, "not written: the circuits' rows are the same");
+    if (!o.dibujo.empty()) avisar(o.dibujo, _("not written: the circuits' rows are the same"));
     return 0;
   }
   const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), contexto);
@@ -217,15 +217,15 @@ int comparar(const OpcionesDiff& o) {
 
 Orden prepararDiff(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesDiff>();
-  CLI::App* diff = app.add_subcommand("diff", "Compare the rows of two circuits, as diff -u compares lines.");
-  diff->add_option("OLD", opciones->viejo, "The old map file; - reads standard input")->required()->type_name("");
-  diff->add_option("NEW", opciones->nuevo, "The new map file")->required()->type_name("");
-  diff->add_option("-U,--unified", opciones->contexto, "Rows of context around each change (default 3)")
+  CLI::App* diff = app.add_subcommand("diff", _("Compare the rows of two circuits, as diff -u compares lines."));
+  diff->add_option(_("OLD"), opciones->viejo, _("The old map file; - reads standard input"))->required()->type_name("");
+  diff->add_option(_("NEW"), opciones->nuevo, _("The new map file"))->required()->type_name("");
+  diff->add_option("-U,--unified", opciones->contexto, _("Rows of context around each change (default 3)"))
       ->type_name("N");
-  diff->add_option("--picture", opciones->dibujo, "Also draw the changes side by side as a PNG picture")
+  diff->add_option("--picture", opciones->dibujo, _("Also draw the changes side by side as a PNG picture"))
       ->type_name("FILE");
   return {diff, [opciones] {
-            falta(!opciones->viejo.empty() && !opciones->nuevo.empty(), "diff", "two map files to compare");
+            falta(!opciones->viejo.empty() && !opciones->nuevo.empty(), "diff", _("two map files to compare"));
             return comparar(*opciones);
           }};
 }

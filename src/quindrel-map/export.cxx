@@ -159,9 +159,9 @@ bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nomb
     // One byte more than the picture tells a longer file from it.
     if (leerHasta(nombre, fd, png.size() + 1) == png) return false;
   }
-  throw Fallo{nombre, nombrada ? "already exists and is not this tileset's picture; name another file"
-                               : "already exists and is not this tileset's picture; write the picture "
-                                 "elsewhere with --tileset-image"};
+  throw Fallo{nombre, nombrada ? _("already exists and is not this tileset's picture; name another file")
+                               : _("already exists and is not this tileset's picture; write the picture "
+                                   "elsewhere with --tileset-image")};
 }
 
 // `mapa` as a Tiled map, TMX or TMJ as `formato` says ("tmx", "tmj", or
@@ -171,15 +171,15 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
               const std::string& formatoPedido) {
   const Formato formato = formatoPedido.empty() ? formatoDe(salida) : formatoLlamado(formatoPedido);
   if (salida == "-" && imagen.empty()) {
-    throw Fallo{"export", "a map on standard output needs --tileset-image, the file to write the tiles' picture to"};
+    throw Fallo{"export", _("a map on standard output needs --tileset-image, the file to write the tiles' picture to")};
   }
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
   const std::size_t filas = contarFilas(mapa, archivo.fd);
-  if (filas == 0) throw Fallo{mapa, "the circuit is empty, and a map of no rows is not one Tiled draws"};
+  if (filas == 0) throw Fallo{mapa, _("the circuit is empty, and a map of no rows is not one Tiled draws")};
   const auto [fuente, destino] = lugarDeLaImagen(salida, imagen);
-  if (!esUtf8(fuente)) throw Fallo{destino, "a Tiled map names its tileset picture in UTF-8, and this name is not"};
+  if (!esUtf8(fuente)) throw Fallo{destino, _("a Tiled map names its tileset picture in UTF-8, and this name is not")};
   if (salida != "-" && mismoDestino(salida, destino)) {
-    throw Fallo{destino, "is the map being written; the tileset picture needs a file of its own"};
+    throw Fallo{destino, _("is the map being written; the tileset picture needs a file of its own")};
   }
   const std::string png = pngDelConjunto();
   const bool escribirImagen = hayQueEscribir(destino, png, !imagen.empty());
@@ -193,7 +193,7 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
   struct stat hecha {};
   if (escribirImagen) {
     escribirSalida(destino, [&](Trozos& trozos) { trozos.poner(png); });
-    if (stat(destino.c_str(), &hecha) != 0) throw falloDeSistema(destino, "cannot look at the picture just written");
+    if (stat(destino.c_str(), &hecha) != 0) throw falloDeSistema(destino, _("cannot look at the picture just written"));
   }
   try {
     escribirSalida(salida, [&](Trozos& trozos) {
@@ -201,7 +201,7 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
       std::size_t vistas = 0;
       char celdas[4 * celdasPorFila + 2];
       recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
-        avisarDeFila(mapa, fila, k, linea, "its cell is left empty");
+        avisarDeFila(mapa, fila, k, linea, _("its cell is left empty"));
         char* p = celdas;
         for (std::size_t c = 0; c < celdasPorFila; ++c) {
           const char d = c < fila.size() ? fila[c] : ' ';
@@ -218,7 +218,7 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
         trozos.poner({celdas, static_cast<std::size_t>(p - celdas - (k < filas ? 0 : 1))});
         vistas = k;
       });
-      if (vistas != filas) throw Fallo{mapa, "changed while it was being read"};
+      if (vistas != filas) throw Fallo{mapa, _("changed while it was being read")};
       trozos.poner(despues);
     });
   } catch (...) {
@@ -237,17 +237,17 @@ struct OpcionesExport {
 
 Orden prepararExport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesExport>();
-  CLI::App* exportar_ = app.add_subcommand("export", "Write a circuit as a Tiled map, TMX or TMJ.");
-  exportar_->add_option("MAP", opciones->mapa, "The map file; - reads standard input")->required()->type_name("");
-  exportar_->add_option("-o,--output", opciones->salida, "The map to write, ending in .tmx or .tmj; - writes standard output")
+  CLI::App* exportar_ = app.add_subcommand("export", _("Write a circuit as a Tiled map, TMX or TMJ."));
+  exportar_->add_option(_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  exportar_->add_option("-o,--output", opciones->salida, _("The map to write, ending in .tmx or .tmj; - writes standard output"))
       ->required()
       ->type_name("FILE");
-  exportar_->add_option("--format", opciones->formato, "tmx or tmj, for an output whose name does not say (such as -)")
+  exportar_->add_option("--format", opciones->formato, _("tmx or tmj, for an output whose name does not say (such as -)"))
       ->type_name("KIND");
-  exportar_->add_option("--tileset-image", opciones->imagen, "Where to write the tile pictures (default: quindrel-tiles.png beside the map)")
+  exportar_->add_option("--tileset-image", opciones->imagen, _("Where to write the tile pictures (default: quindrel-tiles.png beside the map)"))
       ->type_name("PATH");
   return {exportar_, [opciones] {
-            faltaEntradaOSalida("export", opciones->mapa, "a map file to read", opciones->salida);
+            faltaEntradaOSalida("export", opciones->mapa, _("a map file to read"), opciones->salida);
             exportar(opciones->mapa, opciones->salida, opciones->imagen, opciones->formato);
             return 0;
           }};

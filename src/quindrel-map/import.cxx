@@ -34,19 +34,20 @@ const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, c
       if (c.nombre == elegida) porNombre.push_back(&c);
     }
     const std::vector<const CapaLeida*>& halladas = porRuta.empty() ? porNombre : porRuta;
-    if (halladas.empty()) throw Fallo{nombre, "has no tile layer named '" + elegida + "'"};
+    if (halladas.empty()) throw Fallo{nombre, formato(_("has no tile layer named '%s'"), {elegida})};
     if (halladas.size() > 1) {
-      throw Fallo{nombre, "has " + std::to_string(halladas.size()) + " tile layers named '" + elegida + "' (" +
-                              lista(halladas) + "); pick one by its path through groups, GROUP/LAYER"};
+      throw Fallo{nombre, formato(_("has %s tile layers named '%s' (%s); pick one by its path through groups, "
+                                    "GROUP/LAYER"),
+                                  {std::to_string(halladas.size()), elegida, lista(halladas)})};
     }
     return *halladas.front();
   }
-  if (mapa.capas.empty()) throw Fallo{nombre, "has no tile layer"};
+  if (mapa.capas.empty()) throw Fallo{nombre, _("has no tile layer")};
   if (mapa.capas.size() > 1) {
     std::vector<const CapaLeida*> todas;
     for (const CapaLeida& c : mapa.capas) todas.push_back(&c);
-    throw Fallo{nombre, "has " + std::to_string(mapa.capas.size()) + " tile layers (" + lista(todas) +
-                            "); pick one with --layer NAME"};
+    throw Fallo{nombre, formato(_("has %s tile layers (%s); pick one with --layer NAME"),
+                                {std::to_string(mapa.capas.size()), lista(todas)})};
   }
   return mapa.capas.front();
 }
@@ -74,17 +75,17 @@ struct Digitos {
     }
     const std::uint32_t id = conjunto ? gid - conjunto->primerGid : 0;
     if (!conjunto || (conjunto->baldosas != 0 && id >= conjunto->baldosas)) {
-      throw Fallo{capa, donde + " holds tile " + std::to_string(gid) + ", which is in no tileset"};
+      throw Fallo{capa, formato(_("%s holds tile %s, which is in no tileset"), {donde, std::to_string(gid)})};
     }
     const auto digito = conjunto->digitos.find(id);
     if (digito == conjunto->digitos.end()) {
-      throw Fallo{nombre, "tileset '" + conjunto->nombre + "': tile " + std::to_string(id) +
-                              " (used " + donde + ") has no int property \"digito\"; the import takes each "
-                              "tile's digit from it"};
+      throw Fallo{nombre, formato(_("tileset '%s': tile %s (used %s) has no int property \"digito\"; the import "
+                                    "takes each tile's digit from it"),
+                                  {conjunto->nombre, std::to_string(id), donde})};
     }
     if (digito->second < 0 || digito->second > 9) {
-      throw Fallo{nombre, "tileset '" + conjunto->nombre + "': tile " + std::to_string(id) +
-                              " has digito " + std::to_string(digito->second) + ", not 0 to 9"};
+      throw Fallo{nombre, formato(_("tileset '%s': tile %s has digito %s, not 0 to 9"),
+                                  {conjunto->nombre, std::to_string(id), std::to_string(digito->second)})};
     }
     const char hallado = static_cast<char>('0' + digito->second);
     if (gid < pequenos.size()) pequenos[gid] = hallado;
@@ -97,19 +98,19 @@ struct Digitos {
 void importar(const std::string& entrada, const std::string& salida, const std::string& elegida) {
   const MapaLeido mapa = leerTiled(entrada);
   noSobreLoLeido(salida);
-  if (mapa.infinito) throw Fallo{entrada, "is an infinite map; only finite maps can be imported"};
+  if (mapa.infinito) throw Fallo{entrada, _("is an infinite map; only finite maps can be imported")};
   const CapaLeida& capa = capaElegida(entrada, mapa, elegida);
-  const std::string donde = entrada + ": layer '" + capa.nombre + "'";
+  const std::string donde = lugarDeCapa(entrada, capa.nombre);
   if (mapa.ancho != static_cast<long long>(celdasPorFila) || capa.ancho != mapa.ancho) {
     throw Fallo{donde, capa.ancho == mapa.ancho
-                           ? "is " + std::to_string(capa.ancho) + " tiles wide, not 6"
-                           : "is " + std::to_string(capa.ancho) + " tiles wide and the map " +
-                                 std::to_string(mapa.ancho) + "; both must be 6"};
+                           ? formato(_("is %s tiles wide, not 6"), {std::to_string(capa.ancho)})
+                           : formato(_("is %s tiles wide and the map %s; both must be 6"),
+                                     {std::to_string(capa.ancho), std::to_string(mapa.ancho)})};
   }
-  if (capa.trozos) throw Fallo{donde, "keeps its data in chunks, as infinite maps do"};
+  if (capa.trozos) throw Fallo{donde, _("keeps its data in chunks, as infinite maps do")};
   if (capa.alto != mapa.alto || capa.alto < 1 || capa.alto > maximoFilas) {
-    throw Fallo{donde, "is " + std::to_string(capa.alto) + " rows tall; a map of 1 to " +
-                           std::to_string(maximoFilas) + " rows, as tall as its layer, is imported"};
+    throw Fallo{donde, formato(_("is %s rows tall; a map of 1 to %s rows, as tall as its layer, is imported"),
+                               {std::to_string(capa.alto), std::to_string(maximoFilas)})};
   }
   const auto filas = static_cast<std::size_t>(capa.alto);
   Digitos digitos{entrada, donde, mapa, {}};
@@ -124,10 +125,11 @@ void importar(const std::string& entrada, const std::string& salida, const std::
     recorrerCeldas(entrada, capa, filas * celdasPorFila, [&](std::uint32_t gid) {
       const std::size_t columna = n % celdasPorFila;
       const auto lugar = [&] {
-        return "the cell at row " + std::to_string(n / celdasPorFila + 1) + ", column " + std::to_string(columna + 1);
+        return formato(_("the cell at row %s, column %s"),
+                       {std::to_string(n / celdasPorFila + 1), std::to_string(columna + 1)});
       };
-      if (gid == 0) throw Fallo{donde, lugar() + " is empty"};
-      if (gid & banderas) throw Fallo{donde, lugar() + " is flipped or rotated"};
+      if (gid == 0) throw Fallo{donde, formato(_("%s is empty"), {lugar()})};
+      if (gid & banderas) throw Fallo{donde, formato(_("%s is flipped or rotated"), {lugar()})};
       fila[columna] = digitos.de(gid, lugar);
       if (columna + 1 == celdasPorFila) {
         bloque.append(fila, sizeof fila);
@@ -150,15 +152,15 @@ struct OpcionesImport {
 
 Orden prepararImport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesImport>();
-  CLI::App* importar_ = app.add_subcommand("import", "Read a Tiled map, TMX or TMJ, back into a map file.");
-  importar_->add_option("MAP", opciones->mapa, "The Tiled map; - reads standard input")->required()->type_name("IN");
-  importar_->add_option("-o,--output", opciones->salida, "The map file to write; - writes standard output")
+  CLI::App* importar_ = app.add_subcommand("import", _("Read a Tiled map, TMX or TMJ, back into a map file."));
+  importar_->add_option(_("MAP"), opciones->mapa, _("The Tiled map; - reads standard input"))->required()->type_name("IN");
+  importar_->add_option("-o,--output", opciones->salida, _("The map file to write; - writes standard output"))
       ->required()
       ->type_name("FILE");
-  importar_->add_option("--layer", opciones->capa, "The tile layer to take, when there is more than one; GROUP/LAYER for one in a group")
+  importar_->add_option("--layer", opciones->capa, _("The tile layer to take, when there is more than one; GROUP/LAYER for one in a group"))
       ->type_name("NAME");
   return {importar_, [opciones] {
-            faltaEntradaOSalida("import", opciones->mapa, "a Tiled map to read", opciones->salida);
+            faltaEntradaOSalida("import", opciones->mapa, _("a Tiled map to read"), opciones->salida);
             importar(opciones->mapa, opciones->salida, opciones->capa);
             return 0;
           }};

@@ -22,9 +22,9 @@ namespace {
 Fallo deUso(const CLI::ParseError& error) {
   const std::string texto = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
-    return {texto.substr(0, texto.find_first_of(": ")), "needs a value"};
+    return {texto.substr(0, texto.find_first_of(": ")), _("needs a value")};
   }
-  return {"usage", texto};
+  return {_("usage"), texto};
 }
 
 void sobrante(CLI::App* orden) {
@@ -34,8 +34,9 @@ void sobrante(CLI::App* orden) {
   if (resto.empty()) return;
   const std::string& palabra = resto.front();
   const bool opcion = palabra.size() > 1 && palabra[0] == '-';
-  throw Fallo{palabra, std::string(opcion ? "unknown option" : "unexpected argument") + " for " +
-                           orden->get_name() + "; see quindrel-map " + orden->get_name() + " --help"};
+  throw Fallo{palabra, formato(opcion ? _("unknown option for %s; see quindrel-map %s --help")
+                                     : _("unexpected argument for %s; see quindrel-map %s --help"),
+                              {orden->get_name(), orden->get_name()})};
 }
 
 // An option given twice would silently lose one of its values: refused,
@@ -50,7 +51,7 @@ void repetidas(int argc, char** argv) {
     if (palabra.size() < 2 || palabra[0] != '-' || palabra.rfind("-L", 0) == 0) continue;
     std::string opcion = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
     if (alias.count(opcion)) opcion = alias.at(opcion);
-    if (vistas.count(opcion)) throw Fallo{opcion, "is given twice; give it once"};
+    if (vistas.count(opcion)) throw Fallo{opcion, _("is given twice; give it once")};
     vistas[opcion] = palabra;
   }
 }
@@ -59,29 +60,40 @@ void repetidas(int argc, char** argv) {
 int salidaEscrita(int estado) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return decir({"standard output", std::string("cannot write: ") + (errno ? std::strerror(errno) : "write error")});
+    return decir({_("standard output"), formato(_("cannot write: %s"), {errno ? std::strerror(errno) : _("write error")})});
   }
   return estado;
 }
 
-// The subcommands' names, as a list in words: "a, b, c or d".
-std::string enPalabras(const std::vector<Orden>& ordenes, const char* y) {
+// The subcommands' names but the last, as a list ("a, b, c"); a sentence
+// puts the last after its own "or" or "and".
+std::string sinLaUltima(const std::vector<Orden>& ordenes) {
   std::string lista;
-  for (std::size_t i = 0; i < ordenes.size(); ++i)
-    lista += (i == 0 ? "" : i + 1 == ordenes.size() ? y : ", ") + ordenes[i].app->get_name();
+  for (std::size_t i = 0; i + 1 < ordenes.size(); ++i) lista += (i == 0 ? "" : ", ") + ordenes[i].app->get_name();
   return lista;
+}
+
+// CLI11's own words in the help, and the names of the values options take.
+void traducirAyuda(CLI::App& app) {
+  const auto ayuda = app.get_formatter();
+  for (const char* palabra : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("Positionals"),
+                              N_("REQUIRED"), N_("FILE"), N_("FIRST:LAST"), N_("N"), N_("KIND"), N_("PATH"),
+                              N_("NAME"), N_("LABEL"), N_("IN")})
+    ayuda->label(palabra, _(palabra));
+  app.option_defaults()->group(_("Options"));
+  app.set_help_flag("-h,--help", _("Print this help message and exit"));
 }
 
 }  // namespace
 
 void falta(bool dado, const std::string& orden, const std::string& que) {
-  if (!dado) throw Fallo{orden, "needs " + que + "; see quindrel-map " + orden + " --help"};
+  if (!dado) throw Fallo{orden, formato(_("needs %s; see quindrel-map %s --help"), {que, orden})};
 }
 
 void faltaEntradaOSalida(const std::string& orden, const std::string& entrada, const std::string& que,
                          const std::string& salida) {
   falta(!entrada.empty(), orden, que);
-  falta(!salida.empty(), orden, "-o and the file to write");
+  falta(!salida.empty(), orden, _("-o and the file to write"));
 }
 
 int main(int argc, char** argv) {
@@ -90,14 +102,19 @@ int main(int argc, char** argv) {
   plazoSinAvanceMs = -1;
   esperaDeSenales = Espera::soloAlConfirmar;
 
-  CLI::App app{"Draws, checks and converts the map files of QuindrelMapGenerator.", "quindrel-map"};
-  app.set_version_flag("--version", "quindrel-map 1.0.0");
+  elegirIdioma();
+  CLI::App app{_("Draws, checks and converts the map files of QuindrelMapGenerator."), "quindrel-map"};
+  traducirAyuda(app);
+  app.set_version_flag("--version", "quindrel-map 1.0.0", _("Display program version information and exit"));
   app.allow_extras();
   const std::vector<Orden> ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),
                                       prepararImport(app),  prepararDiff(app),  prepararMerge(app),
                                       prepararRecount(app), prepararRows(app)};
-  for (const Orden& orden : ordenes) orden.app->allow_extras();
-  app.footer("Each subcommand has its own --help. See quindrel-map(1).");
+  for (const Orden& orden : ordenes) {
+    orden.app->allow_extras()->group(_("Subcommands"));
+    orden.app->get_help_ptr()->group(_("Options"));
+  }
+  app.footer(_("Each subcommand has its own --help. See quindrel-map(1)."));
 
   CLI::App* elegida = nullptr;
   try {
@@ -119,8 +136,10 @@ int main(int argc, char** argv) {
     if (app.get_subcommands().empty()) {
       const std::vector<std::string> resto = app.remaining();
       if (resto.empty())
-        throw Fallo{"usage", "a subcommand is needed: " + enPalabras(ordenes, " or ") + "; see quindrel-map --help"};
-      throw Fallo{resto.front(), "unknown subcommand; the subcommands are " + enPalabras(ordenes, " and ")};
+        throw Fallo{_("usage"), formato(_("a subcommand is needed: %s or %s; see quindrel-map --help"),
+                                        {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
+      throw Fallo{resto.front(), formato(_("unknown subcommand; the subcommands are %s and %s"),
+                                         {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
     }
     elegida = app.get_subcommands().front();
     sobrante(elegida);
@@ -129,7 +148,7 @@ int main(int argc, char** argv) {
   } catch (const Fallo& fallo) {
     return decir(fallo);
   } catch (const std::bad_alloc&) {
-    return decir({elegida ? elegida->get_name() : "quindrel-map", "out of memory"});
+    return decir({elegida ? elegida->get_name() : "quindrel-map", _("out of memory")});
   } catch (const std::exception& error) {
     return decir({elegida ? elegida->get_name() : "quindrel-map", error.what()});
   }

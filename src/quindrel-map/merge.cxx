@@ -27,28 +27,28 @@ Tramo tramo(const std::vector<std::string_view>& lineas) { return {lineas.data()
 // first 8000 bytes.
 void noBinario(const std::string& nombre, const std::string& bytes) {
   if (std::string_view(bytes).substr(0, 8000).find('\0') != std::string_view::npos) {
-    throw Fallo{nombre, "cannot merge binary files"};
+    throw Fallo{nombre, _("cannot merge binary files")};
   }
 }
 
 OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
   OpcionesMezcla m;
-  if (o.etiquetas.size() > 3) throw Fallo{"-L", "is given more than three times: ours, base and theirs"};
+  if (o.etiquetas.size() > 3) throw Fallo{"-L", _("is given more than three times: ours, base and theirs")};
   std::string* nombres[] = {&m.nuestra, &m.base, &m.suya};
   for (std::size_t i = 0; i < o.etiquetas.size(); ++i) *nombres[i] = o.etiquetas[i];
   if (!o.marcador.empty()) {
     const auto tamano = numero(o.marcador, 1, 100);
-    if (!tamano) throw Fallo{conValor("--marker-size", o.marcador), "not a whole number from 1 to 100"};
+    if (!tamano) throw Fallo{conValor("--marker-size", o.marcador), _("not a whole number from 1 to 100")};
     m.marcador = *tamano;
   }
   m.diff3 = o.diff3;
   // A marker is one line, and one row of the editor's.
   for (const std::string* nombre : nombres) {
     if (nombre->find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
-      throw Fallo{conValor("-L", mostrar(*nombre)), "a label is one line: no line end or NUL byte in it"};
+      throw Fallo{conValor("-L", mostrar(*nombre)), _("a label is one line: no line end or NUL byte in it")};
     }
     if (m.marcador + 1 + nombre->size() > maxCaracteresLinea) {
-      throw Fallo{conValor("-L", *nombre), "a label and its marker must fit in a line of 1023 bytes"};
+      throw Fallo{conValor("-L", *nombre), _("a label and its marker must fit in a line of 1023 bytes")};
     }
   }
   return m;
@@ -89,25 +89,25 @@ int fusionar(const OpcionesMerge& o) {
 Orden prepararMerge(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesMerge>();
   CLI::App* merge = app.add_subcommand(
-      "merge", "Merge the changes two sides made to a circuit's rows, as git merge-file merges lines.");
+      "merge", _("Merge the changes two sides made to a circuit's rows, as git merge-file merges lines."));
   merge->add_option("-L", opciones->etiquetas,
-                    "The label of ours, then of the base, then of theirs on the conflict markers (once for each)")
+                    _("The label of ours, then of the base, then of theirs on the conflict markers (once for each)"))
       ->type_name("LABEL")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  merge->add_option("BASE", opciones->base, "The common ancestor")->required()->type_name("");
-  merge->add_option("OURS", opciones->nuestra, "Our side, written over with the result unless -o is given")
+  merge->add_option(_("BASE"), opciones->base, _("The common ancestor"))->required()->type_name("");
+  merge->add_option(_("OURS"), opciones->nuestra, _("Our side, written over with the result unless -o is given"))
       ->required()
       ->type_name("");
-  merge->add_option("THEIRS", opciones->suya, "Their side")->required()->type_name("");
-  merge->add_option("-o,--output", opciones->salida, "The file to write the result to; - writes standard output")
+  merge->add_option(_("THEIRS"), opciones->suya, _("Their side"))->required()->type_name("");
+  merge->add_option("-o,--output", opciones->salida, _("The file to write the result to; - writes standard output"))
       ->type_name("FILE");
-  merge->add_flag("--diff3", opciones->diff3, "Show the base's rows in each conflict too");
-  merge->add_option("--marker-size", opciones->marcador, "Characters of each conflict marker, 1 to 100 (default 7)")
+  merge->add_flag("--diff3", opciones->diff3, _("Show the base's rows in each conflict too"));
+  merge->add_option("--marker-size", opciones->marcador, _("Characters of each conflict marker, 1 to 100 (default 7)"))
       ->type_name("N");
   return {merge, [opciones] {
             falta(!opciones->base.empty() && !opciones->nuestra.empty() && !opciones->suya.empty(), "merge",
-                  "three files: the base, ours and theirs");
+                  _("three files: the base, ours and theirs"));
             return fusionar(*opciones);
           }};
 }

@@ -5,6 +5,8 @@
 #ifndef QUINDREL_MAPA_ORDENES_H
 #define QUINDREL_MAPA_ORDENES_H
 
+#include "comun/idioma.h"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>

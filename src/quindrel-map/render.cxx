@@ -22,7 +22,7 @@ struct OpcionesRender {
 int escalaDe(const std::string& texto) {
   if (texto.empty()) return 1;
   const auto escala = numero(texto, 1, 8);
-  if (!escala) throw Fallo{conValor("--scale", texto), "not a whole number from 1 to 8"};
+  if (!escala) throw Fallo{conValor("--scale", texto), _("not a whole number from 1 to 8")};
   return static_cast<int>(*escala);
 }
 
@@ -33,7 +33,7 @@ std::optional<std::pair<std::size_t, std::size_t>> rango(const std::string& text
   const auto primera = numero(texto.substr(0, dos), 1, enorme);
   const auto ultima = dos == std::string::npos ? std::nullopt : numero(texto.substr(dos + 1), 1, enorme);
   if (!primera || !ultima || *primera > *ultima) {
-    throw Fallo{conValor("--rows", texto), "not FIRST:LAST, two row numbers from 1, the first not after the last"};
+    throw Fallo{conValor("--rows", texto), _("not FIRST:LAST, two row numbers from 1, the first not after the last")};
   }
   return std::make_pair(*primera, *ultima);
 }
@@ -44,26 +44,27 @@ void dibujar(const std::string& mapa, const std::string& salida,
              std::optional<std::pair<std::size_t, std::size_t>> filas, int escala) {
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
   noSobreLoLeido(salida);
-  if (!extension(salida).empty() && extension(salida) != ".png") throw Fallo{salida, "a picture's name ends in .png"};
-  noAUnaTerminal(salida, "a PNG picture");
+  if (!extension(salida).empty() && extension(salida) != ".png") throw Fallo{salida, _("a picture's name ends in .png")};
+  noAUnaTerminal(salida, _("a PNG picture"));
   // With rows named, the map is read once, and no further than the last
   // of them; whole, it is counted first, for the picture's height.
   const std::size_t total = filas ? 0 : contarFilas(mapa, archivo.fd);
-  if (!filas && total == 0) throw Fallo{mapa, "the circuit is empty: there is nothing to draw"};
+  if (!filas && total == 0) throw Fallo{mapa, _("the circuit is empty: there is nothing to draw")};
   const auto [primera, ultima] = filas.value_or(std::make_pair(std::size_t{1}, total));
   const auto fuera = [&, primera = primera, ultima = ultima](std::size_t hay) {
-    if (hay == 0) return Fallo{mapa, "the circuit is empty: there is nothing to draw"};
-    return Fallo{mapa, "rows " + std::to_string(primera) + ":" + std::to_string(ultima) +
-                           " are outside the circuit, which has " + std::to_string(hay) + " rows"};
+    if (hay == 0) return Fallo{mapa, _("the circuit is empty: there is nothing to draw")};
+    return Fallo{mapa, formato(segun(hay, "rows %s:%s are outside the circuit, which has %s row",
+                                     "rows %s:%s are outside the circuit, which has %s rows"),
+                               {std::to_string(primera), std::to_string(ultima), std::to_string(hay)})};
   };
   const std::size_t altoFila = static_cast<std::size_t>(altoBaldosa) * static_cast<std::size_t>(escala);
   const std::size_t alto = (ultima - primera + 1) * altoFila;
   if (alto > altoMaximoPng) {
     const std::size_t caben = altoMaximoPng / altoFila;
     const std::size_t hasta = filas ? primera + caben - 1 : std::min(total, primera + caben - 1);
-    throw Fallo{mapa, "the picture would be " + std::to_string(alto) +
-                          " pixels tall, more than the 1000000 most PNG readers take; draw part of it, e.g. --rows " +
-                          std::to_string(primera) + ":" + std::to_string(hasta)};
+    throw Fallo{mapa, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers take; "
+                                "draw part of it, e.g. --rows %s:%s"),
+                              {std::to_string(alto), std::to_string(primera), std::to_string(hasta)})};
   }
   const std::size_t ancho = celdasPorFila * anchoBaldosa * static_cast<std::size_t>(escala);
   escribirSalida(salida, [&](Trozos& trozos) {
@@ -76,7 +77,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
                   const std::size_t vistas = recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k,
                                                                                    std::size_t linea) {
                     if (k < primera) return true;
-                    avisarDeFila(mapa, fila, k, linea, "drawn as the unknown cell", filas ? &avisos : nullptr);
+                    avisarDeFila(mapa, fila, k, linea, _("drawn as the unknown cell"), filas ? &avisos : nullptr);
                     const std::string_view celdas = fila.substr(0, celdasPorFila);
                     for (int y = 0; y < altoBaldosa; ++y) {
                       std::fill(indices.begin(), indices.end(), transparente);
@@ -105,15 +106,15 @@ void dibujar(const std::string& mapa, const std::string& salida,
 
 Orden prepararRender(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesRender>();
-  CLI::App* render = app.add_subcommand("render", "Draw a circuit as a PNG picture.");
-  render->add_option("MAP", opciones->mapa, "The map file; - reads standard input")->required()->type_name("");
-  render->add_option("-o,--output", opciones->salida, "The PNG file to write; - writes standard output")
+  CLI::App* render = app.add_subcommand("render", _("Draw a circuit as a PNG picture."));
+  render->add_option(_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  render->add_option("-o,--output", opciones->salida, _("The PNG file to write; - writes standard output"))
       ->required()
       ->type_name("FILE");
-  render->add_option("--rows", opciones->filas, "Only rows FIRST to LAST, counted from 1")->type_name("FIRST:LAST");
-  render->add_option("--scale", opciones->escala, "Pixels per tile pixel, 1 to 8 (default 1)")->type_name("N");
+  render->add_option("--rows", opciones->filas, _("Only rows FIRST to LAST, counted from 1"))->type_name("FIRST:LAST");
+  render->add_option("--scale", opciones->escala, _("Pixels per tile pixel, 1 to 8 (default 1)"))->type_name("N");
   return {render, [opciones] {
-            faltaEntradaOSalida("render", opciones->mapa, "a map file to read", opciones->salida);
+            faltaEntradaOSalida("render", opciones->mapa, _("a map file to read"), opciones->salida);
             dibujar(opciones->mapa, opciones->salida, rango(opciones->filas), escalaDe(opciones->escala));
             return 0;
           }};

@@ -18,10 +18,10 @@ struct OpcionesRows {
 
 Orden prepararRows(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesRows>();
-  CLI::App* rows = app.add_subcommand("rows", "Print the rows the editor reads from a map file, one a line.");
-  rows->add_option("MAP", opciones->mapa, "The map file; - reads standard input")->required()->type_name("");
+  CLI::App* rows = app.add_subcommand("rows", _("Print the rows the editor reads from a map file, one a line."));
+  rows->add_option(_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
   return {rows, [opciones] {
-            falta(!opciones->mapa.empty(), "rows", "a map file");
+            falta(!opciones->mapa.empty(), "rows", _("a map file"));
             const Cerrar archivo{abrirEntrada(opciones->mapa, maximoMapa)};
             recorrerFilas(opciones->mapa, archivo.fd, [](std::string_view fila, std::size_t, std::size_t) {
               std::fwrite(fila.data(), 1, fila.size(), stdout);

@@ -18,42 +18,42 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
     int estado;
   } casos[] = {
       {"a sound map", mapaDe({"123456", "000000"}), "", 0},
-      {"an empty file", "", "M:1: error: no count line: the file is empty\n", 1},
+      {"an empty file", "", "M:1: error: no count line: the file is empty [conteo]\n", 1},
       {"a count that is no number", "x\n123456\n",
        "M:1: error: the count line is no number: the editor drops it, and with it a row if it is one; "
-       "quindrel-map recount writes it anew\n", 1},
-      {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1; quindrel-map recount writes it anew\n", 1},
-      {"a short row", "2\n12345\n123456\n", "M:2: error: row 1 has 5 characters, not 6\n", 1},
-      {"a character that is no tile", "1\n12a4 6\n", "M:2: error: row 1, column 3: 'a' is no tile digit\n", 1},
-      {"a control byte", "1\n1\x01" "3456\n", "M:2: error: row 1, column 2: byte 0x01 is no tile digit\n", 1},
+       "quindrel-map recount writes it anew [conteo]\n", 1},
+      {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
+      {"a short row", "2\n12345\n123456\n", "M:2: error: row 1 has 5 characters, not 6 [fila-corta]\n", 1},
+      {"a character that is no tile", "1\n12a4 6\n", "M:2: error: row 1, column 3: 'a' is no tile digit [no-baldosa]\n", 1},
+      {"a control byte", "1\n1\x01" "3456\n", "M:2: error: row 1, column 2: byte 0x01 is no tile digit [no-baldosa]\n", 1},
       {"a line of 1100 bytes", "2\n" + std::string(1100, '1') + "\n",
-       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows\n", 1},
+       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows [linea-larga]\n", 1},
       // The longest line a map holds, and one byte more.
-      {"a line of 1023 bytes", "1\n" + std::string(1023, '1') + "\n", "M:2: error: row 1 has 1023 characters, not 6\n", 1},
+      {"a line of 1023 bytes", "1\n" + std::string(1023, '1') + "\n", "M:2: error: row 1 has 1023 characters, not 6 [fila-larga]\n", 1},
       {"a line of 1024 bytes", "2\n" + std::string(1024, '1') + "\n",
-       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows\n", 1},
+       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows [linea-larga]\n", 1},
       {"a NUL", std::string("2\n123\0" "456\n", 10),
-       "M:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n", 1},
-      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 0},
+       "M:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
+      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 0},
       {"a 0x1A last", "1\n123456\n\x1a", "", 0},
       {"a 0x1A inside the last row", "1\n123456\n654\x1a" "321\n",
-       "M:3: error: the last row has no line end: the editor drops it\n"
-       "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them\n", 1},
+       "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n"
+       "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 1},
       {"no last line end", "2\n123456\n123456",
-       "M:3: error: the last row has no line end: the editor drops it\n"
-       "M:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew\n", 1},
+       "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n"
+       "M:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
       // Warnings alone pass, as a compiler's do.
-      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF\n", 0},
+      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF [crlf]\n", 0},
       {"a count with leading zeros", "000000000000000000001\n123456\n", "", 0},
-      {"a row of one character", "1\n1\n", "M:2: error: row 1 has 1 character, not 6\n", 1},
+      {"a row of one character", "1\n1\n", "M:2: error: row 1 has 1 character, not 6 [fila-corta]\n", 1},
       // What a merge leaves in a conflict; a row of seven '<' and more is no marker.
       {"conflict markers", mapaDe({"123456", "<<<<<<< ours", "111111", "|||||||", "=======", "222222", ">>>>>>> theirs"}),
-       "M:3: error: an unresolved merge conflict marker\n"
-       "M:5: error: an unresolved merge conflict marker\n"
-       "M:6: error: an unresolved merge conflict marker\n"
-       "M:8: error: an unresolved merge conflict marker\n", 1},
+       "M:3: error: an unresolved merge conflict marker [conflicto]\n"
+       "M:5: error: an unresolved merge conflict marker [conflicto]\n"
+       "M:6: error: an unresolved merge conflict marker [conflicto]\n"
+       "M:8: error: an unresolved merge conflict marker [conflicto]\n", 1},
       {"a row of eight '<'", mapaDe({"<<<<<<<<"}),
-       "M:2: error: row 1 has 8 characters, not 6\nM:2: error: row 1, column 1: '<' is no tile digit\n", 1},
+       "M:2: error: row 1 has 8 characters, not 6 [fila-larga]\nM:2: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -82,15 +82,15 @@ TEST_F(Revision, TheExampleMapsAreSoundAndQuietCountsPerFile) {
 TEST_F(Revision, FindingsAreCappedAndWarningsPassUnlessStrict) {
   escribir(en("nul"), mapaDe({"123456"}).substr(0, 2) + std::string(100000, '\0'));
   Salida s = mapa({"check", "nul"}, carpeta);
-  EXPECT_EQ(s.out, "nul:2: error: a NUL byte ends the line: the editor reads what follows it as another row\n"
-                   "nul:1: error: the count line says 1 row; the editor reads 100000; quindrel-map recount writes it anew\n");
+  EXPECT_EQ(s.out, "nul:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n"
+                   "nul:1: error: the count line says 1 row; the editor reads 100000; quindrel-map recount writes it anew [conteo]\n");
   std::string cortas = "150\n";
   for (int i = 0; i < 150; ++i) cortas += "1\n";
   escribir(en("cortas"), cortas);
   s = mapa({"check", "cortas"}, carpeta);
   EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 101);
-  EXPECT_NE(s.out.find("cortas:101: error: row 100 has 1 character, not 6\n"), std::string::npos);
-  EXPECT_EQ(s.out.substr(s.out.rfind("cortas:")), "cortas:102: note: 50 more findings not shown\n");
+  EXPECT_NE(s.out.find("cortas:101: error: row 100 has 1 character, not 6 [fila-corta]\n"), std::string::npos);
+  EXPECT_EQ(s.out.substr(s.out.rfind("cortas:")), "cortas:102: note: 50 more findings not shown [ocultos]\n");
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(mapa({"check", "-q", "cortas"}, carpeta).out, "cortas: 150 findings\n");
   escribir(en("crlf"), "1\r\n123456\r\n");
@@ -111,7 +111,7 @@ TEST_F(Revision, AFileThatCannotBeReadEndsWithTwo) {
   ASSERT_EQ(mkfifo(en("tubo").c_str(), 0600), 0);
   const Salida s = mapa({"check", "nada", "tubo", "a"}, carpeta);
   EXPECT_EQ(s.err, "quindrel-map: nada: cannot open: No such file or directory\nquindrel-map: tubo: not a regular file\n");
-  EXPECT_EQ(s.out, "a:2: error: row 1 has 2 characters, not 6\n");
+  EXPECT_EQ(s.out, "a:2: error: row 1 has 2 characters, not 6 [fila-corta]\n");
   EXPECT_EQ(s.estado, 2);
 }
 

@@ -99,10 +99,10 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   EXPECT_EQ(s.out, leer(en("m.tmx")));
   escribir(en("-a.txt"), "2\n12\n");
   s = mapa({"check", "--", "-a.txt"}, carpeta);
-  EXPECT_EQ(s.out, "-a.txt:2: error: row 1 has 2 characters, not 6\n-a.txt:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew\n");
+  EXPECT_EQ(s.out, "-a.txt:2: error: row 1 has 2 characters, not 6 [fila-corta]\n-a.txt:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n");
   EXPECT_EQ(s.estado, 1);
   s = sh("printf '1\\n1\\n' | $Q check -");
-  EXPECT_EQ(s.out, "-:2: error: row 1 has 1 character, not 6\n");
+  EXPECT_EQ(s.out, "-:2: error: row 1 has 1 character, not 6 [fila-corta]\n");
 }
 
 // Ctrl-C or a timeout ends a long run at once; the old output stays as it

@@ -1,6 +1,7 @@
 #include "celdas.h"
 #include "fallo.h"
 #include "filas.h"
+#include "idioma.h"
 
 void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t numero,
                   std::size_t linea, const char* como, std::string* guardados) {
@@ -17,11 +18,11 @@ void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t nu
   const std::string_view celdas = fila.substr(0, celdasPorFila);
   const std::size_t mala = celdas.find_first_not_of(digitosDeBaldosa);
   if (mala != std::string_view::npos) {
-    avisar("row " + std::to_string(numero) + ", column " + std::to_string(mala + 1) + ": " +
-                      mostrarByte(celdas[mala]) + " is no tile digit; " + como);
+    avisar(formato(_("row %s, column %s: %s is no tile digit; %s"),
+                   {std::to_string(numero), std::to_string(mala + 1), mostrarByte(celdas[mala]), como}));
   }
   if (fila.size() > celdasPorFila) {
-    avisar("row " + std::to_string(numero) + " has " + std::to_string(fila.size()) +
-                      " characters; those past the sixth are left out");
+    avisar(formato(_("row %s has %s characters; those past the sixth are left out"),
+                   {std::to_string(numero), std::to_string(fila.size())}));
   }
 }

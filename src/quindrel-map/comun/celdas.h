@@ -11,7 +11,7 @@
 
 // Warns, on stderr, of what in row `fila` (on text line `linea` of `mapa`)
 // is no tile: the first character that is no tile digit, and characters
-// past the sixth, saying what becomes of them (`como`). With `guardados`
+// past the sixth, saying what becomes of them (`como`, already translated). With `guardados`
 // the warnings are added to it instead, to be told later.
 void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t numero,
                   std::size_t linea, const char* como, std::string* guardados = nullptr);

@@ -12,7 +12,7 @@ namespace {
 std::vector<Leido> leidos;
 
 [[noreturn]] void demasiadoGrande(const std::string& nombre, std::uint64_t maximo) {
-  throw Fallo{nombre, "larger than " + std::to_string(maximo >> 20) + " MiB, the most this command reads"};
+  throw Fallo{nombre, formato(_("larger than %s MiB, the most this command reads"), {std::to_string(maximo >> 20)})};
 }
 
 // Standard input as a file that can be read twice: a regular file opened
@@ -21,11 +21,11 @@ std::vector<Leido> leidos;
 int abrirEstandar(std::uint64_t maximo) {
   static int copiado = -1;
   if (copiado >= 0) {
-    if (lseek(copiado, 0, SEEK_SET) != 0) throw falloDeSistema("-", "cannot read");
+    if (lseek(copiado, 0, SEEK_SET) != 0) throw falloDeSistema("-", _("cannot read"));
     return dup(copiado);
   }
   struct stat datos {};
-  if (fstat(0, &datos) != 0) throw falloDeSistema("-", "cannot read");
+  if (fstat(0, &datos) != 0) throw falloDeSistema("-", _("cannot read"));
   if (S_ISREG(datos.st_mode)) return abrirParaLeer("/proc/self/fd/0");
   if (S_ISDIR(datos.st_mode)) {
     errno = EISDIR;
@@ -39,25 +39,25 @@ int abrirEstandar(std::uint64_t maximo) {
     copia = mkostemp(plantilla.data(), O_CLOEXEC);
     if (copia >= 0) unlink(plantilla.c_str());
   }
-  if (copia < 0) throw falloDeSistema(carpeta, "cannot make a temporary file for standard input");
+  if (copia < 0) throw falloDeSistema(carpeta, _("cannot make a temporary file for standard input"));
   const Cerrar cerrar{dup(copia)};
   std::uint64_t total = 0;
   std::vector<char> bloque(bloqueDeLectura);
   for (;;) {
     const ssize_t n = read(0, bloque.data(), bloque.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw falloDeSistema("-", "cannot read");
+    if (n < 0) throw falloDeSistema("-", _("cannot read"));
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
     if (total > maximo) demasiadoGrande("-", maximo);
     for (ssize_t hecho = 0; hecho < n;) {
       const ssize_t m = write(copia, bloque.data() + hecho, static_cast<std::size_t>(n - hecho));
       if (m < 0 && errno == EINTR) continue;
-      if (m < 0) throw falloDeSistema(carpeta, "cannot spool standard input");
+      if (m < 0) throw falloDeSistema(carpeta, _("cannot spool standard input"));
       hecho += m;
     }
   }
-  if (lseek(copia, 0, SEEK_SET) != 0) throw falloDeSistema("-", "cannot read");
+  if (lseek(copia, 0, SEEK_SET) != 0) throw falloDeSistema("-", _("cannot read"));
   copiado = copia;
   return dup(copia);
 }
@@ -67,13 +67,13 @@ int abrirEstandar(std::uint64_t maximo) {
 int abrirEntrada(const std::string& nombre, std::uint64_t maximo, std::uint64_t* tamano) {
   const int fd = nombre == "-" ? abrirEstandar(maximo) : abrirParaLeer(nombre.c_str());
   if (fd < 0) {
-    if (errno == EINVAL) throw Fallo{nombre, "not a regular file"};
-    throw falloDeSistema(nombre, "cannot open");
+    if (errno == EINVAL) throw Fallo{nombre, _("not a regular file")};
+    throw falloDeSistema(nombre, _("cannot open"));
   }
   struct stat datos {};
   if (fstat(fd, &datos) != 0) {
     Cerrar cerrar{fd};
-    throw falloDeSistema(nombre, "cannot read");
+    throw falloDeSistema(nombre, _("cannot read"));
   }
   const auto bytes = static_cast<std::uint64_t>(datos.st_size);
   if (bytes > maximo) {
@@ -92,7 +92,7 @@ void noSobreLoLeido(const std::string& salida) {
   if ((salida == "-" ? fstat(1, &escrito) : stat(salida.c_str(), &escrito)) != 0) return;
   for (const Leido& leido : leidos) {
     if (escrito.st_dev == leido.dispositivo && escrito.st_ino == leido.nodo) {
-      throw Fallo{salida, "is the file being read; name another file to write"};
+      throw Fallo{salida, _("is the file being read; name another file to write")};
     }
   }
 }
@@ -111,7 +111,7 @@ std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
     }
     const ssize_t n = read(fd, bytes.data() + leidos, bytes.size() - leidos);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw falloDeSistema(nombre, "cannot read");
+    if (n < 0) throw falloDeSistema(nombre, _("cannot read"));
     if (n == 0) break;
     leidos += static_cast<std::size_t>(n);
   }
@@ -122,6 +122,6 @@ std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
 std::size_t contarFilas(const std::string& nombre, int fd) {
   std::size_t lineas = 0;
   leerMapa(nombre, fd, [&](std::string_view, Corte, std::size_t numero, std::size_t) { lineas = numero; });
-  if (lseek(fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+  if (lseek(fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, _("cannot read"));
   return filasDeLineas(lineas);
 }

@@ -74,7 +74,7 @@ void leerMapa(const std::string& nombre, int fd, Linea&& linea) {
         return seguir;
       }) &&
       !parada) {
-    throw falloDeSistema(nombre, "cannot read");
+    throw falloDeSistema(nombre, _("cannot read"));
   }
 }
 

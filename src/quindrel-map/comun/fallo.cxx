@@ -1,4 +1,5 @@
 #include "fallo.h"
+#include "idioma.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,20 +11,20 @@ Fallo falloDeSistema(const std::string& nombre, const std::string& que) {
 
 static const char* enPaso(Paso paso) {
   switch (paso) {
-    case Paso::abrir: return "while opening the file";
-    case Paso::crear: return "while making the new file";
-    case Paso::copia: return "while making the backup";
-    case Paso::escribir: return "while writing";
-    case Paso::atributos: return "while copying the file's owner and permissions";
-    case Paso::volcar: return "while flushing it to disk";
-    case Paso::renombrar: return "while renaming";
-    case Paso::cerrar: return "while closing the file";
+    case Paso::abrir: return _("while opening the file");
+    case Paso::crear: return _("while making the new file");
+    case Paso::copia: return _("while making the backup");
+    case Paso::escribir: return _("while writing");
+    case Paso::atributos: return _("while copying the file's owner and permissions");
+    case Paso::volcar: return _("while flushing it to disk");
+    case Paso::renombrar: return _("while renaming");
+    case Paso::cerrar: return _("while closing the file");
   }
   return "";
 }
 
 Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo) {
-  return {nombre, std::string("cannot write: ") + std::strerror(fallo.error) + " (" + enPaso(fallo.paso) + ")"};
+  return {nombre, formato(_("cannot write: %s (%s)"), {std::strerror(fallo.error), enPaso(fallo.paso)})};
 }
 
 // A reason names layers and tilesets: it may be longer than a name.
@@ -76,7 +77,8 @@ std::string mostrarByte(char c) {
   if (b > 0x20 && b < 0x7f && b != '\'') {
     std::snprintf(texto, sizeof texto, "'%c'", c);
   } else {
-    std::snprintf(texto, sizeof texto, "byte 0x%02X", b);
+    std::snprintf(texto, sizeof texto, "0x%02X", b);
+    return formato(_("byte %s"), {texto});
   }
   return texto;
 }

@@ -3,6 +3,7 @@
 #ifndef QUINDREL_MAPA_FALLO_H
 #define QUINDREL_MAPA_FALLO_H
 
+#include "idioma.h"
 #include "nucleo/resultado.h"
 
 #include <string>

@@ -60,8 +60,9 @@ void noAUnaTerminal(const std::string& salida, const char* que) {
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat terminal {};
     if (isatty(fd) && fstat(fd, &terminal) == 0 && terminal.st_rdev == destino.st_rdev) {
-      throw Fallo{salida, std::string("is a terminal, which cannot show ") + que +
-                              "; write it to a file, or through a pipe to a program that reads it"};
+      throw Fallo{salida, formato(_("is a terminal, which cannot show %s; write it to a file, or through a pipe to a "
+                                    "program that reads it"),
+                                  {que})};
     }
   }
 }

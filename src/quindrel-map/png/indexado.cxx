@@ -74,10 +74,10 @@ unsigned char primerColorAnadido() { return static_cast<unsigned char>(colores()
 void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
                  const std::function<void(const PonerFila&)>& producir, const std::vector<Rgb>& masColores) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fallar, noAvisar);
-  if (!png) throw Fallo{"libpng", "out of memory"};
+  if (!png) throw Fallo{"libpng", _("out of memory")};
   Destruir destruir{png, nullptr};
   destruir.info = png_create_info_struct(png);
-  if (!destruir.info) throw Fallo{"libpng", "out of memory"};
+  if (!destruir.info) throw Fallo{"libpng", _("out of memory")};
   png_infop info = destruir.info;
   png_set_write_fn(png, &trozos, escribirBytes, sinVaciar);
   const Colores& c = colores();
@@ -85,7 +85,7 @@ void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> paleta = c.paleta;
   for (const Rgb& color : masColores) paleta.push_back({color.rojo, color.verde, color.azul});
-  if (paleta.size() > 256) throw Fallo{"libpng", "more colours than a palette holds"};
+  if (paleta.size() > 256) throw Fallo{"libpng", _("more colours than a palette holds")};
   png_set_PLTE(png, info, paleta.data(), static_cast<int>(paleta.size()));
   png_byte alfa = 0;
   png_set_tRNS(png, info, &alfa, 1, nullptr);
@@ -95,7 +95,7 @@ void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
     ++filas;
     png_write_row(png, indices);
   });
-  if (filas != alto) throw Fallo{"libpng", "the picture did not get the rows it was made for"};
+  if (filas != alto) throw Fallo{"libpng", _("the picture did not get the rows it was made for")};
   png_write_end(png, nullptr);
 }
 

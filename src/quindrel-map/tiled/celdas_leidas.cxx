@@ -31,13 +31,13 @@ struct Cuenta {
     celda(gid);
   }
   [[noreturn]] void demasiadas() const {
-    throw Fallo{donde, "its data holds more than the " + std::to_string(esperadas) +
-                           " cells (6 by the height) the map declares"};
+    throw Fallo{donde, formato(_("its data holds more than the %s cells (6 by the height) the map declares"),
+                               {std::to_string(esperadas)})};
   }
   void acabar() const {
     if (vistas < esperadas) {
-      throw Fallo{donde, "its data holds " + std::to_string(vistas) + " cells, not the " +
-                             std::to_string(esperadas) + " (6 by the height) the map declares"};
+      throw Fallo{donde, formato(_("its data holds %s cells, not the %s (6 by the height) the map declares"),
+                                 {std::to_string(vistas), std::to_string(esperadas)})};
     }
   }
 };
@@ -71,7 +71,7 @@ struct Bytes {
     return static_cast<std::size_t>(std::min<std::uint64_t>(hueco, resto));
   }
   void acabar() const {
-    if (tenidos != 0) throw Fallo{cuenta.donde, "its data does not end on a whole cell"};
+    if (tenidos != 0) throw Fallo{cuenta.donde, _("its data does not end on a whole cell")};
     cuenta.acabar();
   }
 };
@@ -141,7 +141,7 @@ struct DeBase64 {
         ++cifras;
         continue;
       }
-      if (valor < 0 || relleno > 0) throw Fallo{donde, "its base64 data is broken"};
+      if (valor < 0 || relleno > 0) throw Fallo{donde, _("its base64 data is broken")};
       ++cifras;
       acumulado = acumulado << 6 | static_cast<std::uint32_t>(valor);
       bits += 6;
@@ -157,7 +157,7 @@ struct DeBase64 {
     bytes(hecho, n);
   }
   void acabar() const {
-    if (cifras % 4 != 0) throw Fallo{donde, "its base64 data is broken"};
+    if (cifras % 4 != 0) throw Fallo{donde, _("its base64 data is broken")};
   }
 };
 
@@ -170,7 +170,7 @@ void texto(const CapaLeida& capa, const std::string& donde, Parte&& parte) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(trozo.size(), capa.hasta - desde));
     const ssize_t leidos = pread(*capa.archivo, trozo.data(), n, static_cast<off_t>(desde));
     if (leidos < 0 && errno == EINTR) continue;
-    if (leidos <= 0) throw falloDeSistema(donde, leidos < 0 ? "cannot read" : "changed while it was being read");
+    if (leidos <= 0) throw falloDeSistema(donde, leidos < 0 ? _("cannot read") : _("changed while it was being read"));
     parte(std::string_view(trozo.data(), static_cast<std::size_t>(leidos)));
     desde += static_cast<std::uint64_t>(leidos);
   }
@@ -190,12 +190,12 @@ void inflar(const std::string& comprimidos, Bytes& salida) {
       z.avail_out = static_cast<uInt>(salida.cabe(hecho.size()));
       estado = inflate(&z, Z_NO_FLUSH);
       if (estado != Z_OK && estado != Z_STREAM_END && estado != Z_BUF_ERROR) {
-        throw Fallo{salida.cuenta.donde, "its compressed data is broken"};
+        throw Fallo{salida.cuenta.donde, _("its compressed data is broken")};
       }
       const auto n = static_cast<std::size_t>(z.next_out - hecho.data());
       salida.tomar(hecho.data(), n);
       if (estado == Z_BUF_ERROR) {
-        throw Fallo{salida.cuenta.donde, "its compressed data is cut short"};
+        throw Fallo{salida.cuenta.donde, _("its compressed data is cut short")};
       }
     }
   } catch (...) {
@@ -227,10 +227,10 @@ void deZstd(const std::string& comprimidos, Bytes& salida) {
                                              std::to_string(std::uint64_t{1} << ventana >> 10) +
                                              " KiB its cells can need"};
       }
-      if (ZSTD_isError(pendiente)) throw Fallo{salida.cuenta.donde, "its compressed data is broken"};
+      if (ZSTD_isError(pendiente)) throw Fallo{salida.cuenta.donde, _("its compressed data is broken")};
       salida.tomar(hecho.data(), out.pos);
       if (pendiente != 0 && out.pos == 0 && entrada.pos == entrada.size) {
-        throw Fallo{salida.cuenta.donde, "its compressed data is cut short"};
+        throw Fallo{salida.cuenta.donde, _("its compressed data is cut short")};
       }
     }
   } catch (...) {
@@ -238,17 +238,17 @@ void deZstd(const std::string& comprimidos, Bytes& salida) {
     throw;
   }
   ZSTD_freeDCtx(contexto);
-  if (entrada.pos != entrada.size) throw Fallo{salida.cuenta.donde, "its compressed data has bytes after its end"};
+  if (entrada.pos != entrada.size) throw Fallo{salida.cuenta.donde, _("its compressed data has bytes after its end")};
 }
 
 }  // namespace
 
 void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint64_t esperadas,
                     const std::function<void(std::uint32_t)>& celda) {
-  const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+  const std::string donde = lugarDeCapa(nombre, capa.nombre);
   Cuenta cuenta{donde, esperadas, celda};
   if (capa.codificacion == "csv" || capa.codificacion.empty()) {
-    if (!capa.compresion.empty()) throw Fallo{donde, "compressed data must be base64"};
+    if (!capa.compresion.empty()) throw Fallo{donde, _("compressed data must be base64")};
     capa.celdas.recorrer([&](std::uint32_t gid) { cuenta.una(gid); });
     // CSV is taken whole: its text is the size the cells are as text.
     std::string entero;
@@ -259,10 +259,10 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
     csv(capa.archivo ? std::string_view(entero) : capa.texto, cuenta);
     return cuenta.acabar();
   }
-  if (capa.codificacion != "base64") throw Fallo{donde, "unknown data encoding '" + capa.codificacion + "'"};
+  if (capa.codificacion != "base64") throw Fallo{donde, formato(_("unknown data encoding '%s'"), {capa.codificacion})};
   const std::string& compresion = capa.compresion;
   if (!compresion.empty() && compresion != "zlib" && compresion != "gzip" && compresion != "zstd") {
-    throw Fallo{donde, "unknown data compression '" + compresion + "'"};
+    throw Fallo{donde, formato(_("unknown data compression '%s'"), {compresion})};
   }
   DeBase64 base64{donde};
   Bytes salida{cuenta};

@@ -27,7 +27,7 @@ long long entero(const std::string& texto, const std::string& donde, const std::
   } catch (const std::exception&) {
     usados = 0;
   }
-  if (usados == 0 || usados != texto.size()) throw Fallo{donde, que + " is not a whole number"};
+  if (usados == 0 || usados != texto.size()) throw Fallo{donde, formato(_("%s is not a whole number"), {que})};
   return valor;
 }
 
@@ -39,14 +39,14 @@ long long enteroJson(const json& objeto, const char* clave, const std::string& d
   if (valor->is_number_float() && real == static_cast<double>(static_cast<long long>(real)) && std::abs(real) < 1e15) {
     return static_cast<long long>(real);
   }
-  if (!valor->is_number_integer()) throw Fallo{donde, std::string("\"") + clave + "\" is not a whole number"};
+  if (!valor->is_number_integer()) throw Fallo{donde, formato(_("\"%s\" is not a whole number"), {clave})};
   return valor->get<long long>();
 }
 
 std::string textoJson(const json& objeto, const char* clave, const std::string& donde) {
   const auto valor = objeto.find(clave);
   if (valor == objeto.end() || valor->is_null()) return "";
-  if (!valor->is_string()) throw Fallo{donde, std::string("\"") + clave + "\" is not a string"};
+  if (!valor->is_string()) throw Fallo{donde, formato(_("\"%s\" is not a string"), {clave})};
   return valor->get<std::string>();
 }
 
@@ -66,23 +66,23 @@ constexpr std::size_t maximoAtributos = 4000000;
 
 pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes, std::size_t igualesFuera = 0) {
   if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) > maximoElementos) {
-    throw Fallo{nombre, "holds more than " + std::to_string(maximoElementos) + " XML elements, more than any map "
-                        "of this command's"};
+    throw Fallo{nombre, formato(_("holds more than %s XML elements, more than any map of this command's"),
+                                {std::to_string(maximoElementos)})};
   }
   if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) + igualesFuera > maximoAtributos) {
-    throw Fallo{nombre, "holds more than " + std::to_string(maximoAtributos) + " XML attributes, more than any map "
-                        "of this command's"};
+    throw Fallo{nombre, formato(_("holds more than %s XML attributes, more than any map of this command's"),
+                                {std::to_string(maximoAtributos)})};
   }
   pugi::xml_document documento;
   const pugi::xml_parse_result resultado =
       documento.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
   if (!resultado) {
-    throw Fallo{nombre, std::string("not well-formed XML: ") + resultado.description() + " at byte " +
-                            std::to_string(resultado.offset)};
+    throw Fallo{nombre, formato(_("not well-formed XML: %s at byte %s"),
+                                {resultado.description(), std::to_string(resultado.offset)})};
   }
   for (const pugi::xml_node nodo : documento.children()) {
     if (nodo.type() == pugi::node_doctype) {
-      throw Fallo{nombre, "holds a document type declaration (<!DOCTYPE>), whose entities are not read"};
+      throw Fallo{nombre, _("holds a document type declaration (<!DOCTYPE>), whose entities are not read")};
     }
   }
   return documento;
@@ -148,17 +148,18 @@ struct Recogida {
 
   // Every value but a data list's cells; false when it is one of those.
   bool otroValor() {
-    if (enDatos) throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+    if (enDatos) throw Fallo{nombre, _("a layer's \"data\" list holds something that is no tile number")};
     if (++valores > maximoValores) {
-      throw Fallo{nombre, "holds more than " + std::to_string(maximoValores) +
-                              " JSON values outside layer data, more than any map of this command's"};
+      throw Fallo{nombre, formato(_("holds more than %s JSON values outside layer data, more than any map of this "
+                                    "command's"),
+                                  {std::to_string(maximoValores)})};
     }
     trasData = false;
     return true;
   }
   bool entrar() {
     if (++hondo > maximoAnidado) {
-      throw Fallo{nombre, "holds JSON nested more than " + std::to_string(maximoAnidado) + " deep"};
+      throw Fallo{nombre, formato(_("holds JSON nested more than %s deep"), {std::to_string(maximoAnidado)})};
     }
     return otroValor();
   }
@@ -168,7 +169,7 @@ struct Recogida {
   bool number_integer(json::number_integer_t v) { return otroValor() && documento.valor(v); }
   bool number_unsigned(json::number_unsigned_t v) {
     if (!enDatos) return otroValor() && documento.valor(v);
-    if (v > 0xffffffffu) throw Fallo{nombre, "a layer's \"data\" list holds a tile number beyond 32 bits"};
+    if (v > 0xffffffffu) throw Fallo{nombre, _("a layer's \"data\" list holds a tile number beyond 32 bits")};
     listas.back().poner(static_cast<std::uint32_t>(v));
     return true;
   }
@@ -176,7 +177,7 @@ struct Recogida {
     if (!enDatos) return otroValor() && documento.valor(v);
     // Tiled takes 2.0 for the tile number 2.
     if (!(v >= 0 && v <= 0xffffffffu && v == static_cast<double>(static_cast<std::uint32_t>(v)))) {
-      throw Fallo{nombre, "a layer's \"data\" list holds something that is no tile number"};
+      throw Fallo{nombre, _("a layer's \"data\" list holds something that is no tile number")};
     }
     listas.back().poner(static_cast<std::uint32_t>(v));
     return true;
@@ -226,7 +227,7 @@ json analizarJson(const std::string& nombre, std::size_t tamano, std::vector<Lis
     json::sax_parse(std::forward<Entrada>(entrada)..., &recogida);
   } catch (const json::exception& error) {
     const std::string texto = error.what();
-    throw Fallo{nombre, "not valid JSON: " + texto.substr(texto.find(']') + 2)};
+    throw Fallo{nombre, formato(_("not valid JSON: %s"), {texto.substr(texto.find(']') + 2)})};
   }
   return raiz;
 }
@@ -244,7 +245,7 @@ struct Bloques {
     for (;;) {
       const ssize_t n = read(fd, bloque.data(), bloque.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw falloDeSistema(nombre, "cannot read");
+      if (n < 0) throw falloDeSistema(nombre, _("cannot read"));
       fin = static_cast<std::size_t>(n);
       return;
     }
@@ -277,8 +278,9 @@ std::string junto(const std::string& mapa, const std::string& fuente) {
 
 void digitoLeido(ConjuntoLeido& conjunto, long long id, const std::string& tipo, const std::string& valor,
                  const std::string& donde) {
-  if (tipo != "int") throw Fallo{donde, "tile " + std::to_string(id) + ": property \"digito\" is not an int"};
-  conjunto.digitos[static_cast<std::uint32_t>(id)] = entero(valor, donde, "tile " + std::to_string(id) + "'s digito");
+  if (tipo != "int") throw Fallo{donde, formato(_("tile %s: property \"digito\" is not an int"), {std::to_string(id)})};
+  conjunto.digitos[static_cast<std::uint32_t>(id)] =
+      entero(valor, donde, formato(_("tile %s's digito"), {std::to_string(id)}));
 }
 
 // A tileset of one picture has its tiles' ids from 0 to its tilecount; an
@@ -291,8 +293,8 @@ void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::
     conjunto.baldosas = static_cast<std::uint64_t>(entero(cuantas, donde, "tilecount"));
   }
   for (const pugi::xml_node baldosa : nodo.children("tile")) {
-    const long long id = entero(baldosa.attribute("id").as_string(), donde, "a tile's id");
-    if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
+    const long long id = entero(baldosa.attribute("id").as_string(), donde, _("a tile's id"));
+    if (id < 0 || id > 0xfffffff) throw Fallo{donde, formato(_("tile id %s is out of range"), {std::to_string(id)})};
     for (const pugi::xml_node propiedad : baldosa.child("properties").children("property")) {
       if (std::string(propiedad.attribute("name").as_string()) == "digito") {
         digitoLeido(conjunto, id, propiedad.attribute("type").as_string(), propiedad.attribute("value").as_string(),
@@ -303,26 +305,26 @@ void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::
 }
 
 void conjuntoJson(const json& objeto, ConjuntoLeido& conjunto, const std::string& donde) {
-  if (!objeto.is_object()) throw Fallo{donde, "a tileset is not a JSON object"};
+  if (!objeto.is_object()) throw Fallo{donde, _("a tileset is not a JSON object")};
   conjunto.nombre = textoJson(objeto, "name", donde);
   if (objeto.contains("image")) {
     conjunto.baldosas = static_cast<std::uint64_t>(std::max(0LL, enteroJson(objeto, "tilecount", donde)));
   }
   const auto baldosas = objeto.find("tiles");
   if (baldosas == objeto.end()) return;
-  if (!baldosas->is_array()) throw Fallo{donde, "a tileset's \"tiles\" is not a list"};
+  if (!baldosas->is_array()) throw Fallo{donde, _("a tileset's \"tiles\" is not a list")};
   for (const json& baldosa : *baldosas) {
-    if (!baldosa.is_object()) throw Fallo{donde, "a tile is not a JSON object"};
+    if (!baldosa.is_object()) throw Fallo{donde, _("a tile is not a JSON object")};
     const long long id = enteroJson(baldosa, "id", donde);
-    if (id < 0 || id > 0xfffffff) throw Fallo{donde, "tile id " + std::to_string(id) + " is out of range"};
+    if (id < 0 || id > 0xfffffff) throw Fallo{donde, formato(_("tile id %s is out of range"), {std::to_string(id)})};
     const auto propiedades = baldosa.find("properties");
     if (propiedades == baldosa.end()) continue;
-    if (!propiedades->is_array()) throw Fallo{donde, "a tile's \"properties\" is not a list"};
+    if (!propiedades->is_array()) throw Fallo{donde, _("a tile's \"properties\" is not a list")};
     for (const json& propiedad : *propiedades) {
       if (!propiedad.is_object() || textoJson(propiedad, "name", donde) != "digito") continue;
       const auto valor = propiedad.find("value");
       if (textoJson(propiedad, "type", donde) != "int" || valor == propiedad.end() || !valor->is_number_integer()) {
-        throw Fallo{donde, "tile " + std::to_string(id) + ": property \"digito\" is not an int"};
+        throw Fallo{donde, formato(_("tile %s: property \"digito\" is not an int"), {std::to_string(id)})};
       }
       conjunto.digitos[static_cast<std::uint32_t>(id)] = valor->get<long long>();
     }
@@ -337,8 +339,9 @@ std::map<std::pair<dev_t, ino_t>, ConjuntoLeido> conjuntosLeidos;
 // Counts `tamano` bytes of `nombre` against the bound, and returns it.
 std::uint64_t dentroDelLimite(const std::string& nombre, std::uint64_t tamano) {
   if (leidosTiled + tamano > maximoTiled) {
-    throw Fallo{nombre, "with the Tiled files read before it, more than " + std::to_string(maximoTiled >> 20) +
-                            " MiB, the most this command reads in one run"};
+    throw Fallo{nombre, formato(_("with the Tiled files read before it, more than %s MiB, the most this command "
+                                  "reads in one run"),
+                                {std::to_string(maximoTiled >> 20)})};
   }
   leidosTiled += tamano;
   return tamano;
@@ -349,7 +352,7 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
   struct stat datos {};
-  if (fstat(archivo.fd, &datos) != 0) throw falloDeSistema(nombre, "cannot read");
+  if (fstat(archivo.fd, &datos) != 0) throw falloDeSistema(nombre, _("cannot read"));
   const auto clave = std::make_pair(datos.st_dev, datos.st_ino);
   const auto leido = conjuntosLeidos.find(clave);
   if (leido != conjuntosLeidos.end()) {
@@ -362,7 +365,7 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
   if (esXml(bytes)) {
     const pugi::xml_document documento = analizarXml(nombre, bytes);
     const pugi::xml_node raiz = documento.child("tileset");
-    if (!raiz) throw Fallo{nombre, "no <tileset> element: not a TSX tileset"};
+    if (!raiz) throw Fallo{nombre, _("no <tileset> element: not a TSX tileset")};
     conjuntoXml(raiz, conjunto, nombre);
   } else {
     std::vector<ListaDeGids> listas;
@@ -372,7 +375,7 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
 }
 
 std::uint32_t primerGid(long long valor, const std::string& donde) {
-  if (valor < 1 || valor > 0xfffffff) throw Fallo{donde, "a tileset's firstgid is missing or out of range"};
+  if (valor < 1 || valor > 0xfffffff) throw Fallo{donde, _("a tileset's firstgid is missing or out of range")};
   return static_cast<std::uint32_t>(valor);
 }
 
@@ -382,7 +385,7 @@ constexpr int gruposAnidados = 64;
 
 void demasiadoHondo(int hondo, const std::string& nombre) {
   if (hondo > gruposAnidados) {
-    throw Fallo{nombre, "has layer groups nested more than " + std::to_string(gruposAnidados) + " deep"};
+    throw Fallo{nombre, formato(_("has layer groups nested more than %s deep"), {std::to_string(gruposAnidados)})};
   }
 }
 
@@ -408,7 +411,7 @@ void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& no
     CapaLeida capa;
     capa.nombre = nodo.attribute("name").as_string();
     capa.ruta = grupos + parteDeRuta(capa.nombre);
-    const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+    const std::string donde = lugarDeCapa(nombre, capa.nombre);
     capa.ancho = entero(nodo.attribute("width").as_string(), donde, "width");
     capa.alto = entero(nodo.attribute("height").as_string(), donde, "height");
     const pugi::xml_node datos = nodo.child("data");
@@ -417,8 +420,8 @@ void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& no
     capa.trozos = static_cast<bool>(datos.child("chunk"));
     if (capa.codificacion.empty()) {
       for (const pugi::xml_node baldosa : datos.children("tile")) {
-        const long long gid = entero(baldosa.attribute("gid").as_string("0"), donde, "a tile's gid");
-        if (gid < 0 || gid > 0xffffffffLL) throw Fallo{donde, "a tile's gid is out of range"};
+        const long long gid = entero(baldosa.attribute("gid").as_string("0"), donde, _("a tile's gid"));
+        if (gid < 0 || gid > 0xffffffffLL) throw Fallo{donde, _("a tile's gid is out of range")};
         capa.celdas.poner(static_cast<std::uint32_t>(gid));
       }
     } else {
@@ -432,9 +435,9 @@ void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& no
 void leerTmx(const std::string& nombre, std::string& bytes, MapaLeido& mapa, std::size_t igualesFuera = 0) {
   const pugi::xml_document documento = analizarXml(nombre, bytes, igualesFuera);
   const pugi::xml_node raiz = documento.child("map");
-  if (!raiz) throw Fallo{nombre, "no <map> element: not a TMX map"};
-  mapa.ancho = entero(raiz.attribute("width").as_string(), nombre, "the map's width");
-  mapa.alto = entero(raiz.attribute("height").as_string(), nombre, "the map's height");
+  if (!raiz) throw Fallo{nombre, _("no <map> element: not a TMX map")};
+  mapa.ancho = entero(raiz.attribute("width").as_string(), nombre, _("the map's width"));
+  mapa.alto = entero(raiz.attribute("height").as_string(), nombre, _("the map's height"));
   mapa.infinito = raiz.attribute("infinite").as_int() != 0;
   for (const pugi::xml_node nodo : raiz.children("tileset")) {
     ConjuntoLeido conjunto;
@@ -453,9 +456,9 @@ void leerTmx(const std::string& nombre, std::string& bytes, MapaLeido& mapa, std
 void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
                std::vector<ListaDeGids>& listas, int hondo = 0, const std::string& grupos = "") {
   demasiadoHondo(hondo, nombre);
-  if (!lista.is_array()) throw Fallo{nombre, "\"layers\" is not a list"};
+  if (!lista.is_array()) throw Fallo{nombre, _("\"layers\" is not a list")};
   for (const json& objeto : lista) {
-    if (!objeto.is_object()) throw Fallo{nombre, "a layer is not a JSON object"};
+    if (!objeto.is_object()) throw Fallo{nombre, _("a layer is not a JSON object")};
     const std::string tipo = textoJson(objeto, "type", nombre);
     if (tipo == "group" && objeto.contains("layers")) {
       capasJson(objeto["layers"], mapa, nombre, listas, hondo + 1,
@@ -465,7 +468,7 @@ void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
     CapaLeida capa;
     capa.nombre = textoJson(objeto, "name", nombre);
     capa.ruta = grupos + parteDeRuta(capa.nombre);
-    const std::string donde = nombre + ": layer '" + capa.nombre + "'";
+    const std::string donde = lugarDeCapa(nombre, capa.nombre);
     capa.ancho = enteroJson(objeto, "width", donde);
     capa.alto = enteroJson(objeto, "height", donde);
     capa.codificacion = textoJson(objeto, "encoding", donde);
@@ -479,7 +482,7 @@ void capasJson(const json& lista, MapaLeido& mapa, const std::string& nombre,
       mapa.textos.push_back(datos->get<std::string>());
       capa.texto = mapa.textos.back();
     } else if (!capa.trozos) {
-      throw Fallo{donde, "\"data\" is neither a list of tiles nor a string"};
+      throw Fallo{donde, _("\"data\" is neither a list of tiles nor a string")};
     }
     mapa.capas.push_back(std::move(capa));
   }
@@ -492,7 +495,7 @@ MapaLeido leerTmj(const std::string& nombre, int fd, std::uint64_t tamano) {
   const json raiz = analizarJson(nombre, static_cast<std::size_t>(tamano), listas, Bloques::Iterador{&bloques},
                                  Bloques::Iterador{nullptr});
   if (!raiz.is_object() || textoJson(raiz, "type", nombre) != "map") {
-    throw Fallo{nombre, "not a TMJ map: no \"type\": \"map\""};
+    throw Fallo{nombre, _("not a TMJ map: no \"type\": \"map\"")};
   }
   MapaLeido mapa;
   mapa.ancho = enteroJson(raiz, "width", nombre);
@@ -501,9 +504,9 @@ MapaLeido leerTmj(const std::string& nombre, int fd, std::uint64_t tamano) {
   mapa.infinito = infinito != raiz.end() && infinito->is_boolean() && infinito->get<bool>();
   const auto conjuntos = raiz.find("tilesets");
   if (conjuntos != raiz.end()) {
-    if (!conjuntos->is_array()) throw Fallo{nombre, "\"tilesets\" is not a list"};
+    if (!conjuntos->is_array()) throw Fallo{nombre, _("\"tilesets\" is not a list")};
     for (const json& objeto : *conjuntos) {
-      if (!objeto.is_object()) throw Fallo{nombre, "a tileset is not a JSON object"};
+      if (!objeto.is_object()) throw Fallo{nombre, _("a tileset is not a JSON object")};
       ConjuntoLeido conjunto;
       conjunto.primerGid = primerGid(enteroJson(objeto, "firstgid", nombre), nombre);
       const std::string fuente = textoJson(objeto, "source", nombre);
@@ -541,7 +544,7 @@ std::string leerTramo(const std::string& nombre, int fd, std::uint64_t desde, st
   for (std::size_t hecho = 0; hecho < bytes.size();) {
     const ssize_t n = pread(fd, bytes.data() + hecho, bytes.size() - hecho, static_cast<off_t>(desde + hecho));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw falloDeSistema(nombre, n < 0 ? "cannot read" : "changed while it was being read");
+    if (n <= 0) throw falloDeSistema(nombre, n < 0 ? _("cannot read") : _("changed while it was being read"));
     hecho += static_cast<std::size_t>(n);
   }
   return bytes;
@@ -636,7 +639,7 @@ SinDatos leerSinDatos(const std::string& nombre, int fd) {
     if (fin) break;
     const ssize_t n = read(fd, bloque.data(), bloque.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw falloDeSistema(nombre, "cannot read");
+    if (n < 0) throw falloDeSistema(nombre, _("cannot read"));
     if (n == 0) {
       fin = true;
     } else {
@@ -669,7 +672,7 @@ bool datosEnArchivo(MapaLeido& mapa, const SinDatos& sin, int fd) {
     ++halladas;
     if (!archivo) {
       const int copia = dup(fd);
-      if (copia < 0) throw falloDeSistema("import", "cannot keep the map open");
+      if (copia < 0) throw falloDeSistema("import", _("cannot keep the map open"));
       archivo = std::shared_ptr<const int>(new int(copia), [](const int* d) {
         close(*d);
         delete d;
@@ -692,7 +695,7 @@ MapaLeido leerTiled(const std::string& nombre) {
   // Told apart by the first bytes: a TMJ map is parsed as it is read.
   std::string cabeza(std::min<std::uint64_t>(tamano, 4096), '\0');
   const ssize_t vistos = pread(archivo.fd, cabeza.data(), cabeza.size(), 0);
-  if (vistos < 0) throw falloDeSistema(nombre, "cannot read");
+  if (vistos < 0) throw falloDeSistema(nombre, _("cannot read"));
   cabeza.resize(static_cast<std::size_t>(vistos));
   const bool blanca = cabeza.find_first_not_of(" \t\r\n") == std::string::npos;
   if (!blanca && !esXml(cabeza)) return leerTmj(nombre, archivo.fd, tamano);
@@ -715,7 +718,7 @@ MapaLeido leerTiled(const std::string& nombre) {
     }
     leidosTiled = tamano;
     conjuntosLeidos.clear();
-    if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+    if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, _("cannot read"));
   }
   MapaLeido mapa;
   mapa.textos.push_back(leerHasta(nombre, archivo.fd, tamano));
@@ -723,6 +726,6 @@ MapaLeido leerTiled(const std::string& nombre) {
     leerTmx(nombre, mapa.textos.back(), mapa);
     return mapa;
   }
-  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, "cannot read");
+  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, _("cannot read"));
   return leerTmj(nombre, archivo.fd, tamano);
 }

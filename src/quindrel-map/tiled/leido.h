@@ -3,6 +3,8 @@
 #ifndef QUINDREL_MAPA_LEIDO_H
 #define QUINDREL_MAPA_LEIDO_H
 
+#include "comun/idioma.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +51,11 @@ struct ListaDeGids {
     }
   }
 };
+
+// How an error names a layer of the Tiled map `archivo`.
+inline std::string lugarDeCapa(const std::string& archivo, const std::string& capa) {
+  return formato(_("%s: layer '%s'"), {archivo, capa});
+}
 
 struct CapaLeida {
   std::string nombre;

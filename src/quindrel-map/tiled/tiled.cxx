@@ -12,12 +12,12 @@ Formato formatoDe(const std::string& nombre) {
   if (final == ".tmx") return Formato::tmx;
   if (final == ".tmj") return Formato::tmj;
   throw Fallo{nombre, nombre == "-" || extension(nombre).empty()
-                         ? "its name does not say which kind of Tiled map to write: give --format tmx or --format tmj"
-                         : "a Tiled map's name ends in .tmx (XML) or .tmj (JSON)"};
+                         ? _("its name does not say which kind of Tiled map to write: give --format tmx or --format tmj")
+                         : _("a Tiled map's name ends in .tmx (XML) or .tmj (JSON)")};
 }
 
 Formato formatoLlamado(const std::string& nombre) {
   if (nombre == "tmx") return Formato::tmx;
   if (nombre == "tmj") return Formato::tmj;
-  throw Fallo{"--format " + nombre, "not tmx or tmj"};
+  throw Fallo{"--format " + nombre, _("not tmx or tmj")};
 }

@@ -1,0 +1,62 @@
+#include "idioma.h"
+
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+void elegirIdioma() {
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "");
+  std::vector<char> ruta(PATH_MAX + 1);
+  const ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
+  if (largo > 0) {
+    std::string carpeta(ruta.data(), static_cast<std::size_t>(largo));
+    carpeta.erase(carpeta.rfind('/') + 1);
+    bindtextdomain("quindrel-map", (carpeta + "../share/locale").c_str());
+  }
+  textdomain("quindrel-map");
+}
+
+std::string formato(const char* plantilla, std::initializer_list<std::string> partes) {
+  const std::string_view texto(plantilla);
+  std::string dicho;
+  std::size_t siguiente = 0;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] != '%') {
+      dicho += texto[i];
+      continue;
+    }
+    if (texto.compare(i, 2, "%%") == 0) {
+      dicho += '%';
+      ++i;
+      continue;
+    }
+    std::size_t parte = siguiente;
+    std::size_t fin = i + 1;
+    if (fin < texto.size() && texto[fin] >= '1' && texto[fin] <= '9' && texto.compare(fin + 1, 2, "$s") == 0) {
+      parte = static_cast<std::size_t>(texto[fin] - '1');
+      fin += 2;
+    } else if (texto.compare(fin, 1, "s") == 0) {
+      ++siguiente;
+    } else {
+      dicho += '%';
+      continue;
+    }
+    if (parte < partes.size()) {
+      dicho += partes.begin()[parte];
+    } else {
+      dicho.append(texto, i, fin + 1 - i);
+    }
+    i = fin;
+  }
+  return dicho;
+}
+
+const char* segun(unsigned long long n, const char* uno, const char* varios) {
+  // ngettext takes an unsigned long: a larger count is counted as many.
+  return ngettext(uno, varios, n > ULONG_MAX ? ULONG_MAX : static_cast<unsigned long>(n));
+}

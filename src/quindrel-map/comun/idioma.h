@@ -1,0 +1,32 @@
+// The command's texts are written in English and told in the user's
+// language, through gettext: LC_ALL, LC_MESSAGES, LANG and LANGUAGE choose
+// it as for any other program. Only the language of messages and the
+// character set follow the environment; numbers are read and written as
+// in C whatever the locale says.
+#ifndef QUINDREL_MAPA_IDIOMA_H
+#define QUINDREL_MAPA_IDIOMA_H
+
+#include <libintl.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+#define _(texto) gettext(texto)
+// A text to be translated where it is used, not where it is written.
+#define N_(texto) texto
+
+// Chooses the language from the environment and finds the command's
+// catalogues beside it: `<its folder>/../share/locale`, so that an
+// installed command and a built one both find theirs.
+void elegirIdioma();
+
+// `plantilla` with each "%s" replaced by the next of `partes`, and each
+// "%N$s" by the Nth (a translation may put them in another order); "%%"
+// is a percent sign. A directive with no part left is written as it stands.
+std::string formato(const char* plantilla, std::initializer_list<std::string> partes);
+
+// The singular or the plural that fits `n`, as the language counts.
+const char* segun(unsigned long long n, const char* uno, const char* varios);
+
+#endif
