@@ -16,16 +16,18 @@ SUDO          := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # CMake and FLTK (whose CMake files name fluid, so CMake fails without it).
 RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
 # What ships adds the map command's libraries (arguments, XML, JSON, zlib,
-# zstd, libpng, libpng also drawing the icons), gzip for the manual pages,
-# and what makes and checks the Debian package.
+# zstd, libpng, libpng also drawing the icons), gettext for its message
+# catalogues, gzip for the manual pages, and what makes the Debian package.
 SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev \
-                 libpng-dev gzip dpkg-dev file lintian
+                 libpng-dev gettext gzip dpkg-dev file
 # The tests, benchmarks and fuzzer need besides: the test and benchmark
 # libraries; the private X server, X libraries and clipboard tool the tests
 # drive the editor with, and fontconfig, to make the system's font cache
 # whole (without it, every start of the editor scans the fonts itself,
 # which under the sanitizers takes seconds); clang with its runtime for the
-# fuzzer; the desktop's validators and man, which check what is installed;
+# fuzzer; the desktop's validators and man, which check what is installed,
+# and locales, whose es_ES the tests generate to ask for Spanish as a user
+# does (its libc-l10n translates the system's own error texts);
 # the ACL and attribute tools the save tests judge with; Tiled, whose own
 # tools judge the maps the command exports and imports; git and GNU diff
 # judge its diff and merge; strace counts what it reads; and what makes the file systems the saves are
@@ -33,7 +35,7 @@ SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev 
 PACKAGES := $(SHIP_PACKAGES) libgtest-dev libbenchmark-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
-            desktop-file-utils appstream man-db groff-base \
+            desktop-file-utils appstream man-db groff-base locales \
             acl attr e2fsprogs mount bindfs git diffutils strace
 
 # $(call instalar,PACKAGES): installs those of the Debian packages that are
@@ -139,11 +141,12 @@ export SOURCE_DATE_EPOCH
 
 package: build-ship
 	cd $(BUILD_SHIP) && cpack -G DEB
-	lintian $(BUILD_SHIP)/quindrel-map-generator_*.deb
 
+# Lintian judges the package, then it is installed in a pristine Debian.
 # Needs Debian's archive: not part of make test.
 package-test: package
-	$(call instalar,debootstrap x11-utils)
+	$(call instalar,lintian debootstrap x11-utils)
+	lintian -I --fail-on error,warning,info $(BUILD_SHIP)/quindrel-map-generator_*.deb
 	scripts/package-test.sh $(BUILD_SHIP)/quindrel-map-generator_*.deb
 
 screenshot: build

@@ -46,9 +46,15 @@ inline std::string contenido(int fd) {
   return texto;
 }
 
+// The language a run asks for, as a user asks for it: the variables set
+// (NAME=VALUE) over an English environment, LANG=C.UTF-8 and no other.
+using Idioma = std::vector<std::string>;
+inline const Idioma ingles = {};
+
 // Runs `argumentos` (the program first, found on PATH) in `carpeta`, with
-// no standard input, Qt drawing off-screen for Tiled's tools.
-inline Salida correr(const std::vector<std::string>& argumentos, const std::string& carpeta = ".") {
+// no standard input, Qt drawing off-screen for Tiled's tools, in `idioma`.
+inline Salida correr(const std::vector<std::string>& argumentos, const std::string& carpeta = ".",
+                     const Idioma& idioma = ingles) {
   const int out = memfd_create("out", MFD_CLOEXEC);
   const int err = memfd_create("err", MFD_CLOEXEC);
   const pid_t hijo = fork();
@@ -61,6 +67,9 @@ inline Salida correr(const std::vector<std::string>& argumentos, const std::stri
     dup2(out, 1);
     dup2(err, 2);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LOCPATH"}) unsetenv(variable);
+    setenv("LANG", "C.UTF-8", 1);
+    for (const std::string& variable : idioma) putenv(const_cast<char*>(variable.c_str()));
     if (chdir(carpeta.c_str()) != 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -75,9 +84,34 @@ inline Salida correr(const std::vector<std::string>& argumentos, const std::stri
 }
 
 // quindrel-map with these arguments.
-inline Salida mapa(std::vector<std::string> argumentos, const std::string& carpeta = ".") {
+inline Salida mapa(std::vector<std::string> argumentos, const std::string& carpeta = ".",
+                   const Idioma& idioma = ingles) {
   argumentos.insert(argumentos.begin(), QUINDREL_MAPA);
-  return correr(argumentos, carpeta);
+  return correr(argumentos, carpeta, idioma);
+}
+
+// Spanish asked for by LANGUAGE, under a locale every glibc has.
+inline const Idioma porLanguage = {"LANGUAGE=es", "LANG=C.UTF-8"};
+
+// Spanish asked for by LANG=es_ES.UTF-8: the locale is generated once, by
+// localedef from Debian's locales, into a folder of the tests' own
+// (LOCPATH), so that it is there whatever the machine has generated.
+struct LocalesPropios {
+  std::string carpeta = fs::temp_directory_path() / ("quindrel-locales-" + std::to_string(getpid()));
+  Idioma idioma{"LOCPATH=" + carpeta, "LANG=es_ES.UTF-8"};
+  LocalesPropios() {
+    fs::create_directories(carpeta);
+    const std::string orden = "localedef -i es_ES -f UTF-8 '" + carpeta + "/es_ES.UTF-8'";
+    if (std::system(orden.c_str()) != 0) ADD_FAILURE() << "localedef could not make es_ES.UTF-8: " << orden;
+  }
+  ~LocalesPropios() {
+    std::error_code error;
+    fs::remove_all(carpeta, error);
+  }
+};
+inline const Idioma& porLang() {
+  static const LocalesPropios locales;
+  return locales.idioma;
 }
 
 // The map file of these rows, as the editor writes it.
@@ -116,6 +150,14 @@ inline std::size_t lineasQueEmpiezanPor(const std::string& texto, char c, std::s
     if (texto.find('\n', i) == std::string::npos) break;
   }
   return n;
+}
+
+// The lines of `texto`, each without its LF.
+inline std::vector<std::string> lineasDe(const std::string& texto) {
+  std::vector<std::string> lineas;
+  std::istringstream leido(texto);
+  for (std::string linea; std::getline(leido, linea);) lineas.push_back(linea);
+  return lineas;
 }
 
 // A map file without its count line.

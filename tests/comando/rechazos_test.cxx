@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -309,6 +310,93 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
          escribir(d + "/x.tmx", cambiar(tmx, " <layer", muchos + "/>\n <layer"));
        }},
   };
+  // The same refusals in Spanish, asked for either way: what the user is
+  // told is translated, what a script reads (the names, the numbers, exit
+  // status 2) is the same. What a library says (pugixml, JSON for Modern
+  // C++) stays in its words.
+  const std::map<std::string, std::string> enEspanol = {
+      {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount o rows; vea quindrel-map --help"},
+      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount y rows"},
+      {"no output", "render: necesita -o y el archivo que escribir; vea quindrel-map render --help"},
+      {"no map", "render: necesita un archivo de mapa que leer; vea quindrel-map render --help"},
+      {"no value", "--rows: necesita un valor"},
+      {"scale too big", "--scale 9: no es un número entero de 1 a 8"},
+      {"scale negative", "--scale -1: no es un número entero de 1 a 8"},
+      {"scale of 300 digits", ("--scale " + trescientas).substr(0, 60) + "...: no es un número entero de 1 a 8"},
+      {"rows reversed", "--rows 3:2: no es DESDE:HASTA, dos números de fila a partir de 1, el primero no después del último"},
+      {"row zero", "--rows 0:2: no es DESDE:HASTA, dos números de fila a partir de 1, el primero no después del último"},
+      {"rows without colon", "--rows 1-2: no es DESDE:HASTA, dos números de fila a partir de 1, el primero no después del último"},
+      {"unknown option", "--sacle: opción desconocida para render; vea quindrel-map render --help"},
+      {"extra argument", "@/otro.txt: argumento inesperado para render; vea quindrel-map render --help"},
+      {"check without files", "check: necesita al menos un archivo de mapa; vea quindrel-map check --help"},
+      {"export to another kind", "@/out.txt: el nombre de un mapa de Tiled acaba en .tmx (XML) o .tmj (JSON)"},
+      {"empty circuit", "@/vacio.txt: el circuito está vacío: no hay nada que dibujar"},
+      {"rows outside", "@/m.txt: las filas 5:90 están fuera del circuito, que tiene 16 filas"},
+      {"picture too tall", "@/alto.txt: la imagen tendría 1200000 píxeles de alto, más de los 1000000 que admiten la mayoría "
+                           "de lectores de PNG; dibuje una parte, p. ej. --rows 1:8333"},
+      {"no such map", "@/nada.txt: no se puede abrir: No existe el fichero o el directorio"},
+      {"map a folder", "@/carpeta: no se puede abrir: Es un directorio"},
+      {"map a FIFO", "@/fifo: no es un archivo regular"},
+      {"map a device", "/dev/zero: no es un archivo regular"},
+      {"map of 2 GiB", "@/enorme.txt: mayor de 1024 MiB, lo más que lee este comando"},
+      {"export empty", "@/vacio.txt: el circuito está vacío, y un mapa sin filas no es uno que Tiled dibuje"},
+      {"another tileset picture", "@/sub/quindrel-tiles.png: ya existe y no es la imagen de este conjunto de baldosas; "
+                                  "escriba la imagen en otro sitio con --tileset-image"},
+      {"seven wide", "@/x.tmx: capa 'circuito': tiene 7 baldosas de ancho, no 6"},
+      {"a million wide", "@/x.tmx: capa 'circuito': tiene 1000000 baldosas de ancho, no 6"},
+      {"infinite", "@/x.tmx: es un mapa infinito; solo se pueden importar mapas finitos"},
+      {"infinite TMJ", "@/x.tmj: es un mapa infinito; solo se pueden importar mapas finitos"},
+      {"empty cell", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está vacía"},
+      {"flipped cell", "@/x.tmj: capa 'circuito': la celda de la fila 2, columna 1 está volteada o girada"},
+      {"cell flipped vertically", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está volteada o girada"},
+      {"cell flipped diagonally", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está volteada o girada"},
+      {"cell rotated 120 degrees", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está volteada o girada"},
+      {"tile in no tileset", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 contiene la baldosa 11, que no "
+                             "está en ningún conjunto de baldosas"},
+      {"two layers", "@/x.tmx: tiene 2 capas de baldosas ('circuito', 'otra'); elija una con --layer NOMBRE"},
+      {"no such layer", "@/bien.tmx: no tiene ninguna capa de baldosas llamada 'nope'"},
+      {"fewer cells", "@/x.tmx: capa 'circuito': sus datos contienen 96 celdas, no las 102 (6 por el alto) que declara el mapa"},
+      {"more cells", "@/x.tmj: capa 'circuito': sus datos contienen más de las 90 celdas (6 por el alto) que declara el mapa"},
+      {"no digit property", "@/x.tmx: conjunto de baldosas 'quindrel': la baldosa 1 (usada en la celda de la fila 1, columna "
+                            "1) no tiene la propiedad int \"digito\"; la importación toma de ella la cifra de cada baldosa"},
+      {"digit out of range", "@/x.tmx: conjunto de baldosas 'quindrel': la baldosa 1 tiene digito 12, no de 0 a 9"},
+      {"truncated TMX", "@/x.tmx: XML mal formado: Error parsing element attribute en el byte 999"},
+      {"truncated TMJ", "@/x.tmj: JSON no válido: parse error at line 66, column 11: syntax error while parsing value - "
+                        "unexpected end of input; expected '[', '{', or a literal"},
+      {"broken base64", "@/x.tmx: capa 'circuito': sus datos en base64 están rotos"},
+      {"zlib bomb", "@/x.tmx: capa 'circuito': sus datos contienen más de las 96 celdas (6 por el alto) que declara el mapa"},
+      {"unknown compression", "@/x.tmx: capa 'circuito': compresión de datos desconocida 'lzma'"},
+      {"tileset a FIFO", "@/fifo: no es un archivo regular"},
+      {"tileset a device", "/dev/zero: no es un archivo regular"},
+      {"tileset of 300 MiB", "@/enorme.tsx: mayor de 128 MiB, lo más que lee este comando"},
+      {"external entity", "@/x.tmx: contiene una declaración de tipo de documento (<!DOCTYPE>), cuyas entidades no se leen"},
+      {"groups nested 100 deep", "@/x.tmx: tiene grupos de capas anidados a más de 64 niveles"},
+      {"millions of XML elements", "@/x.tmx: contiene más de 2000000 elementos XML, más que cualquier mapa de este comando"},
+      {"millions of JSON values", "@/x.tmj: contiene más de 1000000 valores JSON fuera de los datos de las capas, más que "
+                                  "cualquier mapa de este comando"},
+      {"JSON nested 1000 deep", "@/x.tmj: contiene JSON anidado a más de 200 niveles"},
+      {"output is the input", "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
+      {"import over its own TMX", "@/bien.tmx: es el archivo que se está leyendo; nombre otro archivo para escribir"},
+      {"not a Tiled map", "@/t.json: no es un mapa TMJ: no hay \"type\": \"map\""},
+      {"an option given twice", "--output: se da dos veces; dela una vez"},
+      {"a picture of another kind", "@/out.txt: el nombre de una imagen acaba en .png"},
+      {"the picture is the map", "@/out.tmx: es el mapa que se está escribiendo; la imagen del conjunto de baldosas necesita "
+                                 "un archivo propio"},
+      {"import over the tileset it read", "@/q.tsx: es el archivo que se está leyendo; nombre otro archivo para escribir"},
+      {"a picture name not UTF-8", "@/\xff.png: un mapa de Tiled nombra la imagen de su conjunto de baldosas en UTF-8, y "
+                                   "este nombre no lo está"},
+      {"a map to standard output without its kind",
+       "-: su nombre no dice qué tipo de mapa de Tiled escribir: dé --format tmx o --format tmj"},
+      {"a map to standard output without its picture",
+       "export: un mapa en la salida estándar necesita --tileset-image, el archivo donde escribir la imagen de las baldosas"},
+      {"map and layer of other widths", "@/x.tmx: capa 'circuito': tiene 6 baldosas de ancho y el mapa 7; ambos deben tener 6"},
+      {"CSV without commas", "@/x.tmx: capa 'circuito': sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
+      {"a CSV cell 0x2", "@/x.tmx: capa 'circuito': sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
+      {"a layer name two layers have", "@/x.tmx: tiene 2 capas de baldosas llamadas 'circuito' ('g\\/h/circuito', "
+                                       "'otro/circuito'); elija una por su ruta a través de los grupos, GRUPO/CAPA"},
+      {"millions of XML attributes", "@/x.tmx: contiene más de 4000000 atributos XML, más que cualquier mapa de este comando"},
+  };
+  for (const Caso& caso : casos) EXPECT_EQ(enEspanol.count(caso.que), 1u) << caso.que;
   // The heavy inputs take long, under the sanitizers most of all: each is
   // refused once, with no output there; the light import refusals show
   // that an old output stays.
@@ -321,16 +409,26 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
     if (caso.preparar) caso.preparar(carpeta);
     std::vector<std::string> argumentos = {"timeout", "60", QUINDREL_MAPA};
     for (const std::string& a : caso.argumentos) argumentos.push_back(cambiar(a, "@/", c));
-    const std::string esperado = "quindrel-map: " + cambiar(caso.mensaje, "@/", c) + "\n";
-    // Once with no output file there, once with an old one.
-    for (const bool habia : {false, true}) {
+    // In English once with no output file there, once with an old one; in
+    // Spanish, both ways, with none.
+    const struct {
+      const Idioma& idioma;
+      std::string mensaje;
+      bool habia;
+    } vueltas[] = {{ingles, caso.mensaje, false},
+                   {ingles, caso.mensaje, true},
+                   {porLanguage, enEspanol.count(caso.que) ? enEspanol.at(caso.que) : "", false},
+                   {porLang(), enEspanol.count(caso.que) ? enEspanol.at(caso.que) : "", false}};
+    for (const auto& [idioma, mensaje, habia] : vueltas) {
+      SCOPED_TRACE(idioma.empty() ? "in English" : idioma.back());
       if (habia && pesados.count(caso.que)) continue;
+      const std::string esperado = "quindrel-map: " + cambiar(mensaje, "@/", c) + "\n";
       const auto antes = nombresEn(carpeta);
       if (habia) {
         for (const char* salida : {"out.png", "out.tmx", "out.tmj", "out.txt"}) escribir(en(salida), "old\n");
       }
       const auto lista = nombresEn(carpeta);
-      const Salida s = correr(argumentos, carpeta);
+      const Salida s = correr(argumentos, carpeta, idioma);
       EXPECT_EQ(s.estado, 2);
       EXPECT_EQ(s.err, esperado);
       EXPECT_EQ(s.out, "");
@@ -401,6 +499,38 @@ TEST(Uso, HelpAndVersionGoToStdout) {
       EXPECT_NE(s.out.find("[OPTIONS] MAP\n"), std::string::npos) << s.out;
       EXPECT_NE(s.out.find("FILE REQUIRED"), std::string::npos) << s.out;
       EXPECT_EQ(s.out.find("TEXT"), std::string::npos) << s.out;
+    }
+  }
+}
+
+// The help in Spanish, CLI11's own words included: every line that is not
+// an option's or subcommand's name differs from the English one, and the
+// names are the same.
+TEST(Uso, HelpInSpanish) {
+  for (const std::vector<std::string>& argumentos :
+       std::vector<std::vector<std::string>>{{"--help"}, {"render", "--help"}, {"check", "--help"}, {"export", "--help"},
+                                             {"import", "--help"}, {"diff", "--help"}, {"merge", "--help"},
+                                             {"recount", "--help"}, {"rows", "--help"}}) {
+    SCOPED_TRACE(argumentos.front());
+    const Salida ingles = mapa(argumentos);
+    const Salida espanol = mapa(argumentos, ".", porLanguage);
+    EXPECT_EQ(espanol.estado, 0);
+    EXPECT_EQ(espanol.err, "");
+    EXPECT_EQ(mapa(argumentos, ".", porLang()).out, espanol.out);
+    for (const char* ajeno : {"Usage", "Options", "OPTIONS", "Positionals", "REQUIRED", "Subcommands", "SUBCOMMAND",
+                              "Print this", "Display program", "FILE", "Each subcommand"})
+      EXPECT_EQ(espanol.out.find(ajeno), std::string::npos) << ajeno << " in\n" << espanol.out;
+    EXPECT_NE(espanol.out.find("Uso: quindrel-map"), std::string::npos) << espanol.out;
+    EXPECT_NE(espanol.out.find("Opciones:"), std::string::npos) << espanol.out;
+    // Each option and subcommand the English help names, the Spanish names too.
+    const std::vector<std::string> lineas = lineasDe(ingles.out);
+    for (const std::string& linea : lineas) {
+      if (linea.rfind("  ", 0) != 0) continue;
+      const std::string nombre = linea.substr(2, linea.find(' ', 2) - 2);
+      if (nombre.empty() || nombre == "MAP" || nombre == "OLD" || nombre == "NEW" || nombre == "BASE" ||
+          nombre == "OURS" || nombre == "THEIRS")
+        continue;
+      EXPECT_NE(espanol.out.find("  " + nombre + " "), std::string::npos) << nombre << " in\n" << espanol.out;
     }
   }
 }

@@ -62,6 +62,45 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
     EXPECT_EQ(s.out, caso.hallazgos);
     EXPECT_EQ(s.err, "");
     EXPECT_EQ(s.estado, caso.estado);
+    // In Spanish the same lines, each with the same place, severity and
+    // code around a text of its own.
+    for (const Idioma& espanol : {porLanguage, porLang()}) {
+      const Salida e = mapa({"check", "M"}, carpeta, espanol);
+      EXPECT_EQ(e.estado, caso.estado);
+      EXPECT_EQ(e.err, "");
+      const std::vector<std::string> ingles = lineasDe(s.out), traducidas = lineasDe(e.out);
+      ASSERT_EQ(traducidas.size(), ingles.size()) << e.out;
+      for (std::size_t i = 0; i < ingles.size(); ++i) {
+        const std::string& en = ingles[i];
+        const std::string& es = traducidas[i];
+        const std::size_t texto = en.find(": ", en.find(": ") + 2) + 2;
+        const std::size_t codigo = en.rfind(" [");
+        EXPECT_EQ(es.substr(0, texto), en.substr(0, texto));
+        EXPECT_EQ(es.substr(es.rfind(" [")), en.substr(codigo));
+        EXPECT_NE(es.substr(texto), en.substr(texto)) << "not translated";
+      }
+    }
+  }
+}
+
+TEST_F(Revision, FindingsInSpanish) {
+  escribir(en("M"), "3\n12a456\n1234\n\x1a" "x");
+  const std::string esperado =
+      "M:2: error: fila 1, columna 3: 'a' no es una cifra de baldosa [no-baldosa]\n"
+      "M:3: error: la fila 2 tiene 4 caracteres, no 6 [fila-corta]\n"
+      "M:1: error: la línea de cuenta dice 3 filas; el editor lee 2; quindrel-map recount la escribe de nuevo [conteo]\n"
+      "M:4: warning: 1 byte tras un byte 0x1A: el editor nunca lo lee [tras-1a]\n";
+  for (const Idioma& espanol : {porLanguage, porLang()}) {
+    const Salida s = mapa({"check", "M"}, carpeta, espanol);
+    EXPECT_EQ(s.out, esperado);
+    EXPECT_EQ(s.estado, 1);
+    // What scripts read is the same in every language.
+    EXPECT_EQ(mapa({"check", "-q", "M"}, carpeta, espanol).out, "M: 4 findings\n");
+  }
+  // Not under C or POSIX, where gettext speaks the program's own words.
+  for (const char* neutro : {"LANG=C", "LANG=POSIX"}) {
+    const Salida s = mapa({"check", "M"}, carpeta, {"LANGUAGE=es", neutro});
+    EXPECT_NE(s.out.find("M:1: error: the count line says 3 rows"), std::string::npos) << s.out;
   }
 }
 

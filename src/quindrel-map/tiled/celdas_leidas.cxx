@@ -101,8 +101,8 @@ void csv(std::string_view texto, Cuenta& cuenta) {
     while (*p >= '0' && *p <= '9' && gid <= 0xffffffffu) gid = gid * 10 + static_cast<std::uint64_t>(*p++ - '0');
     p = saltarBlancos(p);
     if (p == inicio || gid > 0xffffffffu || (*p != ',' && *p != '\0')) {
-      throw Fallo{cuenta.donde, "its CSV data holds something that is no tile number, at cell " +
-                                    std::to_string(cuenta.vistas + 1)};
+      throw Fallo{cuenta.donde, formato(_("its CSV data holds something that is no tile number, at cell %s"),
+                                        {std::to_string(cuenta.vistas + 1)})};
     }
     cuenta.una(static_cast<std::uint32_t>(gid));
     if (*p == '\0') break;
@@ -223,9 +223,9 @@ void deZstd(const std::string& comprimidos, Bytes& salida) {
       ZSTD_outBuffer out{hecho.data(), salida.cabe(hecho.size()), 0};
       pendiente = ZSTD_decompressStream(contexto, &out, &entrada);
       if (ZSTD_isError(pendiente) && ZSTD_getErrorCode(pendiente) == ZSTD_error_frameParameter_windowTooLarge) {
-        throw Fallo{salida.cuenta.donde, "its zstd data asks for a window larger than the " +
-                                             std::to_string(std::uint64_t{1} << ventana >> 10) +
-                                             " KiB its cells can need"};
+        throw Fallo{salida.cuenta.donde, formato(_("its zstd data asks for a window larger than the %s KiB its "
+                                                   "cells can need"),
+                                                 {std::to_string(std::uint64_t{1} << ventana >> 10)})};
       }
       if (ZSTD_isError(pendiente)) throw Fallo{salida.cuenta.donde, _("its compressed data is broken")};
       salida.tomar(hecho.data(), out.pos);
