@@ -79,6 +79,10 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "share/man/man1/quindrel-map-generator.1.gz",
       "share/man/man1/quindrel-map.1.gz",
       "share/man/man5/quindrel-map.5.gz",
+      "share/man/es/man1/quindrel-map-generator.1.gz",
+      "share/man/es/man1/quindrel-map.1.gz",
+      "share/man/es/man5/quindrel-map.5.gz",
+      "share/locale/es/LC_MESSAGES/quindrel-map.mo",
       "share/doc/quindrel-map-generator/copyright",
       "share/doc/quindrel-map-generator/changelog.gz",
       "share/doc/quindrel-map-generator/gitattributes",
@@ -110,8 +114,12 @@ TEST_F(Instalacion, TheDesktopsValidatorsAcceptTheMetadata) {
   EXPECT_EQ(appstream.estado, 0) << appstream.salida;
 }
 
+const char* const paginas[] = {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz",
+                               "es/man1/quindrel-map-generator.1.gz", "es/man1/quindrel-map.1.gz",
+                               "es/man5/quindrel-map.5.gz"};
+
 TEST_F(Instalacion, ManualPagesRenderWithoutAWarning) {
-  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz"}) {
+  for (const char* pagina : paginas) {
     const std::string camino = instalado(std::string("share/man/") + pagina);
     const Resultado avisos = ejecutar("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" + camino +
                                       "' 2>&1 >/dev/null");
@@ -230,9 +238,35 @@ TEST_F(Instalacion, TheInstalledMapCommandChecksAndDrawsTheExamples) {
   EXPECT_EQ(alto, 241u * 15u) << "the 241 rows of the long example";
 }
 
+// Spanish, asked for as a user asks for it: man -L es, and LANG (with
+// es_ES.UTF-8 generated into a folder of the test's own) for the manual
+// page and the installed command alike, which finds its catalogue beside it.
+TEST_F(Instalacion, ManualPagesAndTheMapCommandSpeakSpanish) {
+  const std::string paginas = instalado("share/man");
+  const std::string locales = raiz + "/locales";
+  ASSERT_EQ(ejecutar("mkdir '" + locales + "' && localedef -i es_ES -f UTF-8 '" + locales + "/es_ES.UTF-8'").estado, 0);
+  const std::string espanol = "LOCPATH='" + locales + "' LANG=es_ES.UTF-8";
+  for (const std::string& como : {std::string("LANG=C.UTF-8 man -L es"), espanol + " man"}) {
+    SCOPED_TRACE(como);
+    const Resultado pagina = ejecutar("MANPATH='" + paginas + "' MANWIDTH=80 " + como + " quindrel-map");
+    EXPECT_EQ(pagina.estado, 0) << pagina.salida;
+    EXPECT_NE(pagina.salida.find("Órdenes de usuario"), std::string::npos) << pagina.salida.substr(0, 400);
+    EXPECT_NE(pagina.salida.find("DESCRIPCIÓN"), std::string::npos);
+    const Resultado formato = ejecutar("MANPATH='" + paginas + "' MANWIDTH=80 " + como + " 5 quindrel-map");
+    EXPECT_NE(formato.salida.find("archivo de mapa de nivel"), std::string::npos) << formato.salida.substr(0, 400);
+  }
+  const Resultado ingles = ejecutar("MANPATH='" + paginas + "' MANWIDTH=80 LANG=C.UTF-8 man quindrel-map");
+  EXPECT_NE(ingles.salida.find("User Commands"), std::string::npos) << ingles.salida.substr(0, 400);
+  for (const std::string& como : {std::string("LANG=C.UTF-8 LANGUAGE=es"), espanol}) {
+    const Resultado revision = ejecutar(como + " '" + instalado("bin/quindrel-map") + "' check '" + raiz + "/nada.txt'");
+    EXPECT_EQ(revision.estado, 2);
+    EXPECT_EQ(revision.salida, "quindrel-map: " + raiz + "/nada.txt: no se puede abrir: No existe el fichero o el directorio\n");
+  }
+}
+
 // The manual pages name the folders of the install they came with.
 TEST_F(Instalacion, ManualPagesNameTheFoldersOfThisInstall) {
-  for (const char* pagina : {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz"}) {
+  for (const char* pagina : paginas) {
     const Resultado texto = ejecutar("zcat '" + instalado(std::string("share/man/") + pagina) + "'");
     EXPECT_NE(texto.salida.find("/usr/local/share/doc/quindrel-map-generator/examples"), std::string::npos) << pagina;
     EXPECT_EQ(texto.salida.find("/usr/share"), std::string::npos) << pagina;
@@ -319,12 +353,22 @@ TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
         std::string("./usr/share/man/man1/quindrel-map-generator.1.gz"),
         std::string("./usr/share/man/man1/quindrel-map.1.gz"),
         std::string("./usr/share/man/man5/quindrel-map.5.gz"),
+        std::string("./usr/share/man/es/man1/quindrel-map.1.gz"),
+        std::string("./usr/share/locale/es/LC_MESSAGES/quindrel-map.mo"),
         std::string("./usr/share/doc/quindrel-map-generator/copyright"),
         std::string("./usr/share/doc/quindrel-map-generator/changelog.gz"),
         std::string("./usr/share/doc/quindrel-map-generator/examples/primer-nivel.txt")})
     EXPECT_NE(lista.salida.find(" " + camino + "\n"), std::string::npos) << camino << " not in the package";
   const Resultado depende = ejecutar("dpkg-deb -f '" + deb + "' Depends");
   EXPECT_NE(depende.salida.find("libfltk1.3"), std::string::npos) << depende.salida;
+  EXPECT_EQ(ejecutar("dpkg-deb -f '" + deb + "' Section Suggests").salida, "Section: graphics\nSuggests: tiled\n");
+  // GCC's version stamp is taken out of both programs.
+  for (const char* programa : {"./usr/bin/quindrel-map-generator", "./usr/bin/quindrel-map"}) {
+    const Resultado secciones = ejecutar("dpkg-deb --fsys-tarfile '" + deb + "' | tar -xO " + programa +
+                                         " > '" + salida + "/programa' && readelf -S -W '" + salida + "/programa'");
+    EXPECT_NE(secciones.salida.find(".text"), std::string::npos) << secciones.salida;
+    EXPECT_EQ(secciones.salida.find(".comment"), std::string::npos) << programa;
+  }
 }
 
 // The package's manual pages name the folders under /usr it installs.
