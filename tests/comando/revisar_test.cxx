@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -81,6 +82,35 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
       }
     }
   }
+}
+
+// The codes of the manual pages' table, in both languages, are those check
+// prints, every one of them.
+TEST_F(Revision, EachCodeIsInTheManualsTable) {
+  std::string todo = "3\n<<<<<<< ours\n12345\n1234567\n12a456\n" + std::string(1100, '1') + "\n12";
+  todo += std::string("\0", 1) + "3456\n123456\r\n123456\x1a" "tail";
+  escribir(en("todo"), todo);
+  std::string cortas = "150\n";
+  for (int i = 0; i < 150; ++i) cortas += "1\n";
+  escribir(en("ocultos"), cortas);
+  std::set<std::string> impresos;
+  for (const char* archivo : {"todo", "ocultos"})
+    for (const std::string& linea : lineasDe(mapa({"check", archivo}, carpeta).out))
+      impresos.insert(linea.substr(linea.rfind(" [") + 2, linea.size() - linea.rfind(" [") - 3));
+  for (const char* pagina : {QUINDREL_PAGINA, QUINDREL_PAGINA_ES}) {
+    SCOPED_TRACE(pagina);
+    const std::string texto = leer(pagina);
+    const std::size_t desde = texto.find("\n_\n", texto.find("\n.TS\n")) + 3;
+    std::set<std::string> tabla;
+    for (const std::string& fila : lineasDe(texto.substr(desde, texto.find("\n.TE\n") - desde))) {
+      if (fila.find('\t') == std::string::npos) continue;  // a text block's lines
+      std::string codigo = fila.substr(0, fila.find('\t'));
+      for (std::size_t i; (i = codigo.find("\\-")) != std::string::npos;) codigo.erase(i, 1);
+      tabla.insert(codigo);
+    }
+    EXPECT_EQ(tabla, impresos);
+  }
+  EXPECT_EQ(impresos.size(), 11u);
 }
 
 TEST_F(Revision, FindingsInSpanish) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,37 @@ TEST_F(Instalacion, TheDesktopsValidatorsAcceptTheMetadata) {
   const Resultado appstream = ejecutar("appstreamcli validate --no-net '" +
                                        instalado(std::string("share/metainfo/") + id + ".metainfo.xml") + "'");
   EXPECT_EQ(appstream.estado, 0) << appstream.salida;
+  // Pedantic, nothing but what it says of the component ID itself (its
+  // example domain, its capitals), which names every installed file.
+  const Resultado pedante = ejecutar("appstreamcli validate --no-net --pedantic '" +
+                                     instalado(std::string("share/metainfo/") + id + ".metainfo.xml") +
+                                     "' | grep -E '^[EWIP]:' | grep -v ': cid-'");
+  EXPECT_EQ(pedante.salida, "");
+}
+
+// The metadata says what the desktop entry says, Spanish first with English
+// translations, that the interface is Spanish, and names the map command.
+TEST_F(Instalacion, TheMetadataSpeaksSpanishAsTheMenuEntryDoes) {
+  std::ifstream escritorio(instalado(std::string("share/applications/") + id + ".desktop"));
+  std::map<std::string, std::string> entrada;
+  for (std::string linea; std::getline(escritorio, linea);)
+    if (linea.find('=') != std::string::npos) entrada[linea.substr(0, linea.find('='))] = linea.substr(linea.find('=') + 1);
+  std::ifstream metadatos(instalado(std::string("share/metainfo/") + id + ".metainfo.xml"));
+  const std::string xml{std::istreambuf_iterator<char>(metadatos), std::istreambuf_iterator<char>()};
+  EXPECT_NE(xml.find("<summary>" + entrada["Comment"] + "</summary>"), std::string::npos) << entrada["Comment"];
+  EXPECT_NE(xml.find("<summary xml:lang=\"en\">" + entrada["Comment[en]"] + "</summary>"), std::string::npos);
+  EXPECT_NE(xml.find("<lang percentage=\"100\">es</lang>"), std::string::npos);
+  EXPECT_NE(xml.find("La orden quindrel-map"), std::string::npos);
+  EXPECT_NE(xml.find("The command quindrel-map"), std::string::npos);
+  // Each Spanish paragraph has its English one.
+  const auto veces = [&](const std::string& que) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; (i = xml.find(que, i)) != std::string::npos; i += que.size()) ++n;
+    return n;
+  };
+  const std::size_t parrafos = veces("<p>"), ingleses = veces("<p xml:lang=\"en\">");
+  EXPECT_EQ(parrafos, 3u);
+  EXPECT_EQ(ingleses, parrafos);
 }
 
 const char* const paginas[] = {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz",
