@@ -190,7 +190,7 @@ struct OpcionesCheck {
 Orden prepararCheck(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesCheck>();
   CLI::App* check = app.add_subcommand("check", _("Tell what in map files the editor reads otherwise than it looks."));
-  check->add_option(_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
+  check->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
   check->add_flag("-q,--quiet", opciones->callado, _("Print only the number of findings of each file"));
   check->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
   return {check, [opciones] {

@@ -218,8 +218,8 @@ int comparar(const OpcionesDiff& o) {
 Orden prepararDiff(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesDiff>();
   CLI::App* diff = app.add_subcommand("diff", _("Compare the rows of two circuits, as diff -u compares lines."));
-  diff->add_option(_("OLD"), opciones->viejo, _("The old map file; - reads standard input"))->required()->type_name("");
-  diff->add_option(_("NEW"), opciones->nuevo, _("The new map file"))->required()->type_name("");
+  diff->add_option(N_("OLD"), opciones->viejo, _("The old map file; - reads standard input"))->required()->type_name("");
+  diff->add_option(N_("NEW"), opciones->nuevo, _("The new map file"))->required()->type_name("");
   diff->add_option("-U,--unified", opciones->contexto, _("Rows of context around each change (default 3)"))
       ->type_name("N");
   diff->add_option("--picture", opciones->dibujo, _("Also draw the changes side by side as a PNG picture"))

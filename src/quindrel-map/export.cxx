@@ -238,7 +238,7 @@ struct OpcionesExport {
 Orden prepararExport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesExport>();
   CLI::App* exportar_ = app.add_subcommand("export", _("Write a circuit as a Tiled map, TMX or TMJ."));
-  exportar_->add_option(_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  exportar_->add_option(N_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
   exportar_->add_option("-o,--output", opciones->salida, _("The map to write, ending in .tmx or .tmj; - writes standard output"))
       ->required()
       ->type_name("FILE");

@@ -153,7 +153,7 @@ struct OpcionesImport {
 Orden prepararImport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesImport>();
   CLI::App* importar_ = app.add_subcommand("import", _("Read a Tiled map, TMX or TMJ, back into a map file."));
-  importar_->add_option(_("MAP"), opciones->mapa, _("The Tiled map; - reads standard input"))->required()->type_name("IN");
+  importar_->add_option(N_("MAP"), opciones->mapa, _("The Tiled map; - reads standard input"))->required()->type_name("IN");
   importar_->add_option("-o,--output", opciones->salida, _("The map file to write; - writes standard output"))
       ->required()
       ->type_name("FILE");

@@ -73,8 +73,18 @@ std::string sinLaUltima(const std::vector<Orden>& ordenes) {
   return lista;
 }
 
+// The help names positionals in the user's language; the parser keeps their
+// names as written, whatever a catalogue says.
+struct AyudaTraducida : CLI::Formatter {
+  std::string make_option_name(const CLI::Option* opcion, bool posicional) const override {
+    return posicional ? gettext(opcion->get_name(true, false).c_str()) : CLI::Formatter::make_option_name(opcion, false);
+  }
+};
+
 // CLI11's own words in the help, and the names of the values options take.
+// Set before the subcommands are added, which take the command's formatter.
 void traducirAyuda(CLI::App& app) {
+  app.formatter(std::make_shared<AyudaTraducida>());
   const auto ayuda = app.get_formatter();
   for (const char* palabra : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("Positionals"),
                               N_("REQUIRED"), N_("FILE"), N_("FIRST:LAST"), N_("N"), N_("KIND"), N_("PATH"),
@@ -104,20 +114,20 @@ int main(int argc, char** argv) {
 
   elegirIdioma();
   CLI::App app{_("Draws, checks and converts the map files of QuindrelMapGenerator."), "quindrel-map"};
-  traducirAyuda(app);
-  app.set_version_flag("--version", "quindrel-map 1.0.0", _("Display program version information and exit"));
-  app.allow_extras();
-  const std::vector<Orden> ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),
-                                      prepararImport(app),  prepararDiff(app),  prepararMerge(app),
-                                      prepararRecount(app), prepararRows(app)};
-  for (const Orden& orden : ordenes) {
-    orden.app->allow_extras()->group(_("Subcommands"));
-    orden.app->get_help_ptr()->group(_("Options"));
-  }
-  app.footer(_("Each subcommand has its own --help. See quindrel-map(1)."));
-
+  std::vector<Orden> ordenes;
   CLI::App* elegida = nullptr;
   try {
+    // Inside the try: CLI11 refuses a group name a catalogue could make.
+    traducirAyuda(app);
+    app.set_version_flag("--version", "quindrel-map 1.0.0", _("Display program version information and exit"));
+    app.allow_extras();
+    ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
+               prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararRows(app)};
+    for (const Orden& orden : ordenes) {
+      orden.app->allow_extras()->group(_("Subcommands"));
+      orden.app->get_help_ptr()->group(_("Options"));
+    }
+    app.footer(_("Each subcommand has its own --help. See quindrel-map(1)."));
     try {
       repetidas(argc, argv);
       app.parse(argc, argv);

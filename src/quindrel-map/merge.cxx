@@ -95,11 +95,11 @@ Orden prepararMerge(CLI::App& app) {
       ->type_name("LABEL")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  merge->add_option(_("BASE"), opciones->base, _("The common ancestor"))->required()->type_name("");
-  merge->add_option(_("OURS"), opciones->nuestra, _("Our side, written over with the result unless -o is given"))
+  merge->add_option(N_("BASE"), opciones->base, _("The common ancestor"))->required()->type_name("");
+  merge->add_option(N_("OURS"), opciones->nuestra, _("Our side, written over with the result unless -o is given"))
       ->required()
       ->type_name("");
-  merge->add_option(_("THEIRS"), opciones->suya, _("Their side"))->required()->type_name("");
+  merge->add_option(N_("THEIRS"), opciones->suya, _("Their side"))->required()->type_name("");
   merge->add_option("-o,--output", opciones->salida, _("The file to write the result to; - writes standard output"))
       ->type_name("FILE");
   merge->add_flag("--diff3", opciones->diff3, _("Show the base's rows in each conflict too"));

@@ -39,7 +39,7 @@ int recontar(const OpcionesRecount& o) {
 Orden prepararRecount(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesRecount>();
   CLI::App* recount = app.add_subcommand("recount", _("Write a map's count line anew from the rows the editor reads."));
-  recount->add_option(_("MAP"), opciones->mapa, _("The map file, rewritten in place unless -o is given; - reads standard input and writes standard output"))
+  recount->add_option(N_("MAP"), opciones->mapa, _("The map file, rewritten in place unless -o is given; - reads standard input and writes standard output"))
       ->required()
       ->type_name("");
   recount->add_option("-o,--output", opciones->salida, _("The map file to write instead; - writes standard output"))

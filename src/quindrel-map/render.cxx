@@ -107,7 +107,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
 Orden prepararRender(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesRender>();
   CLI::App* render = app.add_subcommand("render", _("Draw a circuit as a PNG picture."));
-  render->add_option(_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  render->add_option(N_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
   render->add_option("-o,--output", opciones->salida, _("The PNG file to write; - writes standard output"))
       ->required()
       ->type_name("FILE");

@@ -19,7 +19,7 @@ struct OpcionesRows {
 Orden prepararRows(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesRows>();
   CLI::App* rows = app.add_subcommand("rows", _("Print the rows the editor reads from a map file, one a line."));
-  rows->add_option(_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  rows->add_option(N_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
   return {rows, [opciones] {
             falta(!opciones->mapa.empty(), "rows", _("a map file"));
             const Cerrar archivo{abrirEntrada(opciones->mapa, maximoMapa)};
