@@ -133,7 +133,7 @@ TEST_F(Instalacion, TheMetadataSpeaksSpanishAsTheMenuEntryDoes) {
   EXPECT_NE(xml.find("<summary>" + entrada["Comment"] + "</summary>"), std::string::npos) << entrada["Comment"];
   EXPECT_NE(xml.find("<summary xml:lang=\"en\">" + entrada["Comment[en]"] + "</summary>"), std::string::npos);
   EXPECT_NE(xml.find("<lang percentage=\"100\">es</lang>"), std::string::npos);
-  EXPECT_NE(xml.find("La orden quindrel-map"), std::string::npos);
+  EXPECT_NE(xml.find("El comando quindrel-map"), std::string::npos);
   EXPECT_NE(xml.find("The command quindrel-map"), std::string::npos);
   // Each Spanish paragraph has its English one.
   const auto veces = [&](const std::string& que) {
