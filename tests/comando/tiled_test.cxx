@@ -254,7 +254,14 @@ TEST_F(Tiled, ItsReaderAndTheImportTakeTheSameSpellings) {
     const Salida nuestro = mapa({"import", caso.archivo, "-o", "nuestro.txt"}, carpeta);
     EXPECT_EQ(tiled.estado == 0, caso.tomado) << tiled.err;
     EXPECT_EQ(nuestro.estado == 0, caso.tomado) << nuestro.err;
+    // Under a Spanish locale for everything, numbers included (LC_ALL), the
+    // map reads the same: no reading depends on a decimal comma.
+    Idioma todoEnEspanol = porLang();
+    todoEnEspanol.push_back("LC_ALL=es_ES.UTF-8");
+    const Salida espanol = mapa({"import", caso.archivo, "-o", "espanol.txt"}, carpeta, todoEnEspanol);
+    EXPECT_EQ(espanol.estado, nuestro.estado) << espanol.err;
     if (!caso.tomado) continue;
+    EXPECT_EQ(leer(en("espanol.txt")), leer(en("m.txt")));
     const Salida suyo = mapa({"import", "re.tmx", "-o", "suyo.txt"}, carpeta);
     EXPECT_EQ(suyo.estado, 0) << suyo.err;
     EXPECT_EQ(leer(en("nuestro.txt")), leer(en("m.txt")));
