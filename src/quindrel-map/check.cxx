@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -135,6 +136,8 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
   });
   const std::size_t filas = filasDeLineas(lineas);
   const std::string numero = esNumero(cuenta) ? sinCeros(cuenta) : "";
+  // A count past 19 digits is past any number of rows.
+  const unsigned long long dicha = numero.empty() || numero.size() > 19 ? ULLONG_MAX : std::stoull(numero);
   if (tamano == 0) {
     r.hallar(1, "error", _("no count line: the file is empty"), "conteo");
   } else if (!esNumero(cuenta)) {
@@ -142,10 +145,10 @@ Revision revisarMapa(const std::string& mapa, bool callado) {
              _("the count line is no number: the editor drops it, and with it a row if it is one; "
                "quindrel-map recount writes it anew"),
              "conteo");
-  } else if (numero.size() > 19 || std::stoull(numero) != filas) {
+  } else if (dicha != filas) {
     r.hallar(1, "error",
-             formato(numero == "1" ? _("the count line says %s row; the editor reads %s; quindrel-map recount writes it anew")
-                                   : _("the count line says %s rows; the editor reads %s; quindrel-map recount writes it anew"),
+             formato(segun(dicha, "the count line says %s row; the editor reads %s; quindrel-map recount writes it anew",
+                           "the count line says %s rows; the editor reads %s; quindrel-map recount writes it anew"),
                      {cuenta, std::to_string(filas)}),
              "conteo");
   }

@@ -76,9 +76,8 @@ std::string mostrarByte(char c) {
   char texto[16];
   if (b > 0x20 && b < 0x7f && b != '\'') {
     std::snprintf(texto, sizeof texto, "'%c'", c);
-  } else {
-    std::snprintf(texto, sizeof texto, "0x%02X", b);
-    return formato(_("byte %s"), {texto});
+    return texto;
   }
-  return texto;
+  std::snprintf(texto, sizeof texto, "0x%02X", b);
+  return formato(_("byte %s"), {texto});
 }

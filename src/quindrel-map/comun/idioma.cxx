@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <clocale>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <unistd.h>

@@ -8,7 +8,6 @@
 
 #include <libintl.h>
 
-#include <cstddef>
 #include <initializer_list>
 #include <string>
 
