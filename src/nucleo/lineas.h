@@ -63,6 +63,11 @@ std::string bytesDeMapa(std::size_t n, Fila fila) {
 // holds, the next byte going on as a new line; or at the end of the input.
 enum class Corte { lf, crlf, nul, largo, fin };
 
+// The bytes of the line end that ended a line so: none for a cut or the end.
+constexpr std::size_t bytesDelFin(Corte corte) {
+  return corte == Corte::crlf ? 2 : corte == Corte::lf || corte == Corte::nul ? 1 : 0;
+}
+
 // Hands `linea` every line that ends within `bytes`, in order, with how it
 // ended, and returns how many bytes those lines took: the rest begins a line
 // that goes on in the bytes that follow. With `fin` the bytes are the last

@@ -55,14 +55,6 @@ bool esNumero(std::string_view texto) {
   return !texto.empty() && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::size_t bytesDelFin(Corte corte) {
-  switch (corte) {
-    case Corte::lf:
-    case Corte::nul: return 1;
-    case Corte::crlf: return 2;
-    default: return 0;
-  }
-}
 
 // A line git's merge left: seven of '<', '=', '>' or '|', then the end or a
 // blank.

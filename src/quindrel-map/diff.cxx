@@ -19,7 +19,14 @@ namespace {
 
 struct OpcionesDiff {
   std::string viejo, nuevo, dibujo, contexto;
+  bool minimo = false;
 };
+
+// The rows of a circuit as one text to compare.
+std::string_view comparable(const Filas& filas, const std::string& nombre) {
+  if (filas.texto().size() > mayorTexto) throw Fallo{nombre, _("larger than 1023 MiB, the most git compares as text")};
+  return filas.texto();
+}
 
 // Changes [primero, ultimo] shown together, with rows [a0, a1) of the old
 // circuit and [b0, b1) of the new one.
@@ -201,8 +208,8 @@ int comparar(const OpcionesDiff& o) {
     }
     noAUnaTerminal(o.dibujo, _("a PNG picture"));
   }
-  const std::vector<Cambio> cambios = diferencias({viejo.lineas.data(), viejo.lineas.size()},
-                                                  {nuevo.lineas.data(), nuevo.lineas.size()}, true);
+  const std::vector<Cambio> cambios =
+      diferencias(comparable(viejo, o.viejo), comparable(nuevo, o.nuevo), o.minimo);
   if (cambios.empty()) {
     if (!o.dibujo.empty()) avisar(o.dibujo, _("not written: the circuits' rows are the same"));
     return 0;
@@ -222,6 +229,8 @@ Orden prepararDiff(CLI::App& app) {
   diff->add_option(N_("NEW"), opciones->nuevo, _("The new map file"))->required()->type_name("");
   diff->add_option("-U,--unified", opciones->contexto, _("Rows of context around each change (default 3)"))
       ->type_name("N");
+  diff->add_flag("--minimal", opciones->minimo,
+                 _("Find the fewest rows removed and added, as diff --minimal does, however long it takes"));
   diff->add_option("--picture", opciones->dibujo, _("Also draw the changes side by side as a PNG picture"))
       ->type_name("FILE");
   return {diff, [opciones] {

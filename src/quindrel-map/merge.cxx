@@ -1,10 +1,12 @@
-// merge: a three-way merge of circuits, for git's merge drivers. The rows
-// merge as `git merge-file` merges lines, and the count line is written
-// anew from the merged rows, so it never conflicts. A file that is no map
-// as written merges line by line, exactly as git merges it.
+// merge: a three-way merge of circuits, for git's merge drivers. A map's
+// rows, everything after its count line byte for byte, merge as `git
+// merge-file` merges lines, and the count line is written anew from the
+// rows the editor reads in the result, so it never conflicts. Anything
+// else merges exactly as git merges it.
 #include "ordenes.h"
 
 #include "cambios/mezcla.h"
+#include "comun/entrada.h"
 #include "comun/fallo.h"
 #include "comun/filas.h"
 #include "comun/opciones.h"
@@ -21,14 +23,40 @@ struct OpcionesMerge {
   bool diff3 = false;
 };
 
-Tramo tramo(const std::vector<std::string_view>& lineas) { return {lineas.data(), lineas.size()}; }
+// One of the three files as read, with the bytes its count line takes (0
+// when it has none: no map).
+struct Version {
+  std::string bytes;
+  std::size_t cuenta;
+};
 
-// What git takes for a binary file, and will not merge: a NUL byte in its
-// first 8000 bytes.
-void noBinario(const std::string& nombre, const std::string& bytes) {
-  if (std::string_view(bytes).substr(0, 8000).find('\0') != std::string_view::npos) {
-    throw Fallo{nombre, _("cannot merge binary files")};
+Version leerVersion(const std::string& nombre) {
+  const Cerrar archivo{abrirEntrada(nombre, maximoMapa)};
+  Version version{leerTodo(nombre, archivo.fd, maximoMapa), 0};
+  version.cuenta = lineaDeCuenta(version.bytes);
+  return version;
+}
+
+// The size git asks for, or the largest whose marker lines, with the
+// longest label, are still each one line of the editor's; never below the
+// default of 7 to make a label fit.
+std::size_t tamanoDeMarca(const std::string& pedido, std::size_t etiqueta) {
+  constexpr std::size_t normal = 7;
+  std::size_t tamano = normal;
+  if (!pedido.empty()) {
+    const auto leido = numero(pedido, 1, SIZE_MAX);
+    if (!leido) throw Fallo{conValor("--marker-size", pedido), _("not a whole number, 1 or more")};
+    tamano = *leido;
   }
+  const std::size_t cabe = maxCaracteresLinea - std::min(maxCaracteresLinea, etiqueta + 1);
+  if (std::min(tamano, normal) > cabe) return 0;
+  if (tamano > cabe) {
+    avisar(conValor("--marker-size", pedido),
+           formato(_("markers that long would not fit in a line of 1023 bytes with their label; %s characters used"),
+                   {std::to_string(cabe)}));
+    return cabe;
+  }
+  return tamano;
 }
 
 OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
@@ -36,52 +64,66 @@ OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
   if (o.etiquetas.size() > 3) throw Fallo{"-L", _("is given more than three times: ours, base and theirs")};
   std::string* nombres[] = {&m.nuestra, &m.base, &m.suya};
   for (std::size_t i = 0; i < o.etiquetas.size(); ++i) *nombres[i] = o.etiquetas[i];
-  if (!o.marcador.empty()) {
-    const auto tamano = numero(o.marcador, 1, 100);
-    if (!tamano) throw Fallo{conValor("--marker-size", o.marcador), _("not a whole number from 1 to 100")};
-    m.marcador = *tamano;
-  }
-  m.diff3 = o.diff3;
   // A marker is one line, and one row of the editor's.
+  std::size_t larga = 0;
   for (const std::string* nombre : nombres) {
     if (nombre->find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
       throw Fallo{conValor("-L", mostrar(*nombre)), _("a label is one line: no line end or NUL byte in it")};
     }
-    if (m.marcador + 1 + nombre->size() > maxCaracteresLinea) {
-      throw Fallo{conValor("-L", *nombre), _("a label and its marker must fit in a line of 1023 bytes")};
-    }
+    larga = std::max(larga, nombre->size());
   }
+  m.marcador = tamanoDeMarca(o.marcador, larga);
+  if (m.marcador == 0) {
+    const auto mas = std::find_if(std::begin(nombres), std::end(nombres), [&](auto n) { return n->size() == larga; });
+    throw Fallo{conValor("-L", **mas), _("a label and its marker must fit in a line of 1023 bytes")};
+  }
+  m.diff3 = o.diff3;
   return m;
 }
 
+// What git merges: a map's rows, else the whole file; never what git takes
+// for binary or is too large for it.
+std::string_view texto(const Version& version, bool mapas, const std::string& nombre) {
+  const std::string_view t = std::string_view(version.bytes).substr(mapas ? version.cuenta : 0);
+  if (t.size() > mayorTexto) throw Fallo{nombre, _("larger than 1023 MiB, the most git merges as text")};
+  if (binario(t)) throw Fallo{nombre, _("cannot merge binary files")};
+  return t;
+}
+
 int fusionar(const OpcionesMerge& o) {
-  const OpcionesMezcla opciones = opcionesDeMezcla(o);
-  const Filas base(o.base);
-  const Filas nuestra(o.nuestra);
-  const Filas suya(o.suya);
-  const std::string& destino = o.salida.empty() ? o.nuestra : o.salida;
-  const bool mapas = base.mapa && nuestra.mapa && suya.mapa;
-  std::vector<std::string_view> lineas[3];
-  if (!mapas) {
-    const Filas* filas[] = {&base, &nuestra, &suya};
-    const std::string* nombres[] = {&o.base, &o.nuestra, &o.suya};
-    for (int i = 0; i < 3; ++i) {
-      noBinario(*nombres[i], filas[i]->crudo);
-      lineas[i] = lineasDe(filas[i]->crudo);
-    }
-  }
-  const Mezcla mezcla = mapas ? mezclar(tramo(base.lineas), tramo(nuestra.lineas), tramo(suya.lineas), opciones)
-                              : mezclar(tramo(lineas[0]), tramo(lineas[1]), tramo(lineas[2]), opciones);
-  escribirSalida(destino, [&](Trozos& trozos) {
+  OpcionesMezcla opciones = opcionesDeMezcla(o);
+  const std::string* nombres[] = {&o.base, &o.nuestra, &o.suya};
+  Version versiones[3];
+  for (int i = 0; i < 3; ++i) versiones[i] = leerVersion(*nombres[i]);
+  if (!o.salida.empty()) noSobreLoLeido(o.salida);
+  // An empty file beside maps is a map of no rows.
+  const auto conCuenta = [](const Version& v) { return v.cuenta > 0; };
+  const bool mapas = std::any_of(std::begin(versiones), std::end(versiones), conCuenta) &&
+                     std::all_of(std::begin(versiones), std::end(versiones),
+                                 [&](const Version& v) { return conCuenta(v) || v.bytes.empty(); });
+  std::string_view textos[3];
+  for (int i = 0; i < 3; ++i) textos[i] = texto(versiones[i], mapas, *nombres[i]);
+  const Mezcla mezcla = mezclar(textos[0], textos[1], textos[2], opciones);
+  std::size_t filas = 0;
+  std::string_view finDeCuenta;
+  if (mapas) {
     // The rows the game would load once each conflict is settled for ours.
+    opciones.aFavorNuestra = true;
+    filas = filasQueLee(mezcla.conflictos ? mezclar(textos[0], textos[1], textos[2], opciones).texto : mezcla.texto);
+    // The count line ends as ours did, or theirs, or the base's.
+    const Version* orden[] = {&versiones[1], &versiones[2], &versiones[0]};
+    const Version& modelo = **std::find_if(std::begin(orden), std::end(orden), [&](auto v) { return conCuenta(*v); });
+    finDeCuenta = std::string_view(modelo.bytes).substr(0, modelo.cuenta);
+    finDeCuenta.remove_prefix(finDeCuenta.find_first_not_of("0123456789"));
+  }
+  escribirSalida(o.salida.empty() ? o.nuestra : o.salida, [&](Trozos& trozos) {
     if (mapas) {
-      trozos.poner(std::to_string(std::count_if(mezcla.piezas.begin(), mezcla.piezas.end(), [](const Pieza& p) {
-                     return p.parte == Parte::comun || p.parte == Parte::nuestra;
-                   })) + "\n");
+      trozos.poner(std::to_string(filas));
+      trozos.poner(finDeCuenta);
     }
-    for (const Pieza& pieza : mezcla.piezas) trozos.poner(pieza.bytes);
+    trozos.poner(mezcla.texto);
   });
-  return mezcla.conflictos > 0 ? 1 : 0;
+  return mezcla.conflictos ? 1 : 0;
 }
 
 }  // namespace
@@ -103,7 +145,7 @@ Orden prepararMerge(CLI::App& app) {
   merge->add_option("-o,--output", opciones->salida, _("The file to write the result to; - writes standard output"))
       ->type_name("FILE");
   merge->add_flag("--diff3", opciones->diff3, _("Show the base's rows in each conflict too"));
-  merge->add_option("--marker-size", opciones->marcador, _("Characters of each conflict marker, 1 to 100 (default 7)"))
+  merge->add_option("--marker-size", opciones->marcador, _("Characters of each conflict marker, 1 or more (default 7; fewer when a marker line would not fit in a line of the editor's)"))
       ->type_name("N");
   return {merge, [opciones] {
             falta(!opciones->base.empty() && !opciones->nuestra.empty() && !opciones->suya.empty(), "merge",

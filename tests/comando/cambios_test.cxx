@@ -83,7 +83,7 @@ TEST_F(Cambios, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
     escribir(en("viejo.filas"), soloFilas(viejas));
     escribir(en("nuevo.filas"), soloFilas(nuevas));
     const Salida gnu = correr({"diff", "--minimal", en("viejo.filas"), en("nuevo.filas")});
-    const Salida nuestro = mapa({"diff", "-U", "0", en("viejo.txt"), en("nuevo.txt")});
+    const Salida nuestro = mapa({"diff", "--minimal", "-U", "0", en("viejo.txt"), en("nuevo.txt")});
     EXPECT_EQ(nuestro.estado, gnu.estado) << nuestro.err;
     EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '-', 2), lineasQueEmpiezanPor(gnu.out, '<'));
     EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '+', 2), lineasQueEmpiezanPor(gnu.out, '>'));
@@ -281,7 +281,7 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
     std::string error;
   } rechazos[] = {
       {{"-L", "a", "-L", "b", "-L", "c", "-L", "d"}, "-L: is given more than three times: ours, base and theirs"},
-      {{"--marker-size", "0"}, "--marker-size 0: not a whole number from 1 to 100"},
+      {{"--marker-size", "0"}, "--marker-size 0: not a whole number, 1 or more"},
       {{"-L", "dos\nlineas"}, "-L dos\\x0Alineas: a label is one line: no line end or NUL byte in it"},
       {{"-L", std::string(1020, 'x')}, "-L " + std::string(57, 'x') + "...: a label and its marker must fit in a line of 1023 bytes"},
   };

@@ -1,8 +1,7 @@
-// The changes between two texts, line by line, found as git's line diff
-// finds them (Myers' O(ND) search from both ends, git's shortcuts when a
-// search grows costly, its sliding of changed groups) or, asked for the
-// fewest, as `diff --minimal` counts them. A line is its bytes with its line
-// end, so a last line without one differs from the same line with one.
+// The changes between two texts, line by line, as git diff finds them
+// (with its shortcuts when a search grows costly) or, asked for the fewest,
+// as `diff --minimal` counts them. A line ends at an LF and holds it, so a
+// last line without one differs from the same line with one.
 #ifndef QUINDREL_MAPA_DIFERENCIAS_H
 #define QUINDREL_MAPA_DIFERENCIAS_H
 
@@ -10,21 +9,20 @@
 #include <string_view>
 #include <vector>
 
-// Lines `desde` to `desde + cuantas` of one text.
-struct Tramo {
-  const std::string_view* lineas;
-  std::size_t cuantas;
-};
-
 // Lines [a, a + enA) of the first text become lines [b, b + enB) of the
 // second; the lines between two changes are the same in both.
 struct Cambio {
   std::size_t a, enA, b, enB;
 };
 
-// The changes that turn `uno` into `otro`, in order. `minimas`: the fewest
+// The most bytes a text may hold to be compared or merged: git and libgit2
+// take a larger one for binary, and show no lines of it.
+constexpr std::size_t mayorTexto = std::size_t{1023} << 20;
+
+// The changes that turn `uno` into `otro`, in order; each text at most
+// mayorTexto bytes, NUL bytes compared as any other. `minimas`: the fewest
 // lines removed and added there are; otherwise git's default, which may
 // give up a little of that on costly inputs to stay fast.
-std::vector<Cambio> diferencias(Tramo uno, Tramo otro, bool minimas);
+std::vector<Cambio> diferencias(std::string_view uno, std::string_view otro, bool minimas);
 
 #endif

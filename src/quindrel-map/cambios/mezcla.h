@@ -6,38 +6,33 @@
 
 #include "diferencias.h"
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
-// Where a piece of the merged text comes from: both sides (or the only one
-// that changed it), one side of a conflict, or a conflict marker.
-enum class Parte { comun, nuestra, base, suya, marca };
-
-struct Pieza {
-  std::string_view bytes;
-  Parte parte;
-};
 
 struct OpcionesMezcla {
-  // The names on the markers; an empty one leaves the marker bare.
+  // The names on the markers; an empty one leaves a blank after the marker,
+  // as git writes it.
   std::string nuestra = "ours", base = "base", suya = "theirs";
-  std::size_t marcador = 7;  // characters a marker line begins with
+  std::size_t marcador = 7;  // characters a marker line begins with, at most 65535
   bool diff3 = false;        // show the base's lines in each conflict
+  // Each conflict settled for ours, without markers: what a reader takes
+  // who keeps our side.
+  bool aFavorNuestra = false;
 };
 
 struct Mezcla {
-  std::vector<Pieza> piezas;      // the merged text, in order
-  std::deque<std::string> marcas; // the markers' bytes, which the pieces point into
-  std::size_t conflictos = 0;
+  std::string_view texto;  // the merged text
+  bool conflictos = false;
+  std::shared_ptr<void> dueno;  // holds the bytes `texto` points into
 };
 
-// Merges what `nuestra` and `suya` each changed in `base`.
-Mezcla mezclar(Tramo base, Tramo nuestra, Tramo suya, const OpcionesMezcla& opciones);
+// Whether git takes `texto` for binary, and will not merge it: a NUL byte
+// in its first 8000 bytes.
+bool binario(std::string_view texto);
 
-// The lines of `bytes` as git splits them: each with its LF, the last one
-// without one when the bytes do not end in LF.
-std::vector<std::string_view> lineasDe(std::string_view bytes);
+// Merges what `nuestra` and `suya` each changed in `base`; none of them
+// binary, each at most mayorTexto bytes. The same whatever the locale.
+Mezcla mezclar(std::string_view base, std::string_view nuestra, std::string_view suya, const OpcionesMezcla& opciones);
 
 #endif

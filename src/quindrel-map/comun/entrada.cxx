@@ -11,10 +11,6 @@ namespace {
 
 std::vector<Leido> leidos;
 
-[[noreturn]] void demasiadoGrande(const std::string& nombre, std::uint64_t maximo) {
-  throw Fallo{nombre, formato(_("larger than %s MiB, the most this command reads"), {std::to_string(maximo >> 20)})};
-}
-
 // Standard input as a file that can be read twice: a regular file opened
 // anew from its start, anything else copied to an unnamed temporary file,
 // once: "-" named twice (diff - -) reads the same bytes both times.
@@ -117,6 +113,16 @@ std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo) {
   }
   bytes.resize(leidos);
   return bytes;
+}
+
+std::string leerTodo(const std::string& nombre, int fd, std::uint64_t maximo) {
+  std::string bytes = leerHasta(nombre, fd, maximo + 1);
+  if (bytes.size() > maximo) demasiadoGrande(nombre, maximo);
+  return bytes;
+}
+
+void demasiadoGrande(const std::string& nombre, std::uint64_t maximo) {
+  throw Fallo{nombre, formato(_("larger than %s MiB, the most this command reads"), {std::to_string(maximo >> 20)})};
 }
 
 std::size_t contarFilas(const std::string& nombre, int fd) {

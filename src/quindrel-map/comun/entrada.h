@@ -46,6 +46,13 @@ void noSobreLoLeido(const std::string& salida);
 // At most `maximo` bytes from the start of the file open at `fd`.
 std::string leerHasta(const std::string& nombre, int fd, std::uint64_t maximo);
 
+// The whole file open at `fd`, from its start; throws when it holds more
+// than `maximo` bytes, also when it grows past them while it is read.
+std::string leerTodo(const std::string& nombre, int fd, std::uint64_t maximo);
+
+// Throws that `nombre` holds more than `maximo` bytes.
+[[noreturn]] void demasiadoGrande(const std::string& nombre, std::uint64_t maximo);
+
 // Closes `fd` when the scope is left, also by a throw.
 struct Cerrar {
   int fd;
@@ -57,12 +64,17 @@ struct Cerrar {
 // is line 1) and the number of the text line it starts on, as a text editor
 // counts them, by LF. A `linea` that returns a bool stops the reading with
 // false. Throws on a read error.
+// A file that grows past maximoMapa while it is read is refused, as one
+// that was larger when opened is.
 template <class Linea>
 void leerMapa(const std::string& nombre, int fd, Linea&& linea) {
   std::size_t numero = 0;
   std::size_t texto = 1;
+  std::uint64_t bytes = 0;
   bool parada = false;
   if (!leerLineas(fd, [&](std::string_view l, Corte corte) {
+        bytes += l.size() + bytesDelFin(corte);
+        if (bytes > maximoMapa) demasiadoGrande(nombre, maximoMapa);
         bool seguir = true;
         if constexpr (std::is_same_v<decltype(linea(l, corte, numero, texto)), bool>) {
           seguir = linea(l, corte, ++numero, texto);

@@ -22,14 +22,25 @@ struct Filas {
   std::string crudo;                     // the file's bytes as they are
   std::vector<std::string_view> lineas;  // each row and an LF after it, in `crudo` when it has them
   std::vector<char> bytes;               // else every row followed by an LF
-  // Whether the editor reads the file as it is written: every row six tile
-  // digits, no line cut or left without its end. The count line may be
-  // wrong: the rows say what it should be.
-  bool mapa = true;
+  // Every row followed by an LF, in one piece.
+  std::string_view texto() const {
+    if (lineas.empty()) return {};
+    return {lineas.front().data(), static_cast<std::size_t>(lineas.back().data() + lineas.back().size() - lineas.front().data())};
+  }
   // The count line: the bytes it takes with its end, and how it ends.
   std::size_t cuenta = 0;
   Corte finDeCuenta = Corte::fin;
 };
+
+// The bytes the count line at the start of `bytes` takes with its end: one
+// decimal digit or more, ended as the editor ends a line (LF, CR LF or
+// NUL); 0 when `bytes` does not begin with one. A file that does is a map,
+// whatever its rows hold.
+std::size_t lineaDeCuenta(std::string_view bytes);
+
+// How many rows the editor reads from `cuerpo`, the bytes after a count
+// line: every line ended before the end or the first finDeMapa.
+std::size_t filasQueLee(std::string_view cuerpo);
 
 // Whether `fila` is a row of six tile digits. Asked of every row of huge
 // maps, so four bytes and two are looked at at once: each digit, less '0',
