@@ -247,6 +247,11 @@ TEST_F(Cambios, WhatIsNoMapMergesLineByLineAsGitDoes) {
       {"no last line end", "a\nb\nc", "a\nB\nc", "a\nb\nC"},
       {"a map with a short row", "2\n123456\n12\n", "3\n000000\n123456\n12\n", "2\n123456\n12\n"},
       {"CR LF lines in conflict", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n", "a\r\nX\r\nc\r\n"},
+      {"one line each, changed on both sides", "uno\n", "dos\n", "tres\n"},
+      {"an empty base", "", "dos\n", "tres\n"},
+      {"words for a first line, then rows", "Nivel 1\n111111\n222222\n", "Nivel 2\n111111\n222222\n",
+       "Nivel 1\n111111\n333333\n"},
+      {"a first line of digits never ended", "12", "13", "14"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -259,11 +264,78 @@ TEST_F(Cambios, WhatIsNoMapMergesLineByLineAsGitDoes) {
     EXPECT_EQ(m.estado, g.estado == 0 ? 0 : 1) << m.err;
     EXPECT_EQ(leer(en("ours")), g.out);
   }
+  // Conflicts with only lines of no letter or digit between them are
+  // joined as git joins them, whatever bytes the user's locale calls letters.
+  escribir(en("base"), "a\n\xe9\n\xe9\n\xe9\n\xe9\nb\n");
+  escribir(en("ours"), "A\n\xe9\n\xe9\n\xe9\n\xe9\nB\n");
+  escribir(en("theirs"), "1\n\xe9\n\xe9\n\xe9\n\xe9\n2\n");
+  const Salida juntos = correr({"git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs", "ours", "base",
+                                "theirs"},
+                               carpeta);
+  EXPECT_EQ(std::count(juntos.out.begin(), juntos.out.end(), '<'), 7);
+  const Salida latin1 = mapa({"merge", "-o", "-", "base", "ours", "theirs"}, carpeta, enLatin1());
+  EXPECT_EQ(latin1.estado, 1) << latin1.err;
+  EXPECT_EQ(latin1.out, juntos.out);
+
   escribir(en("bin"), std::string("a\0b\n", 4));
   const Salida binario = mapa({"merge", "base", "bin", "theirs"}, carpeta);
   EXPECT_EQ(binario.estado, 2);
   EXPECT_EQ(binario.err, "quindrel-map: bin: cannot merge binary files\n");
   EXPECT_EQ(leer(en("bin")), std::string("a\0b\n", 4));
+}
+
+// The rows the editor reads from what follows a count line: here every
+// line ends in LF, and 0x1A ends the file.
+std::size_t filasLeidas(const std::string& cuerpo) {
+  const std::string leido = cuerpo.substr(0, cuerpo.find('\x1a'));
+  return static_cast<std::size_t>(std::count(leido.begin(), leido.end(), '\n'));
+}
+
+TEST_F(Cambios, AMapsRowsMergeByteForByteAsGitMergesThem) {
+  const struct {
+    const char* que;
+    std::string base, nuestra, suya;
+    std::string finDeCuenta;  // as ours ends it, or theirs when ours is empty
+  } casos[] = {
+      {"a short row on our side", "3\n111111\n222222\n333333\n", "3\n111111\n22222\n333333\n",
+       "4\n111111\n222222\n333333\n444444\n", "\n"},
+      {"a letter in their row", "3\n111111\n222222\n333333\n", "4\n000000\n111111\n222222\n333333\n",
+       "3\n111111\n222222\n3a3333\n", "\n"},
+      {"no last line end", "3\n111111\n222222\n333333", "3\n111111\n999999\n333333",
+       "4\n000000\n111111\n222222\n333333", "\n"},
+      {"CR LF rows", "2\r\n111111\r\n222222\r\n", "3\r\n000000\r\n111111\r\n222222\r\n",
+       "3\r\n111111\r\n222222\r\n333333\r\n", "\r\n"},
+      {"CR LF rows in conflict", "2\r\n111111\r\n222222\r\n", "2\r\n111111\r\n999999\r\n",
+       "2\r\n111111\r\n888888\r\n", "\r\n"},
+      {"bytes after 0x1A", "1\n111111\n\x1a" "cola", "2\n000000\n111111\n\x1a" "cola",
+       "1\n111111\n\x1a" "otra cola", "\n"},
+      {"a count line ended by NUL", std::string("1\0" "111111\n", 9), std::string("2\0" "000000\n111111\n", 16),
+       std::string("1\0" "222222\n", 9), std::string("\0", 1)},
+      {"an empty base", "", "1\n111111\n", "1\n222222\n", "\n"},
+      {"every row gone on our side", "2\n111111\n222222\n", "", "3\n111111\n222222\n333333\n", "\n"},
+      {"a conflict with rows around it", "4\n111111\n222222\n333333\n444444\n",
+       "5\n000000\n111111\n999999\n333333\n444444\n", "3\n111111\n888888\n777777\n", "\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    const std::string* lados[] = {&caso.base, &caso.nuestra, &caso.suya};
+    const char* nombres[] = {"base", "ours", "theirs"};
+    for (int i = 0; i < 3; ++i) {
+      escribir(en(std::string(nombres[i]) + ".txt"), *lados[i]);
+      const std::size_t cuenta = lados[i]->empty() ? 0 : lados[i]->find_first_not_of("0123456789") + (lados[i]->find("\r\n") == 1 ? 2 : 1);
+      escribir(en(std::string(nombres[i]) + ".filas"), lados[i]->substr(cuenta));
+    }
+    const std::vector<std::string> git = {"git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs",
+                                          "ours.filas", "base.filas", "theirs.filas"};
+    std::vector<std::string> nuestras = git;
+    nuestras.insert(nuestras.begin() + 3, "--ours");
+    const Salida g = correr(git, carpeta);
+    const Salida conNuestras = correr(nuestras, carpeta);
+    const Salida m = mapa({"merge", "-o", "m.txt", "base.txt", "ours.txt", "theirs.txt"}, carpeta);
+    ASSERT_LT(g.estado, 128) << g.err;
+    EXPECT_EQ(m.estado, g.estado == 0 ? 0 : 1) << m.err;
+    EXPECT_EQ(leer(en("m.txt")), std::to_string(filasLeidas(conNuestras.out)) + caso.finDeCuenta + g.out);
+  }
 }
 
 TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
@@ -276,6 +348,44 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(s.out, "3\n111111\n<<<<<<<<< HEAD\n999999\n||||||||| ancestro\n222222\n=========\n888888\n>>>>>>>>> rama\n333333\n");
   EXPECT_EQ(leer(en("ours.txt")), mapaDe({"111111", "999999", "333333"}));
+  // Any size git passes: as asked while a marker line, with the longest
+  // label, is one line of the editor's (1023 bytes), else the longest that
+  // is, said on stderr; markers as git merge-file draws them at that size.
+  escribir(en("base.filas"), "111111\n222222\n333333\n");
+  escribir(en("ours.filas"), "111111\n999999\n333333\n");
+  escribir(en("theirs.filas"), "111111\n888888\n333333\n");
+  const std::string larga(1015, 'x');
+  const struct {
+    std::vector<std::string> etiquetas;
+    std::string pedido;
+    std::size_t tamano;
+    bool avisa;
+  } tamanos[] = {
+      {{"ours", "base", "theirs"}, "120", 120, false},
+      {{"ours", "base", "theirs"}, "5000", 1016, true},
+      {{"ours", "base", "theirs"}, "99999999999", 1016, true},
+      {{"", "", ""}, "7", 7, false},  // git writes a blank after a marker with an empty label
+      {{"ours", larga, "theirs"}, "7", 7, false},
+      {{"ours", "base", larga}, "100", 7, true},
+      {{std::string(1000, 'y'), "base", "theirs"}, "100", 22, true},
+  };
+  for (const auto& t : tamanos) {
+    SCOPED_TRACE(t.pedido + " " + std::to_string(t.etiquetas[1].size()));
+    std::vector<std::string> nuestro = {"merge", "--diff3", "--marker-size", t.pedido, "-o", "-"};
+    std::vector<std::string> git = {"git", "merge-file", "-p", "--diff3", "--marker-size", std::to_string(t.tamano)};
+    for (const std::string& etiqueta : t.etiquetas) {
+      nuestro.insert(nuestro.end(), {"-L", etiqueta});
+      git.insert(git.end(), {"-L", etiqueta});
+    }
+    nuestro.insert(nuestro.end(), {"base.txt", "ours.txt", "theirs.txt"});
+    git.insert(git.end(), {"ours.filas", "base.filas", "theirs.filas"});
+    const Salida m = mapa(nuestro, carpeta);
+    const Salida g = correr(git, carpeta);
+    EXPECT_EQ(m.estado, 1) << m.err;
+    EXPECT_EQ(m.out, "3\n" + g.out);
+    EXPECT_EQ(m.err.find("warning: ") != std::string::npos, t.avisa) << m.err;
+    EXPECT_NE(g.out.find("\n" + std::string(t.tamano, '=') + "\n"), std::string::npos);
+  }
   const struct {
     std::vector<std::string> argumentos;
     std::string error;
@@ -284,6 +394,9 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
       {{"--marker-size", "0"}, "--marker-size 0: not a whole number, 1 or more"},
       {{"-L", "dos\nlineas"}, "-L dos\\x0Alineas: a label is one line: no line end or NUL byte in it"},
       {{"-L", std::string(1020, 'x')}, "-L " + std::string(57, 'x') + "...: a label and its marker must fit in a line of 1023 bytes"},
+      {{"-L", "a", "-L", std::string(1016, 'z')}, "-L " + std::string(57, 'z') + "...: a label and its marker must fit in a line of 1023 bytes"},
+      {{"--marker-size", "5000", "-L", std::string(1016, 'x')}, "-L " + std::string(57, 'x') + "...: a label and its marker must fit in a line of 1023 bytes"},
+      {{"--marker-size", "siete"}, "--marker-size siete: not a whole number, 1 or more"},
   };
   for (const auto& r : rechazos) {
     std::vector<std::string> argumentos = {"merge"};
@@ -334,6 +447,8 @@ TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
       {"no last line end", "2\n111111\n222222", "111111\n"},
       {"a long line", "1\n" + std::string(1030, '7') + "\n", std::string(1023, '7') + "\n7777777\n"},
       {"an empty file", "", ""},
+      {"no count line: no map, shown as it is", "Nivel\n111111\nfin", "Nivel\n111111\nfin"},
+      {"a count never ended: no map", "12", "12"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -514,6 +629,70 @@ TEST_F(Git, ProseUnderTheAttributeMergesAsGitsOwnMerge) {
   propio.replace(propio.find("<<<<<<< HEAD"), 12, "<<<<<<< ours");
   propio.replace(propio.find(">>>>>>> suya"), 12, ">>>>>>> theirs");
   EXPECT_EQ(leer(r2 + "/niveles/n.txt"), propio);
+  // One line each, changed on both sides: a conflict, every line kept.
+  const std::string r3 = repositorio("con3", "uno\n", true);
+  const std::string s3 = repositorio("sin3", "uno\n", false);
+  EXPECT_NE(fusionar(r3, "niveles/n.txt", "dos\n", "tres\n"), 0);
+  EXPECT_NE(fusionar(s3, "niveles/n.txt", "dos\n", "tres\n"), 0);
+  EXPECT_EQ(leer(r3 + "/niveles/n.txt"), "<<<<<<< ours\ndos\n=======\ntres\n>>>>>>> theirs\n");
+}
+
+TEST_F(Git, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {
+  // Both sides change row 6 differently, each merge of the two settles it
+  // the same way; later, ours adds a row at the top and theirs drops the
+  // last. The two merge bases conflict, so git first merges them into a
+  // base that holds markers.
+  const std::vector<std::string> base = filasNumeradas(14);
+  const std::string r = repositorio("r", mapaDe(base), true);
+  std::vector<std::string> x = base, y = base, asentado = base;
+  x[5] = "000000";
+  y[5] = "999999";
+  asentado[5] = "555555";
+  const auto confirmar = [&](const std::vector<std::string>& filas, const char* mensaje) {
+    escribir(r + "/niveles/n.txt", mapaDe(filas));
+    EXPECT_EQ(git({"commit", "-q", "-am", mensaje}, r).estado, 0);
+  };
+  EXPECT_EQ(git({"checkout", "-q", "-b", "y"}, r).estado, 0);
+  confirmar(y, "y");
+  EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+  confirmar(x, "x");
+  for (const char* rama : {"main", "y"}) {
+    EXPECT_EQ(git({"checkout", "-q", rama}, r).estado, 0);
+    EXPECT_NE(git({"merge", "-q", "--no-edit", std::string(rama) == "main" ? "y~0" : "main~1"}, r).estado, 0);
+    confirmar(asentado, "settled");
+  }
+  std::vector<std::string> nuestra = asentado, suya = asentado;
+  nuestra.insert(nuestra.begin(), "111111");
+  suya.pop_back();
+  confirmar(suya, "theirs");
+  EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+  confirmar(nuestra, "ours");
+  const Salida fusion = git({"merge", "--no-edit", "y"}, r);
+  EXPECT_EQ(fusion.estado, 0) << fusion.out << fusion.err;
+  std::vector<std::string> ambas = nuestra;
+  ambas.pop_back();
+  EXPECT_EQ(leer(r + "/niveles/n.txt"), mapaDe(ambas));
+  EXPECT_EQ(mapa({"check", "niveles/n.txt"}, r).estado, 0);
+}
+
+TEST_F(Git, AnyConflictMarkerSizeGitPassesIsDrawn) {
+  const std::vector<std::string> base = filasNumeradas(6);
+  std::vector<std::string> nuestra = base, suya = base;
+  nuestra[2] = "000000";
+  suya[2] = "999999";
+  for (const int tamano : {120, 3000}) {
+    SCOPED_TRACE(tamano);
+    const std::string r = repositorio("r" + std::to_string(tamano), mapaDe(base), true);
+    escribir(r + "/.gitattributes", leer(r + "/.gitattributes") + "niveles/*.txt conflict-marker-size=" +
+                                          std::to_string(tamano) + "\n");
+    EXPECT_EQ(git({"commit", "-q", "-am", "markers"}, r).estado, 0);
+    EXPECT_NE(fusionar(r, "niveles/n.txt", mapaDe(nuestra), mapaDe(suya)), 0);
+    const std::size_t dibujado = std::min<std::size_t>(tamano, 1023 - 1 - std::string("theirs").size());
+    EXPECT_EQ(leer(r + "/niveles/n.txt"),
+              "6\n" + sinCuenta(mapaDe({base[0], base[1], std::string(dibujado, '<') + " ours", "000000",
+                                        std::string(dibujado, '='), "999999", std::string(dibujado, '>') + " theirs",
+                                        base[3], base[4], base[5]})));
+  }
 }
 
 TEST_F(Git, DiffThroughTheTextconvCountsTheEditorsRows) {
@@ -525,6 +704,15 @@ TEST_F(Git, DiffThroughTheTextconvCountsTheEditorsRows) {
   const Salida d = git({"diff", "-U0"}, r);
   EXPECT_NE(d.out.find("@@ -7 +7 @@\n-" + base[6] + "\n+000000\n"), std::string::npos) << d.out;
   EXPECT_EQ(d.out.find("\n-10\n"), std::string::npos);
+  // A file under the attribute that is no map shows every change.
+  escribir(r + "/niveles/notas.txt", "Nivel uno\nsin cambios");
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "notas"}, r).estado, 0);
+  escribir(r + "/niveles/notas.txt", "Nivel dos\nsin cambio");
+  const Salida notas = git({"diff", "-U0", "niveles/notas.txt"}, r);
+  EXPECT_NE(notas.out.find("@@ -1,2 +1,2 @@\n-Nivel uno\n-sin cambios\n\\ No newline at end of file\n+Nivel dos\n+sin cambio\n"),
+            std::string::npos)
+      << notas.out;
 }
 
 }  // namespace

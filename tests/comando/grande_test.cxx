@@ -1,5 +1,7 @@
 // A circuit of a million rows goes to Tiled's map and back whole, and is
-// drawn in parts no taller than PNG readers take.
+// drawn in parts no taller than PNG readers take; it diffs and merges as
+// GNU diff and git do; a map that grows past the bound while it is read is
+// refused.
 #include "orden.h"
 
 namespace {
@@ -55,7 +57,7 @@ TEST_F(Grande, AMillionRowsDifferingInAHundredPlacesDiffAndMerge) {
   escribir(en("base.filas"), soloFilas(base));
   escribir(en("ours.filas"), soloFilas(nuestra));
   escribir(en("theirs.filas"), soloFilas(suya));
-  const Salida d = mapa({"diff", "-U", "0", "base.txt", "ours.txt"}, carpeta);
+  const Salida d = mapa({"diff", "--minimal", "-U", "0", "base.txt", "ours.txt"}, carpeta);
   EXPECT_EQ(d.estado, 1);
   const Salida gnu = correr({"diff", "--minimal", "base.filas", "ours.filas"}, carpeta);
   EXPECT_EQ(lineasQueEmpiezanPor(d.out, '-', 2), lineasQueEmpiezanPor(gnu.out, '<'));
@@ -66,6 +68,25 @@ TEST_F(Grande, AMillionRowsDifferingInAHundredPlacesDiffAndMerge) {
   EXPECT_EQ(m.estado, 0) << m.err;
   EXPECT_TRUE(leer(en("m.txt")) == "1000000\n" + g.out);
   EXPECT_EQ(mapa({"check", "m.txt"}, carpeta).estado, 0);
+}
+
+TEST_F(Grande, AMapThatGrowsPastTheBoundWhileItIsReadIsRefused) {
+  const std::string mapaDicho = "1\n111111\n";
+  escribir(en("m.txt"), mapaDicho);
+  const Idioma creciendo = {std::string("LD_PRELOAD=") + QUINDREL_CRECE, "QUINDREL_CRECE=" + en("m.txt")};
+  const std::string error = "quindrel-map: m.txt: larger than 1024 MiB, the most this command reads\n";
+  const Salida recuento = mapa({"recount", "m.txt", "-o", "otro.txt"}, carpeta, creciendo);
+  EXPECT_EQ(recuento.estado, 2);
+  EXPECT_EQ(recuento.err, error);
+  EXPECT_FALSE(fs::exists(en("otro.txt")));
+  const Salida sitio = mapa({"recount", "m.txt"}, carpeta, creciendo);
+  EXPECT_EQ(sitio.estado, 2);
+  EXPECT_EQ(leer(en("m.txt")), mapaDicho);
+  // rows prints what it reads as it reads it, up to the bound.
+  const Salida filas = correr({"sh", "-c", std::string("exec timeout 300 ") + QUINDREL_MAPA + " rows m.txt > /dev/null"},
+                              carpeta, creciendo);
+  EXPECT_EQ(filas.estado, 2);
+  EXPECT_EQ(filas.err, error);
 }
 
 }  // namespace

@@ -95,14 +95,17 @@ inline const Idioma porLanguage = {"LANGUAGE=es", "LANG=C.UTF-8"};
 
 // Spanish asked for by LANG=es_ES.UTF-8: the locale is generated once, by
 // localedef from Debian's locales, into a folder of the tests' own
-// (LOCPATH), so that it is there whatever the machine has generated.
+// (LOCPATH), so that it is there whatever the machine has generated. Other
+// character sets the same way.
 struct LocalesPropios {
-  std::string carpeta = fs::temp_directory_path() / ("quindrel-locales-" + std::to_string(getpid()));
-  Idioma idioma{"LOCPATH=" + carpeta, "LANG=es_ES.UTF-8"};
-  LocalesPropios() {
+  std::string carpeta;
+  Idioma idioma;
+  explicit LocalesPropios(const std::string& juego)
+      : carpeta(fs::temp_directory_path() / ("quindrel-locales-" + juego + "-" + std::to_string(getpid()))),
+        idioma{"LOCPATH=" + carpeta, "LANG=es_ES." + juego} {
     fs::create_directories(carpeta);
-    const std::string orden = "localedef -i es_ES -f UTF-8 '" + carpeta + "/es_ES.UTF-8'";
-    if (std::system(orden.c_str()) != 0) ADD_FAILURE() << "localedef could not make es_ES.UTF-8: " << orden;
+    const std::string orden = "localedef -i es_ES -f " + juego + " '" + carpeta + "/es_ES." + juego + "'";
+    if (std::system(orden.c_str()) != 0) ADD_FAILURE() << "localedef could not make es_ES." << juego << ": " << orden;
   }
   ~LocalesPropios() {
     std::error_code error;
@@ -110,7 +113,12 @@ struct LocalesPropios {
   }
 };
 inline const Idioma& porLang() {
-  static const LocalesPropios locales;
+  static const LocalesPropios locales("UTF-8");
+  return locales.idioma;
+}
+// Spanish in Latin-1, where bytes above 127 are letters too.
+inline const Idioma& enLatin1() {
+  static const LocalesPropios locales("ISO-8859-1");
   return locales.idioma;
 }
 
