@@ -1,5 +1,6 @@
 # Each source folder may include only its own headers and those of the
-# layers below it; only the editor's folders may include the toolkit.
+# layers below it; only the editor's folders may include the toolkit, and
+# only the command's diff and merge libgit2.
 # Run as cmake -DFUENTE=<src folder> -P capas.cmake; fails naming every
 # include that breaks the rule.
 set(capas
@@ -29,6 +30,8 @@ foreach(capa IN LISTS capas)
     foreach(linea IN LISTS lineas)
       if(linea MATCHES "^#include <FL/" AND toolkit STREQUAL "no")
         list(APPEND fallos "${archivo}: ${linea} (no toolkit here)")
+      elseif(linea MATCHES "^#include <git2" AND NOT carpeta STREQUAL "quindrel-map/cambios")
+        list(APPEND fallos "${archivo}: ${linea} (libgit2 only in quindrel-map/cambios)")
       elseif(linea MATCHES "^#include \"([^\"]*)\"")
         set(incluido "${CMAKE_MATCH_1}")
         if(incluido MATCHES "\\.\\./")
