@@ -140,6 +140,19 @@ std::string mapaCambiado(const std::string& nombre, int filas, int desde, int ca
   return camino;
 }
 
+// A map of `filas` rows, each one of `tipos` kinds of row at random, and its
+// rows alone, as `mapaCambiado` writes them: few kinds make a line diff's
+// search costly, since most rows of one map match many of the other's.
+std::string mapaDeTipos(const std::string& nombre, int filas, int tipos, unsigned semilla) {
+  std::mt19937 azar(semilla);
+  std::string texto;
+  for (int i = 0; i < filas; ++i) texto += std::string(6, static_cast<char>('1' + azar() % static_cast<unsigned>(tipos))) + "\n";
+  const std::string camino = carpeta + "/" + nombre;
+  std::ofstream(camino + ".filas", std::ios::binary) << texto;
+  std::ofstream(camino + ".txt", std::ios::binary) << std::to_string(filas) << "\n" << texto;
+  return camino;
+}
+
 // A map of `filas` rows of random digits: sequential numbers would flatter
 // render, whose picture compresses better.
 std::string mapaAlAzar(int filas) {
@@ -217,8 +230,12 @@ Mapas medirMapas() {
                         {"tiled", "--export-map", "json", grandeTmx, carpeta + "/suyo.tmj"});
   const std::string base = mapaCambiado("base", muchas, 0, 0), nuestra = mapaCambiado("nuestra", muchas, 17, 100),
                     suya = mapaCambiado("suya", muchas, 4001, 100);
-  m.diferenciar = comparar(muchas, {q, "diff", base + ".txt", nuestra + ".txt"},
+  m.diferenciar = comparar(muchas, {q, "diff", "--minimal", base + ".txt", nuestra + ".txt"},
                            {"diff", "--minimal", base + ".filas", nuestra + ".filas"}, 1);
+  const int ajenas = pequeno ? 1000 : 100000;
+  const std::string una = mapaDeTipos("una", ajenas, 2, 1), otra = mapaDeTipos("otra", ajenas, 2, 2);
+  m.diferenciarAjenos = comparar(ajenas, {q, "diff", una + ".txt", otra + ".txt"},
+                                 {"git", "diff", "--no-index", "--no-color", una + ".filas", otra + ".filas"}, 1);
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
   m.exportarPocas = comparar(pocas, {q, "export", chico, "-o", carpeta + "/nuestro.tmx"},

@@ -33,6 +33,8 @@ struct Mapas {
   // Two circuits of random rows a hundred changes apart, against GNU diff
   // --minimal and git merge-file on their rows alone.
   Comparacion diferenciar, mezclar;
+  // Two unrelated circuits of two kinds of row, by default, against git diff.
+  Comparacion diferenciarAjenos;
   int filasPocas, filasMuchas;
   double megasPocas, megasMuchas;  // peak resident MB of render
 };

@@ -156,8 +156,9 @@ TEST_F(Salidas, OutOfMemoryIsOneLineAndTheOldOutputStays) {
   ASSERT_EQ(mapa({"export", "alto.txt", "-o", "alto.tmj"}, carpeta).estado, 0);
   escribir(en("vuelta.txt"), "old\n");
   // The import of three million rows takes some 30 MB of address space, the
-  // command's start under 8 MB: 16 MB runs out in the import.
-  const Salida s = correr({"prlimit", "--as=16000000", QUINDREL_MAPA, "import", "alto.tmj", "-o", "vuelta.txt"}, carpeta);
+  // command's start under 20 MB (libgit2 and the libraries it loads): 26 MB
+  // runs out in the import.
+  const Salida s = correr({"prlimit", "--as=26000000", QUINDREL_MAPA, "import", "alto.tmj", "-o", "vuelta.txt"}, carpeta);
   EXPECT_EQ(s.estado, 2);
   EXPECT_EQ(s.err, "quindrel-map: import: out of memory\n");
   EXPECT_EQ(leer(en("vuelta.txt")), "old\n");

@@ -13,6 +13,9 @@ Filas::Filas(const std::string& nombre) {
   const std::string_view leido = std::string_view(filas.crudo).substr(0, filas.crudo.find(finDeMapa));
   std::size_t lineas = 0;
   bool soloLf = true;
+  // Room for a row a line end: the list is never moved as it fills.
+  filas.lineas.reserve(static_cast<std::size_t>(std::count_if(
+      leido.begin(), leido.end(), [](char c) { return c == '\n' || c == '\0'; })));
   cortarLineas(leido, true, [&](std::string_view l, Corte corte) {
     ++lineas;
     if (lineas == 1) {
