@@ -2,6 +2,7 @@
 // rest of the file kept byte for byte; for a map edited by hand.
 #include "ordenes.h"
 
+#include "comun/entrada.h"
 #include "comun/filas.h"
 #include "comun/salida.h"
 
@@ -25,6 +26,8 @@ std::string_view finDe(Corte corte) {
 
 int recontar(const OpcionesRecount& o) {
   const Filas filas(o.mapa);
+  // In place is the job without -o; with it, the map is no output.
+  if (!o.salida.empty()) noSobreLoLeido(o.salida);
   const std::string destino = o.salida.empty() ? o.mapa : o.salida;
   escribirSalida(destino, [&](Trozos& trozos) {
     trozos.poner(std::to_string(filas.lineas.size()));

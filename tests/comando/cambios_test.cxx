@@ -191,6 +191,35 @@ TEST_F(Cambios, TheDiffPictureShowsEachRowBesideItsOldSelf) {
   EXPECT_TRUE(cifraEnMargen(xNuevo + 192 + 4, 6));
   EXPECT_FALSE(cifraEnMargen(xNuevo + 192 + 4, 3));
 
+  // Hunks are set apart by one blank row, and only hunks are: changes two
+  // context spans apart share a hunk, one row further apart they do not.
+  std::vector<std::string> doce;
+  for (int i = 10; i < 22; ++i) doce.push_back("0000" + std::to_string(i));
+  escribir(en("doce.txt"), mapaDe(doce));
+  const struct {
+    std::size_t segunda;  // the second change's row; the first is row 3
+    std::size_t renglones, hueco;  // the picture's rows, and which is blank (none: 0)
+  } separaciones[] = {{6, 6, 0}, {7, 7, 4}, {12, 6, 4}};
+  for (const auto& s : separaciones) {
+    SCOPED_TRACE(s.segunda);
+    std::vector<std::string> otras = doce;
+    otras[2] = "999999";
+    otras[s.segunda - 1] = "888888";
+    escribir(en("otras.txt"), mapaDe(otras));
+    ASSERT_EQ(mapa({"diff", "-U", "1", "doce.txt", "otras.txt", "--picture", "h.png"}, carpeta).estado, 1);
+    const Pixeles h = pixelesDe(en("h.png"));
+    ASSERT_EQ(h.alto, s.renglones * 15);
+    for (std::size_t r = 1; r <= s.renglones; ++r) {
+      bool enBlanco = true;
+      for (std::size_t y = (r - 1) * 15; y < r * 15 && enBlanco; ++y) {
+        for (std::size_t x = 0; x < h.ancho && enBlanco; ++x) {
+          enBlanco = std::equal(&h.rgba[(y * h.ancho + x) * 4], &h.rgba[(y * h.ancho + x) * 4] + 4, &h.rgba[0]);
+        }
+      }
+      EXPECT_EQ(enBlanco, r == s.hueco) << "row " << r;
+    }
+  }
+
   // A picture over the bound is refused, naming what to change.
   escribir(en("largo.txt"), mapaDe(std::vector<std::string>(70000, "111111")));
   escribir(en("otro.txt"), mapaDe(std::vector<std::string>(70000, "222222")));
@@ -354,23 +383,31 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
   escribir(en("base.filas"), "111111\n222222\n333333\n");
   escribir(en("ours.filas"), "111111\n999999\n333333\n");
   escribir(en("theirs.filas"), "111111\n888888\n333333\n");
-  const std::string larga(1015, 'x');
-  const struct {
+  struct Tamano {
     std::vector<std::string> etiquetas;
     std::string pedido;
     std::size_t tamano;
     bool avisa;
-  } tamanos[] = {
+  };
+  std::vector<Tamano> tamanos = {
       {{"ours", "base", "theirs"}, "120", 120, false},
       {{"ours", "base", "theirs"}, "5000", 1016, true},
       {{"ours", "base", "theirs"}, "99999999999", 1016, true},
       {{"", "", ""}, "7", 7, false},  // git writes a blank after a marker with an empty label
-      {{"ours", larga, "theirs"}, "7", 7, false},
-      {{"ours", "base", larga}, "100", 7, true},
       {{std::string(1000, 'y'), "base", "theirs"}, "100", 22, true},
   };
+  // Each label at the longest whose marker line is one line of 1023 bytes,
+  // at the default size and at a size that must shrink to 7 for it.
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const char* pedido : {"7", "5000"}) {
+      std::vector<std::string> etiquetas = {"ours", "base", "theirs"};
+      etiquetas[i] = std::string(1015, 'x');
+      tamanos.push_back({etiquetas, pedido, 7, std::string(pedido) != "7"});
+    }
+  }
   for (const auto& t : tamanos) {
-    SCOPED_TRACE(t.pedido + " " + std::to_string(t.etiquetas[1].size()));
+    SCOPED_TRACE(t.pedido + " " + std::to_string(t.etiquetas[0].size()) + " " + std::to_string(t.etiquetas[1].size()) +
+                 " " + std::to_string(t.etiquetas[2].size()));
     std::vector<std::string> nuestro = {"merge", "--diff3", "--marker-size", t.pedido, "-o", "-"};
     std::vector<std::string> git = {"git", "merge-file", "-p", "--diff3", "--marker-size", std::to_string(t.tamano)};
     for (const std::string& etiqueta : t.etiquetas) {
@@ -386,10 +423,11 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
     EXPECT_EQ(m.err.find("warning: ") != std::string::npos, t.avisa) << m.err;
     EXPECT_NE(g.out.find("\n" + std::string(t.tamano, '=') + "\n"), std::string::npos);
   }
-  const struct {
+  struct Rechazo {
     std::vector<std::string> argumentos;
     std::string error;
-  } rechazos[] = {
+  };
+  std::vector<Rechazo> rechazos = {
       {{"-L", "a", "-L", "b", "-L", "c", "-L", "d"}, "-L: is given more than three times: ours, base and theirs"},
       {{"--marker-size", "0"}, "--marker-size 0: not a whole number, 1 or more"},
       {{"-L", "dos\nlineas"}, "-L dos\\x0Alineas: a label is one line: no line end or NUL byte in it"},
@@ -398,6 +436,14 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
       {{"--marker-size", "5000", "-L", std::string(1016, 'x')}, "-L " + std::string(57, 'x') + "...: a label and its marker must fit in a line of 1023 bytes"},
       {{"--marker-size", "siete"}, "--marker-size siete: not a whole number, 1 or more"},
   };
+  // One byte longer than the longest above, for each label, at both sizes.
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const char* pedido : {"7", "5000"}) {
+      std::vector<std::string> argumentos = {"--marker-size", pedido};
+      for (std::size_t k = 0; k < 3; ++k) argumentos.insert(argumentos.end(), {"-L", k == i ? std::string(1016, 'z') : "e"});
+      rechazos.push_back({argumentos, "-L " + std::string(57, 'z') + "...: a label and its marker must fit in a line of 1023 bytes"});
+    }
+  }
   for (const auto& r : rechazos) {
     std::vector<std::string> argumentos = {"merge"};
     argumentos.insert(argumentos.end(), r.argumentos.begin(), r.argumentos.end());
@@ -423,6 +469,9 @@ TEST_F(Cambios, RecountWritesTheCountAndKeepsEveryOtherByte) {
        std::string("3\n12\0" "34\nabc\n", 12)},
       {"a conflict left", "1\n<<<<<<< ours\n111111\n=======\n222222\n>>>>>>> theirs\n",
        "5\n<<<<<<< ours\n111111\n=======\n222222\n>>>>>>> theirs\n"},
+      {"a count line ended by NUL, kept", std::string("9\0" "111111\n", 9), std::string("1\0" "111111\n", 9)},
+      {"a count line of many digits ended by CR LF", "123456789\r\n111111\n", "1\r\n111111\n"},
+      {"a count line that is the whole file gets an LF", "7", "0\n"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);

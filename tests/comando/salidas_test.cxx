@@ -48,13 +48,23 @@ TEST_F(Salidas, NamesThroughDescriptorsWriteWhereTheDescriptorStands) {
   }
 }
 
-// Any name that reaches a file the run reads is refused, once all are open.
+// Any name that reaches a file the run reads is refused, once all are open:
+// for every subcommand that writes.
 TEST_F(Salidas, AnOutputThatReachesAnInputThroughADescriptorIsRefused) {
-  const std::string antes = leer(en("m.txt"));
-  const Salida s = sh("$Q render m.txt -o /proc/self/fd/3 3<m.txt");
-  EXPECT_EQ(s.estado, 2);
-  EXPECT_EQ(s.err, "quindrel-map: /proc/self/fd/3: is the file being read; name another file to write\n");
-  EXPECT_EQ(leer(en("m.txt")), antes);
+  const std::string antes = leer(en("m.txt")), tmx = leer(en("m.tmx"));
+  escribir(en("n.txt"), "1\n000000\n");
+  for (const char* linea : {"$Q render m.txt -o /proc/self/fd/3 3<m.txt",
+                            "$Q export m.txt --format tmx --tileset-image t.png -o /proc/self/fd/3 3<m.txt",
+                            "$Q import m.tmx -o /proc/self/fd/3 3<m.tmx", "$Q merge -o /proc/self/fd/3 n.txt m.txt n.txt 3<m.txt",
+                            "$Q recount m.txt -o /proc/self/fd/3 3<m.txt",
+                            "$Q diff n.txt m.txt --picture /proc/self/fd/3 3<m.txt"}) {
+    SCOPED_TRACE(linea);
+    const Salida s = sh(linea);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.err, "quindrel-map: /proc/self/fd/3: is the file being read; name another file to write\n");
+    EXPECT_EQ(leer(en("m.txt")), antes);
+    EXPECT_EQ(leer(en("m.tmx")), tmx);
+  }
   const Salida estandar = sh("$Q render m.txt -o - >> m.txt");
   EXPECT_EQ(estandar.estado, 2);
   EXPECT_EQ(leer(en("m.txt")), antes);
