@@ -113,6 +113,13 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   EXPECT_EQ(s.estado, 1);
   s = sh("printf '1\\n1\\n' | $Q check -");
   EXPECT_EQ(s.out, "-:2: error: row 1 has 1 character, not 6 [fila-corta]\n");
+  // Named more than once, a piped input reads the same bytes each time.
+  s = sh("cat m.txt | $Q diff - -");
+  EXPECT_EQ(s.estado, 0) << s.out << s.err;
+  EXPECT_EQ(s.out, "");
+  s = sh("cat m.txt | $Q merge -o - - - -");
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, leer(en("m.txt")));
 }
 
 // Ctrl-C or a timeout ends a long run at once; the old output stays as it
