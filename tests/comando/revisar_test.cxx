@@ -46,6 +46,11 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
       // Warnings alone pass, as a compiler's do.
       {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF [crlf]\n", 0},
       {"a count with leading zeros", "000000000000000000001\n123456\n", "", 0},
+      // Counts of 19 digits, the most a number of rows is read as, and more.
+      {"a count of 19 digits", "9999999999999999999\n123456\n",
+       "M:1: error: the count line says 9999999999999999999 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
+      {"a count of 20 digits", "99999999999999999999\n123456\n",
+       "M:1: error: the count line says 99999999999999999999 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
       {"a row of one character", "1\n1\n", "M:2: error: row 1 has 1 character, not 6 [fila-corta]\n", 1},
       // What a merge leaves in a conflict; a row of seven '<' and more is no marker.
       {"conflict markers", mapaDe({"123456", "<<<<<<< ours", "111111", "|||||||", "=======", "222222", ">>>>>>> theirs"}),
@@ -162,6 +167,27 @@ TEST_F(Revision, FindingsAreCappedAndWarningsPassUnlessStrict) {
   EXPECT_EQ(s.out.substr(s.out.rfind("cortas:")), "cortas:102: note: 50 more findings not shown [ocultos]\n");
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(mapa({"check", "-q", "cortas"}, carpeta).out, "cortas: 150 findings\n");
+  // At the cap, one below and one above it: the note and its count.
+  for (const int n : {99, 100, 101, 102}) {
+    SCOPED_TRACE(n);
+    std::string filas = std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) filas += "1\n";
+    escribir(en("n"), filas);
+    s = mapa({"check", "n"}, carpeta);
+    EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), std::min(n, 100) + (n > 100 ? 1 : 0));
+    const std::string nota = n == 101 ? "n:102: note: 1 more finding not shown [ocultos]\n"
+                                      : "n:102: note: 2 more findings not shown [ocultos]\n";
+    EXPECT_EQ(s.out.find("note:") == std::string::npos, n <= 100);
+    if (n > 100) {
+      EXPECT_EQ(s.out.substr(s.out.rfind("n:")), nota);
+    }
+  }
+  // A kind of finding is told once a text line past the cap too: a line
+  // cut three times into rows counts once.
+  escribir(en("larga"), "153" + cortas.substr(3) + std::string(3000, '1') + "\n");
+  EXPECT_EQ(mapa({"check", "-q", "larga"}, carpeta).out, "larga: 151 findings\n");
+  s = mapa({"check", "larga"}, carpeta);
+  EXPECT_EQ(s.out.substr(s.out.rfind("larga:")), "larga:102: note: 51 more findings not shown [ocultos]\n");
   escribir(en("crlf"), "1\r\n123456\r\n");
   EXPECT_EQ(mapa({"check", "crlf"}, carpeta).estado, 0);
   EXPECT_EQ(mapa({"check", "--strict", "crlf"}, carpeta).estado, 1);
