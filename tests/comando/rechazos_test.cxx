@@ -479,6 +479,43 @@ TEST_F(Rechazos, LayerPicksOneOfSeveral) {
   EXPECT_EQ(leer(en("ruta.txt")), esperado);
 }
 
+// Nested groups, in both formats: a layer picked by its whole path, names
+// holding "/" and "\\" escaped in it, and every path shown when a bare
+// name is not enough.
+TEST_F(Rechazos, LayerPathsThroughNestedGroupsInTmxAndTmj) {
+  const auto otra = [](const std::string& capa) {
+    return cambiar(cambiar(capa, "\n2,2,2,2,2,2,\n2,2,2,2,2,2,", "\n3,3,3,3,3,3,\n2,2,2,2,2,2,"), "\"id\": 1", "\"id\": 2");
+  };
+  const std::size_t capaTmx = tmx.find(" <layer"), finTmx = tmx.find("</map>");
+  const std::string enTmx = tmx.substr(capaTmx, finTmx - capaTmx);
+  escribir(en("g.tmx"), tmx.substr(0, capaTmx) + "<group name=\"a\">\n<group name=\"b\">\n" + enTmx +
+                            "</group>\n</group>\n<group name=\"x/y\\z\">\n" +
+                            cambiar(otra(enTmx), "id=\"1\"", "id=\"2\"") + "</group>\n</map>\n");
+  const std::size_t capaTmj = tmj.find("  {\n   \"data\""), finTmj = tmj.find("\n ],\n \"nextlayerid\"");
+  const std::string enTmj = tmj.substr(capaTmj, finTmj - capaTmj);
+  escribir(en("g.tmj"), tmj.substr(0, capaTmj) +
+                            "{\"type\": \"group\", \"name\": \"a\", \"layers\": [{\"type\": \"group\", \"name\": \"b\", "
+                            "\"layers\": [\n" + enTmj + "]}]},\n{\"type\": \"group\", \"name\": \"x/y\\\\z\", \"layers\": [\n" +
+                            otra(enTmj) + "]}" + tmj.substr(finTmj));
+  std::string segunda = leer(en("m.txt"));
+  segunda.replace(segunda.find("111111"), 6, "222222");
+  for (const char* formato : {"g.tmx", "g.tmj"}) {
+    SCOPED_TRACE(formato);
+    const Salida primera = mapa({"import", formato, "-o", "1.txt", "--layer", "a/b/circuito"}, carpeta);
+    ASSERT_EQ(primera.estado, 0) << primera.err;
+    EXPECT_EQ(leer(en("1.txt")), leer(en("m.txt")));
+    const Salida escapada = mapa({"import", formato, "-o", "2.txt", "--layer", "x\\/y\\\\z/circuito"}, carpeta);
+    ASSERT_EQ(escapada.estado, 0) << escapada.err;
+    EXPECT_EQ(leer(en("2.txt")), segunda);
+    const Salida ambas = mapa({"import", formato, "-o", "3.txt", "--layer", "circuito"}, carpeta);
+    EXPECT_EQ(ambas.estado, 2);
+    EXPECT_EQ(ambas.err, "quindrel-map: " + std::string(formato) +
+                             ": has 2 tile layers named 'circuito' ('a/b/circuito', 'x\\/y\\\\z/circuito'); pick one by "
+                             "its path through groups, GROUP/LAYER\n");
+    EXPECT_EQ(mapa({"import", formato, "-o", "4.txt", "--layer", "b/circuito"}, carpeta).estado, 2);
+  }
+}
+
 // A name of 100,000 bytes is shown cut in its middle: the line stays short.
 TEST_F(Rechazos, LongNamesAreShortenedInTheMiddle) {
   const std::string largo = std::string(50000, 'a') + std::string(50000, 'z');
