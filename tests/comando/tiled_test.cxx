@@ -233,6 +233,23 @@ TEST_F(Tiled, ItsReaderAndTheImportTakeTheSameSpellings) {
   const std::size_t desde = tmx.find("<tileset"), hasta = tmx.find("</tileset>") + 10;
   std::string conColeccion = tmx.substr(0, desde) + coleccion + tmx.substr(hasta);
   for (std::size_t i = conColeccion.find(datos); (i = conColeccion.find("10", i)) != std::string::npos;) conColeccion.replace(i, 2, "16");
+  // The same collection in JSON, in the map and in a TSJ file of its own.
+  std::string tiles;
+  for (int d = 0; d < 10; ++d) {
+    tiles += std::string(d ? "," : "") + "{\"id\": " + std::to_string(d == 9 ? 15 : d) +
+             ", \"image\": \"quindrel-tiles.png\", \"imagewidth\": 32, \"imageheight\": 15, \"properties\": "
+             "[{\"name\": \"digito\", \"type\": \"int\", \"value\": " + std::to_string(d) + "}]}";
+  }
+  const std::string coleccionJson = "\"name\": \"col\", \"tilewidth\": 32, \"tileheight\": 15, \"tilecount\": 10, "
+                                    "\"columns\": 0, \"margin\": 0, \"spacing\": 0, \"grid\": {\"orientation\": "
+                                    "\"orthogonal\", \"width\": 1, \"height\": 1}, \"tiles\": [" + tiles + "]";
+  const std::size_t desdeJ = tmj.find("\"tilesets\": [") + 14, hastaJ = tmj.find("\n ],\n \"tilewidth\"");
+  std::string coleccionTmj = tmj.substr(0, desdeJ) + "{\"firstgid\": 1, " + coleccionJson + "}" + tmj.substr(hastaJ);
+  const std::size_t celdasJ = coleccionTmj.find("\"data\": [");
+  for (std::size_t i = celdasJ; (i = coleccionTmj.find("10", i)) < coleccionTmj.find("]", celdasJ);) coleccionTmj.replace(i, 2, "16");
+  escribir(en("col.tsj"), "{\"type\": \"tileset\", \"version\": \"1.8\", \"tiledversion\": \"1.8.2\", " + coleccionJson + "}\n");
+  const std::string conTsj = coleccionTmj.substr(0, desdeJ) + "{\"firstgid\": 1, \"source\": \"col.tsj\"}" +
+                             coleccionTmj.substr(coleccionTmj.find("\n ],\n \"tilewidth\""));
   const struct {
     const char* que;
     const char* archivo;
@@ -245,6 +262,8 @@ TEST_F(Tiled, ItsReaderAndTheImportTakeTheSameSpellings) {
       {"6.0 for a width", "ancho.tmj", cambiado(tmj, "\"width\": 6", "\"width\": 6.0"), true},
       {"a no-break space in CSV", "nbsp.tmx", cambiado(tmx, datos + "2,", datos + "2\xC2\xA0,"), true},
       {"an image collection with gaps", "coleccion.tmx", conColeccion, true},
+      {"an image collection with gaps in JSON", "coleccion.tmj", coleccionTmj, true},
+      {"an image collection with gaps in a TSJ", "coleccion-tsj.tmj", conTsj, true},
       {"CSV without commas", "comas.tmx", cambiado(tmx, datos + "2,2,", datos + "2 2,"), false},
   };
   for (const auto& caso : casos) {
