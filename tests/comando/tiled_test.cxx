@@ -330,6 +330,14 @@ TEST_F(Tiled, ATilesetNamedManyTimesIsReadOnceAndAllWithinOneBound) {
   EXPECT_EQ(dos.err, "quindrel-map: b.tsx: with the Tiled files read before it, more than 128 MiB, the most this command "
                      "reads in one run\n");
   EXPECT_FALSE(fs::exists(en("dos.txt")));
+  // The map itself counts: a map of 70 MiB naming one of them.
+  escribir(en("grande.tmx"), tmx.substr(0, desde) + " <tileset firstgid=\"1\" source=\"a.tsx\"/>\n" + tmx.substr(hasta) +
+                                 std::string(70 << 20, ' '));
+  const Salida grande = mapa({"import", "grande.tmx", "-o", "grande.txt"}, carpeta);
+  EXPECT_EQ(grande.estado, 2);
+  EXPECT_EQ(grande.err, "quindrel-map: a.tsx: with the Tiled files read before it, more than 128 MiB, the most this "
+                        "command reads in one run\n");
+  EXPECT_FALSE(fs::exists(en("grande.txt")));
 }
 
 // zstd with a window of 2^`ventana` bytes; with `tamano`, the frame says
