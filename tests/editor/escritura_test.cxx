@@ -723,7 +723,11 @@ TEST_F(Escritura, WithoutProcMapsAreSavedAndLoadedByName) {
         umount2("/proc", MNT_DETACH) != 0)
       _exit(100);
     if (access("/proc/self/fd", F_OK) == 0) _exit(101);
+    // A new map takes the mode any new file takes, as where /proc is.
+    umask(027);
+    struct stat creado {};
     if (!escribirMapa(nuevo.c_str(), mapaNuevo) || leer(nuevo) != mapaNuevo) _exit(1);
+    if (stat(nuevo.c_str(), &creado) != 0 || (creado.st_mode & 07777) != 0640) _exit(7);
     if (!escribirMapa(nuevo.c_str(), mapaViejo) || leer(nuevo) != mapaViejo) _exit(2);
     struct stat datos {};
     if (!escribirMapa(enlace.c_str(), mapaNuevo) || leer(mapa) != mapaNuevo || lstat(enlace.c_str(), &datos) != 0 ||
