@@ -1,5 +1,5 @@
 // Saves on the file systems a user meets: tmpfs, ext2 (no reserving of
-// room), ext4, and a FUSE mount (bindfs, which stands in for NFS: no
+// room), ext4, btrfs (copy on write), and a FUSE mount (bindfs, which stands in for NFS: no
 // unnamed files, no rename flags). On each, a new map, one made through a
 // dangling link, a replaced one and a hard-linked one, killed at every call
 // of the way the save takes there.
@@ -38,10 +38,12 @@ struct Sistema {
 
 void PrintTo(const Sistema& sistema, std::ostream* salida) { *salida << sistema.nombre; }
 
-std::string imagen(const char* mkfs, const std::string& carpeta, const std::string& punto) {
+// A file system made by `mkfs` (its command line but the image) in an
+// image of `tamano`, loop-mounted.
+std::string imagen(const std::string& mkfs, const char* tamano, const std::string& carpeta, const std::string& punto) {
   const std::string archivo = carpeta + "/imagen";
-  if (orden("truncate -s 64M " + archivo) != 0 || orden(std::string(mkfs) + " -q -F " + archivo) != 0)
-    return std::string(mkfs) + " failed";
+  if (orden("truncate -s " + std::string(tamano) + " " + archivo) != 0 || orden(mkfs + " " + archivo) != 0)
+    return mkfs + " failed";
   return orden("mount -o loop " + archivo + " " + punto) == 0 ? "" : "no loop device could be mounted";
 }
 
@@ -50,8 +52,10 @@ const Sistema sistemas[] = {
      [](const std::string&, const std::string& punto) {
        return mount("quindrel", punto.c_str(), "tmpfs", 0, "size=64m") == 0 ? "" : "tmpfs cannot be mounted here";
      }},
-    {"ext2", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext2", c, p); }},
-    {"ext4", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext4", c, p); }},
+    {"ext2", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext2 -q -F", "64M", c, p); }},
+    {"ext4", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext4 -q -F", "64M", c, p); }},
+    // Copy on write, compression, and the inode flags of both.
+    {"btrfs", [](const std::string& c, const std::string& p) { return imagen("mkfs.btrfs -q -f", "128M", c, p); }},
     {"FUSE (bindfs)",
      [](const std::string& carpeta, const std::string& punto) {
        const std::string real = carpeta + "/real";
@@ -176,22 +180,41 @@ TEST_P(Sistemas, AnAppendOnlyFolderGetsNoNewNames) {
   orden("chattr -a " + cerrada);
 }
 
-// The inode flags a user set on a map (chattr +d +A) come through a save.
+// The inode flags a user sets on a map (chattr) come through a save, each
+// where the file system has it: no-dump, no-atime and sync on most;
+// compress and no-copy-on-write on btrfs, which takes one or the other.
 TEST_P(Sistemas, InodeFlagsAreKept) {
+  const struct {
+    const char* letras;
+    int banderas;
+  } grupos[] = {{"dA", FS_NODUMP_FL | FS_NOATIME_FL}, {"S", FS_SYNC_FL}, {"c", FS_COMPR_FL}, {"C", FS_NOCOW_FL}};
   const std::string mapa = punto + "/nivel.txt";
-  escribir(mapa, "1\n111111\n");
-  if (orden("chattr +dA " + mapa) != 0) GTEST_SKIP() << GetParam().nombre << ": no inode flags";
-  const auto banderas = [&] {
-    int valor = 0;
-    const int fd = open(mapa.c_str(), O_RDONLY);
-    ioctl(fd, FS_IOC_GETFLAGS, &valor);
-    close(fd);
-    return valor & (FS_NODUMP_FL | FS_NOATIME_FL);
-  };
-  ASSERT_EQ(banderas(), FS_NODUMP_FL | FS_NOATIME_FL);
-  EXPECT_TRUE(escribirMapa(mapa.c_str(), "1\n222222\n"));
-  EXPECT_EQ(leer(mapa), "1\n222222\n");
-  EXPECT_EQ(banderas(), FS_NODUMP_FL | FS_NOATIME_FL);
+  int probados = 0;
+  for (const auto& grupo : grupos) {
+    SCOPED_TRACE(grupo.letras);
+    std::remove(mapa.c_str());
+    // Set on the empty file: btrfs takes no-copy-on-write only there.
+    escribir(mapa, "");
+    if (orden("chattr +" + std::string(grupo.letras) + " " + mapa) != 0) continue;
+    escribir(mapa, "1\n111111\n");
+    ++probados;
+    const auto banderas = [&] {
+      int valor = 0;
+      const int fd = open(mapa.c_str(), O_RDONLY);
+      ioctl(fd, FS_IOC_GETFLAGS, &valor);
+      close(fd);
+      return valor & grupo.banderas;
+    };
+    ASSERT_EQ(banderas(), grupo.banderas);
+    EXPECT_TRUE(escribirMapa(mapa.c_str(), "1\n222222\n"));
+    EXPECT_EQ(leer(mapa), "1\n222222\n");
+    EXPECT_EQ(banderas(), grupo.banderas);
+  }
+  if (probados == 0) GTEST_SKIP() << GetParam().nombre << ": no inode flags";
+  // btrfs has them all: none is skipped there by a slip.
+  if (std::string(GetParam().nombre) == "btrfs") {
+    EXPECT_EQ(probados, 4);
+  }
   for (const std::string& n : nombresEn(punto)) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
 }
 
