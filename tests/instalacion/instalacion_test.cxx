@@ -415,22 +415,27 @@ TEST_F(Paquete, ThePackagesManualPagesNameItsFolders) {
 // folder of another name, give the same package byte for byte as the build
 // under test.
 TEST(Reproducible, ThePackageIsTheSameWhereverItIsBuilt) {
+  // A folder of the build's own, made anew: what a killed run left there
+  // goes with the next run, or with the test that follows this one.
   struct Quitar {
     std::string carpeta;
     ~Quitar() {
       std::error_code ignorado;
       fs::remove_all(carpeta, ignorado);
     }
-  } trabajo{temporal("reproducible")};
+  } trabajo{QUINDREL_OTRA_CONSTRUCCION};
+  fs::remove_all(trabajo.carpeta);
   const std::string copia = trabajo.carpeta + "/otra-copia", b = copia + "/construccion-2";
   const std::string aqui = trabajo.carpeta + "/aqui", alli = trabajo.carpeta + "/alli";
   fs::create_directories(copia);
   const Resultado copiada = ejecutar("tar -C '" QUINDREL_FUENTE "' --exclude='./build*' --exclude=./.git --exclude=./.instalado -cf - . | tar -C '" +
                                      copia + "' -xf -");
   ASSERT_EQ(copiada.estado, 0) << copiada.salida;
+  // Only what the package holds is built.
   const Resultado hecho = ejecutar("cmake -S '" + copia + "' -B '" + b +
                                    "' -DQUINDREL_TESTS=OFF -DQUINDREL_BENCH=OFF > /dev/null && cmake --build '" + b +
-                                   "' -j 2 > /dev/null && SOURCE_DATE_EPOCH=1797336000 cpack --config '" + b +
+                                   "' -j 2 --target quindrel-map-generator quindrel-map instalables catalogos > /dev/null && "
+                                   "SOURCE_DATE_EPOCH=1797336000 cpack --config '" + b +
                                    "/CPackConfig.cmake' -G DEB -B '" + alli + "'");
   ASSERT_EQ(hecho.estado, 0) << hecho.salida;
   const Resultado nuestro = ejecutar("SOURCE_DATE_EPOCH=1797336000 cpack --config '" QUINDREL_CONSTRUCCION
