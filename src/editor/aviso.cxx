@@ -61,6 +61,7 @@ static std::string razonDelErrno(int error) {
 static const char* enPaso(Paso paso) {
   switch (paso) {
     case Paso::abrir: return "al abrir el archivo";
+    case Paso::esperar: return "al esperar a que acabe";
     case Paso::crear: return "al crear el archivo nuevo";
     case Paso::copia: return "al crear la copia";
     case Paso::escribir: return "al escribir el mapa";
@@ -73,7 +74,11 @@ static const char* enPaso(Paso paso) {
 }
 
 std::string razonDelFallo(const Resultado& fallo) {
-  const std::string razon = razonDelErrno(fallo.error) + " (" + enPaso(fallo.paso) + ")";
+  // Another save holding the map past the wait is told as that.
+  const std::string motivo = fallo.paso == Paso::esperar && fallo.error == EAGAIN
+                                 ? "otro programa está guardando este mapa; vuelva a guardar cuando acabe"
+                                 : razonDelErrno(fallo.error);
+  const std::string razon = motivo + " (" + enPaso(fallo.paso) + ")";
   // Without /proc a save has only one way left; the user is told why.
   if (access("/proc/self/fd", F_OK) != 0)
     return "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa; " + razon;

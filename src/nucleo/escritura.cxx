@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -201,6 +202,42 @@ Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, 
   return Rumbo::hecho;
 }
 
+// Two saves writing one file in place at once would mix their bytes: each
+// takes the whole file for its write and restore, by a lock of the open
+// file description (which NFS passes to its lock manager), so that the
+// last one wins whole. It waits for another save as long as
+// plazoSinAvanceMs says, and fails with EAGAIN after that; waiting without
+// end, a signal that ends the program ends the wait. Where the file system
+// keeps no such locks, the file is written as it would be without.
+bool tomarElArchivo(int fd) {
+  const Etapa etapa(Paso::esperar);
+  struct flock cerrojo {};
+  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_whence = SEEK_SET;  // from 0, of length 0: the whole file, however long
+  const auto otroLoTiene = [] { return errno == EAGAIN || errno == EACCES; };
+  if (plazoSinAvanceMs < 0) {
+    const sigset_t terminan = queTerminan();
+    if (esperaDeSenales == Espera::soloAlConfirmar) sigprocmask(SIG_UNBLOCK, &terminan, nullptr);
+    int hecho;
+    do {
+      hecho = llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLKW, &cerrojo); });
+    } while (hecho != 0 && errno == EINTR);
+    if (esperaDeSenales == Espera::soloAlConfirmar) {
+      const ConservarError conservar;
+      sigprocmask(SIG_BLOCK, &terminan, nullptr);
+    }
+    return hecho == 0 || !otroLoTiene();
+  }
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(plazoSinAvanceMs);
+  for (;;) {
+    if (llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLK, &cerrojo); }) == 0) return true;
+    if (!otroLoTiene()) return true;
+    if (std::chrono::steady_clock::now() >= hasta) return fallar(EAGAIN), false;
+    const timespec poco{0, 20 * 1000 * 1000};
+    ::nanosleep(&poco, nullptr);
+  }
+}
+
 // In place, with a backup of the old bytes beside the file where one can be
 // made (and `conCopia`); the old bytes are kept in memory too, to be put
 // back on a failure. `carpeta` is the file's folder, or -1 where it has
@@ -208,6 +245,7 @@ Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, 
 bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCopia, const Productor& producir) {
   std::string bytes;
   if (!reunir(conSenales(producir), bytes)) return false;
+  if (!tomarElArchivo(fd)) return false;
   std::string copia, viejos;
   bool leidos = false;
   if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia, viejos, leidos) == Rumbo::fallido) return false;

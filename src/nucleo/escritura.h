@@ -50,7 +50,15 @@
 //   written in place without a backup and a SIGKILL mid-write leaves only
 //   the mixed map. Where room cannot be reserved (ext2, NFS, FUSE), a map
 //   longer than the file gets its tail written first, so that a full disk
-//   fails the save before an old byte is touched.
+//   fails the save before an old byte is touched. The write and any
+//   restore hold an exclusive lock of the open file description on the
+//   whole file (F_OFD_SETLK; NFS passes it to its lock manager), so that
+//   two saves of this writer in place at once leave one whole map, the
+//   last one's; a save waits for the other as plazoSinAvanceMs says, and
+//   then fails with EAGAIN, the map untouched. Another program that writes
+//   the file in place without taking that lock can still mix its bytes with
+//   these; one that replaces the file makes a save in place write a file no
+//   longer at the name, so that the replacing program's map is what stays.
 // - A device, a pipe, or a file whose last name is gone (reached through
 //   /proc/self/fd): written through the descriptor opened. A reader that
 //   takes no byte for plazoSinAvanceMs fails the save with ETIMEDOUT.
@@ -81,6 +89,8 @@
 //   renamed over it, the map moved away between the two opens);
 // - EEXIST: another file took a new map's name during the save;
 // - ETIMEDOUT: a pipe or device took no byte for plazoSinAvanceMs;
+// - EAGAIN (at Paso::esperar): another save in place held the file for
+//   plazoSinAvanceMs;
 // - EIO: a write that took no byte and gave no reason;
 // - ELOOP: more than 40 links on the way to where a dangling link leads.
 //
@@ -103,8 +113,9 @@ Resultado escribirMapa(const char* nombre, std::string_view bytes);
 // made, never a name that has come to lead elsewhere.
 void quitarArchivo(const char* nombre, const struct stat& datos);
 
-// How long a save waits on a pipe or device that takes no byte; a negative
-// value waits as long as the reader needs, as Unix filters do.
+// How long a save waits on a pipe or device that takes no byte, and for
+// another save writing the same file in place; a negative value waits as
+// long as it takes, as Unix filters do.
 extern int plazoSinAvanceMs;
 
 // Which part of a save SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for:

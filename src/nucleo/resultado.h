@@ -6,6 +6,7 @@
 // The steps of a save, in the order a save takes them.
 enum class Paso {
   abrir,        // opening the name, following its links, finding its folder
+  esperar,      // waiting for another save writing the same file in place
   crear,        // making the new file
   copia,        // reading the old map and making the backup beside it
   escribir,     // writing the map's bytes

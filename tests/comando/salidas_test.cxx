@@ -4,6 +4,7 @@
 #include "support/archivos.h"
 #include "orden.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -120,6 +121,57 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   s = sh("cat m.txt | $Q merge -o - - - -");
   EXPECT_EQ(s.estado, 0) << s.err;
   EXPECT_EQ(s.out, leer(en("m.txt")));
+}
+
+// A map written in place (here a hard-linked one) that another save holds
+// is waited for as long as it takes, and Ctrl-C ends the wait; the map is
+// then as the other save leaves it.
+TEST_F(Salidas, ASaveInPlaceWaitsForAnotherAndCtrlCEndsTheWait) {
+  const std::string mapaDicho = "3\n111111\n222222\n";
+  escribir(en("n.txt"), mapaDicho);
+  ASSERT_EQ(link(en("n.txt").c_str(), en("enlace.txt").c_str()), 0);
+  const std::set<std::string> nombres = nombresEn(carpeta);
+  for (const int senal : {SIGINT, 0}) {
+    SCOPED_TRACE(senal);
+    const int otro = open(en("n.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(otro, 0);
+    struct flock cerrojo {};
+    cerrojo.l_type = F_WRLCK;
+    cerrojo.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(otro, F_OFD_SETLK, &cerrojo), 0);
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      execl(QUINDREL_MAPA, QUINDREL_MAPA, "recount", en("n.txt").c_str(), nullptr);
+      _exit(127);
+    }
+    usleep(300000);
+    int estado = 0;
+    EXPECT_EQ(waitpid(hijo, &estado, WNOHANG), 0) << "did not wait for the other save";
+    EXPECT_EQ(leer(en("n.txt")), mapaDicho);
+    if (senal) {
+      // Ended while the other save still holds the map; at most 10 s.
+      kill(hijo, senal);
+      for (int i = 0; i < 1000 && waitpid(hijo, &estado, WNOHANG) == 0; ++i) usleep(10000);
+      if (kill(hijo, 0) == 0 && waitpid(hijo, &estado, WNOHANG) == 0) {
+        ADD_FAILURE() << "the signal did not end the wait";
+        kill(hijo, SIGKILL);
+        waitpid(hijo, &estado, 0);
+      }
+      close(otro);
+    } else {
+      close(otro);
+      waitpid(hijo, &estado, 0);
+    }
+    if (senal) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal);
+      EXPECT_EQ(leer(en("n.txt")), mapaDicho);
+    } else {
+      EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+      EXPECT_EQ(leer(en("enlace.txt")), "2\n111111\n222222\n");
+    }
+    EXPECT_EQ(nombresEn(carpeta), nombres);
+  }
 }
 
 // Ctrl-C or a timeout ends a long run at once; the old output stays as it

@@ -200,7 +200,8 @@ TEST_F(Archivos, EveryReasonASaveCanEndWithIsInSpanish) {
   EXPECT_EQ(razonDelFallo({EHOSTDOWN, Paso::escribir}), std::string(std::strerror(EHOSTDOWN)) + " (al escribir el mapa)")
       << "any other error in the system's words";
   const std::pair<Paso, const char*> pasos[] = {
-      {Paso::abrir, "al abrir el archivo"},       {Paso::crear, "al crear el archivo nuevo"},
+      {Paso::abrir, "al abrir el archivo"},       {Paso::esperar, "al esperar a que acabe"},
+      {Paso::crear, "al crear el archivo nuevo"},
       {Paso::copia, "al crear la copia"},         {Paso::escribir, "al escribir el mapa"},
       {Paso::atributos, "al copiar los permisos del archivo"}, {Paso::volcar, "al volcar el archivo al disco"},
       {Paso::renombrar, "al renombrar"},          {Paso::cerrar, "al cerrar el archivo"}};

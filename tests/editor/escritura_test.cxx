@@ -156,7 +156,8 @@ TEST_F(Escritura, EveryFailingCallOfAnInPlaceSaveIsTold) {
   escribir(mapa, mapaViejo);
   ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
   const std::vector<std::string> todas = llamadasDe(mapa);
-  for (const char* esperada : {"open", "open to read", "read", "linkat", "fallocate", "write", "ftruncate", "fsync", "unlink"})
+  for (const char* esperada :
+       {"open", "fcntl lock", "open to read", "read", "linkat", "fallocate", "write", "ftruncate", "fsync", "unlink"})
     EXPECT_LT(posicion(todas, esperada), todas.size()) << esperada << " never called";
   EXPECT_EQ(posicion(todas, "rename"), todas.size()) << "a rename would cut the other link";
   const std::size_t guardado = todas.size() - 2;  // the map's flush, before the backup goes
@@ -166,8 +167,9 @@ TEST_F(Escritura, EveryFailingCallOfAnInPlaceSaveIsTold) {
     escribir(mapa, mapaViejo);
     errno = 0;
     const bool bien = guardarFallando(mapa, k, EIO);
+    // (A lock the file system does not keep is no failure.)
     const bool sinImportancia = todas[k] == "sync_file_range" || todas[k] == "open folder to sync" ||
-                                todas[k] == "fsync folder" || todas[k] == "close folder";
+                                todas[k] == "fsync folder" || todas[k] == "close folder" || todas[k] == "fcntl lock";
     EXPECT_EQ(bien, k > guardado || sinImportancia);
     if (!bien) {
       EXPECT_EQ(errno, EIO);
@@ -315,6 +317,62 @@ TEST_F(Escritura, BothNamesOfAHardLinkedMapSeeTheNewMap) {
   ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
   ASSERT_TRUE(guardarCircuito(mapa.c_str()));
   EXPECT_EQ(leer(mapa), mapaNuevo);
+  EXPECT_EQ(leer(otro), mapaNuevo);
+}
+
+// Two saves in place of one map at once (a hard-linked map: both write the
+// file itself) leave one of the two maps whole, never a mix of both.
+TEST_F(Escritura, TwoSavesInPlaceAtOnceLeaveOneWholeMap) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  std::string a = "40000\n", b = "30000\n";
+  for (int i = 0; i < 40000; ++i) a += "111111\n";
+  for (int i = 0; i < 30000; ++i) b += "222222\n";
+  escribir(mapa, mapaViejo);
+  ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+  for (int vuelta = 0; vuelta < 200; ++vuelta) {
+    SCOPED_TRACE(vuelta);
+    pid_t hijos[2];
+    for (int i = 0; i < 2; ++i) {
+      hijos[i] = fork();
+      ASSERT_GE(hijos[i], 0);
+      if (hijos[i] == 0) _exit(escribirMapa(mapa.c_str(), i == 0 ? a : b) ? 0 : 1);
+    }
+    for (const pid_t hijo : hijos) {
+      int estado = 0;
+      waitpid(hijo, &estado, 0);
+      EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    }
+    const std::string queda = leer(mapa);
+    ASSERT_TRUE(queda == a || queda == b) << queda.size() << " bytes, neither map";
+    EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro.txt"}));
+  }
+}
+
+// A save finds another one writing the map in place: it waits for it as
+// long as its deadline, then says so in Spanish and leaves the map.
+TEST_F(Escritura, ASaveWaitsForAnotherInPlaceUntilItsDeadline) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  escribir(mapa, mapaViejo);
+  ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+  const int ajeno = open(mapa.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(ajeno, 0);
+  struct flock cerrojo {};
+  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(ajeno, F_OFD_SETLK, &cerrojo), 0);
+  const int plazo = plazoSinAvanceMs;
+  plazoSinAvanceMs = 300;
+  const Resultado esperado = escribirMapa(mapa.c_str(), mapaNuevo);
+  EXPECT_FALSE(esperado);
+  EXPECT_EQ(esperado.error, EAGAIN);
+  EXPECT_EQ(static_cast<int>(esperado.paso), static_cast<int>(Paso::esperar));
+  EXPECT_EQ(razonDelFallo(esperado),
+            "otro programa está guardando este mapa; vuelva a guardar cuando acabe (al esperar a que acabe)");
+  EXPECT_EQ(leer(mapa), mapaViejo);
+  EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro.txt"}));
+  close(ajeno);
+  EXPECT_TRUE(escribirMapa(mapa.c_str(), mapaNuevo));
+  plazoSinAvanceMs = plazo;
   EXPECT_EQ(leer(otro), mapaNuevo);
 }
 

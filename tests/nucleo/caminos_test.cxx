@@ -122,10 +122,11 @@ std::vector<Camino> caminos() {
 }
 
 // Calls whose failure fails no save: a hint, the folder's flush once the
-// name is in place, the removal of a temporary name or a backup.
+// name is in place, the removal of a temporary name or a backup, a lock
+// the file system does not keep (only another save's lock is waited for).
 bool sinImportancia(const std::string& llamada) {
   return llamada == "sync_file_range" || llamada == "open folder to sync" || llamada == "fsync folder" ||
-         llamada == "close folder" || llamada == "unlink";
+         llamada == "close folder" || llamada == "unlink" || llamada == "fcntl lock";
 }
 
 std::size_t ultima(const std::vector<std::string>& en, const std::string& llamada) {
@@ -463,7 +464,7 @@ TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
       {"a full pipe", tubo, vaciar, {{"write", EAGAIN}},
        {"open", "open to create", "fstat", "fstat", "write", "poll", "write", "close"}},
       {"a file whose name is gone", porDescriptor, contenido, {},
-       {"open", "open to create", "fstat", "fstat", "fallocate", "write", "ftruncate", "fsync"}},
+       {"open", "open to create", "fstat", "fstat", "fcntl lock", "fallocate", "write", "ftruncate", "fsync"}},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -475,8 +476,11 @@ TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
     for (std::size_t k = 0; k < todas.size(); ++k) {
       SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
       errno = 0;
-      EXPECT_FALSE(guardar(camino, "", k, EIO));
-      EXPECT_EQ(errno, EIO);
+      const bool bien = guardar(camino, "", k, EIO);
+      EXPECT_EQ(bien, sinImportancia(todas[k]));
+      if (!bien) {
+        EXPECT_EQ(errno, EIO);
+      }
       caso.leer();
     }
   }

@@ -12,6 +12,7 @@ Fallo falloDeSistema(const std::string& nombre, const std::string& que) {
 static const char* enPaso(Paso paso) {
   switch (paso) {
     case Paso::abrir: return _("while opening the file");
+    case Paso::esperar: return _("while waiting for another program writing it");
     case Paso::crear: return _("while making the new file");
     case Paso::copia: return _("while making the backup");
     case Paso::escribir: return _("while writing");
