@@ -334,7 +334,12 @@ Rumbo ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nomb
   if (!visto || !mismoArchivo(fuera, datos)) {
     fallar(visto ? ESTALE : errno);
     const ConservarError conservar;
-    ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
+    // Where the other file cannot be put back, the temporary name holds it
+    // now: no longer this save's, it is never removed.
+    if (llamar("rename back", [&] {
+          return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
+        }) != 0)
+      temporal.clear();
     return Rumbo::fallido;
   }
   ::unlinkat(carpeta, temporal.c_str(), 0);

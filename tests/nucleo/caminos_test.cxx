@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -423,6 +424,36 @@ TEST_F(Caminos, KilledAtEveryCallOfEveryWayNothingIsLost) {
 // A pipe and a file with no name left are written through the descriptor
 // the name opened, without a backup: each failing call is told. A pipe
 // whose buffer is full is waited for.
+// Another program renames its own file over the map while a replacement
+// is put in place, and the other file cannot be put back: the save fails,
+// and the other program's file stays, under the temporary name, untouched.
+std::string carpetaDelCruce;
+int cruzar(const char* llamada) {
+  if (std::strcmp(llamada, "rename") == 0) {
+    std::rename((carpetaDelCruce + "/ajeno.txt").c_str(), (carpetaDelCruce + "/mapa.txt").c_str());
+    return 0;
+  }
+  return std::strcmp(llamada, "rename back") == 0 ? EIO : 0;
+}
+
+TEST_F(Caminos, AnotherFileThatCannotBePutBackIsNeverRemoved) {
+  carpetaDelCruce = raiz;
+  escribir(raiz + "/mapa.txt", viejo);
+  escribir(raiz + "/ajeno.txt", "del otro programa\n");
+  antesDeLlamada = cruzar;
+  const Resultado hecho = escribirMapa((raiz + "/mapa.txt").c_str(), nuevo);
+  antesDeLlamada = nullptr;
+  EXPECT_FALSE(hecho);
+  EXPECT_EQ(hecho.error, ESTALE);
+  std::set<std::string> nombres = nombresEn(raiz);
+  ASSERT_EQ(nombres.size(), 2u);
+  ASSERT_EQ(nombres.count("mapa.txt"), 1u);
+  nombres.erase("mapa.txt");
+  EXPECT_EQ(nombres.begin()->rfind(".quindrel-guardando-", 0), 0u);
+  EXPECT_EQ(leer(raiz + "/" + *nombres.begin()), "del otro programa\n");
+  EXPECT_EQ(leer(raiz + "/mapa.txt"), nuevo);
+}
+
 TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
   const std::string tubo = raiz + "/tubo";
   ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
