@@ -2,6 +2,7 @@
 #include "atributos.h"
 #include "llamadas.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
@@ -274,14 +275,25 @@ bool escribirEspecial(int fd, const Productor& producir) {
 }
 
 // Whether `carpeta`, a folder as the kernel resolves it, holds this
-// process's descriptors: /proc/PID/fd or /proc/PID/task/TID/fd.
+// process's descriptors: /proc/self/fd or a thread's, told by what the
+// kernel says the folders are, not by a process id, which differs in a PID
+// namespace that sees its parent's /proc.
 bool esCarpetaDeDescriptores(const std::string& carpeta) {
-  const std::string propia = "/proc/" + std::to_string(::getpid());
-  if (carpeta.compare(0, propia.size(), propia) != 0) return false;
-  const std::string resto = carpeta.substr(propia.size());
-  if (resto == "/fd") return true;
-  const std::size_t cifras = resto.find_first_not_of("0123456789", 6);
-  return resto.compare(0, 6, "/task/") == 0 && cifras > 6 && cifras != std::string::npos && resto.substr(cifras) == "/fd";
+  struct stat esta {};
+  if (::stat(carpeta.c_str(), &esta) != 0) return false;
+  const auto es = [&](const std::string& propia) {
+    struct stat datos {};
+    return ::stat(propia.c_str(), &datos) == 0 && mismoArchivo(datos, esta);
+  };
+  if (es("/proc/self/fd")) return true;
+  DIR* hilos = ::opendir("/proc/self/task");
+  if (!hilos) return false;
+  bool propia = false;
+  while (const dirent* hilo = ::readdir(hilos)) {
+    if (hilo->d_name[0] != '.' && es(std::string("/proc/self/task/") + hilo->d_name + "/fd")) propia = true;
+  }
+  ::closedir(hilos);
+  return propia;
 }
 
 // The descriptor of this process that `nombre` reaches through /proc, or

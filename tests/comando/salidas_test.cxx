@@ -47,6 +47,14 @@ TEST_F(Salidas, NamesThroughDescriptorsWriteWhereTheDescriptorStands) {
     EXPECT_EQ(leer(en("b.png")), leer(en("a.png")));
     EXPECT_EQ(pixelesDe(en("b.png")).alto, 16u * 15u);
   }
+  // The same in a PID namespace that sees its parent's /proc, where the
+  // process's own id is not the one /proc/self names.
+  if (geteuid() == 0) {
+    escribir(en("log.txt"), "keep me\n");
+    const Salida s = sh("unshare --pid --fork $Q import m.tmx -o /dev/stdout >> log.txt");
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer(en("log.txt")), "keep me\n" + m);
+  }
 }
 
 // Any name that reaches a file the run reads is refused, once all are open:
