@@ -642,6 +642,12 @@ struct SenalesDelGuardado {
   SenalesDelGuardado& operator=(const SenalesDelGuardado&) = delete;
 };
 
+// Through a descriptor of this process's own, where it stands.
+bool escribirPropio(int fd, const Productor& producir) {
+  struct stat datos {};
+  return llamar("fstat", [&] { return ::fstat(fd, &datos); }) == 0 && escribirEspecial(fd, conSenales(producir));
+}
+
 bool escribir(const char* nombre, const Productor& producir) {
   const std::size_t largo = std::strlen(nombre);
   // A name of nothing or of a folder fails as opening it would, before any
@@ -652,9 +658,7 @@ bool escribir(const char* nombre, const Productor& producir) {
   struct stat datos {};
   std::string nuevo;
   if (!hayProc()) return escribirSinProc(nombre, producir);
-  if (const int propio = descriptorDelNombre(nombre); propio >= 0)
-    return llamar("fstat", [&] { return ::fstat(propio, &datos); }) == 0 &&
-           escribirEspecial(propio, conSenales(producir));
+  if (const int propio = descriptorDelNombre(nombre); propio >= 0) return escribirPropio(propio, producir);
   Descriptor fd(abrirParaEscribir(nombre, datos, nuevo));
   if (fd < 0) return !nuevo.empty() && escribirNuevo(nuevo.c_str(), producir);
   const bool bien = escribirAbierto(fd, datos, nombre, producir);
@@ -674,6 +678,13 @@ void quitarArchivo(const char* nombre, const struct stat& datos) {
 
 Resultado escribirMapa(const char* nombre, std::string_view bytes) {
   return escribirMapa(nombre, [bytes](const Entrega& entregar) { return entregar(bytes); });
+}
+
+Resultado escribirMapa(int fd, const Productor& producir) {
+  pasoEnCurso = pasoDelFallo = Paso::abrir;
+  const SenalesDelGuardado senales;
+  if (escribirPropio(fd, producir)) return {};
+  return {errno, pasoDelFallo};
 }
 
 Resultado escribirMapa(const char* nombre, const Productor& producir) {

@@ -107,6 +107,10 @@ using Productor = std::function<bool(const Entrega&)>;
 Resultado escribirMapa(const char* nombre, const Productor& producir);
 // The same for bytes already in memory.
 Resultado escribirMapa(const char* nombre, std::string_view bytes);
+// The same through `fd`, a descriptor of this process's own (standard
+// output), where it stands, as a name that reaches one is written; with or
+// without /proc.
+Resultado escribirMapa(int fd, const Productor& producir);
 
 // Removes the file `nombre` leads to, where it stands, if it is still the
 // file `datos` describes; a link that led to it stays. Undoes a file a save

@@ -129,6 +129,15 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   s = sh("cat m.txt | $Q merge -o - - - -");
   EXPECT_EQ(s.estado, 0) << s.err;
   EXPECT_EQ(s.out, leer(en("m.txt")));
+  // Without /proc, "-" is still standard input and output, redirected from
+  // a file or piped.
+  if (geteuid() == 0) {
+    escribir(en("n.txt"), "9\n111111\n");
+    s = sh("unshare --mount sh -c \"umount -l /proc && $Q recount n.txt -o - && $Q recount - < n.txt && "
+           "cat n.txt | $Q recount -\"");
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.out, "1\n111111\n1\n111111\n1\n111111\n");
+  }
 }
 
 // A map written in place (here a hard-linked one) that another save holds

@@ -22,7 +22,12 @@ int abrirEstandar(std::uint64_t maximo) {
   }
   struct stat datos {};
   if (fstat(0, &datos) != 0) throw falloDeSistema("-", _("cannot read"));
-  if (S_ISREG(datos.st_mode)) return abrirParaLeer("/proc/self/fd/0");
+  // A file is opened anew, from its start; without /proc, that cannot be
+  // done, and it is copied as a stream is.
+  if (S_ISREG(datos.st_mode)) {
+    const int fd = abrirParaLeer("/proc/self/fd/0");
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
   if (S_ISDIR(datos.st_mode)) {
     errno = EISDIR;
     return -1;

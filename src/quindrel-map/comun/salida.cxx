@@ -28,7 +28,7 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
   // An error found while the output is made crosses the writer, which
   // removes what it made; a writer that gave up stops the output here, and
   // says why below.
-  const Resultado escrito = escribirMapa(nombre == "-" ? "/dev/stdout" : nombre.c_str(), [&](const Entrega& entrega) {
+  const Productor hacer = [&](const Entrega& entrega) {
     Trozos trozos{entrega, {}};
     try {
       producir(trozos);
@@ -36,7 +36,9 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
       return false;
     }
     return trozos.vaciar();
-  });
+  };
+  // "-" is standard output itself, which needs no name to be reached.
+  const Resultado escrito = nombre == "-" ? escribirMapa(1, hacer) : escribirMapa(nombre.c_str(), hacer);
   if (escrito) return;
   if (escrito.error == EPIPE) throw Fallo{nombre, "", 2, true};
   throw falloDeEscritura(nombre, escrito);
