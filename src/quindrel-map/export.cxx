@@ -139,14 +139,25 @@ bool esUtf8(const std::string& texto) {
   return true;
 }
 
-// The same file, whether there or not yet: by device and inode, or by the
-// folder the kernel resolves and the name in it.
+// Where a name leads once its file is made: each link followed from its
+// own folder, a dangling one too, as the kernel will follow them (40 at
+// most), to the folder it resolves and the name in it.
+std::filesystem::path destinoFinal(std::filesystem::path camino) {
+  for (int enlaces = 0; enlaces < 40; ++enlaces) {
+    std::error_code noEsEnlace;
+    const std::filesystem::path siguiente = std::filesystem::read_symlink(camino, noEsEnlace);
+    if (noEsEnlace) break;
+    camino = siguiente.is_absolute() ? siguiente : camino.parent_path() / siguiente;
+  }
+  return carpetaReal(camino.parent_path()) / camino.filename();
+}
+
+// The same file, whether there or not yet: by device and inode, or by where
+// the names will lead.
 bool mismoDestino(const std::string& a, const std::string& b) {
   struct stat da {}, db {};
   if (stat(a.c_str(), &da) == 0 && stat(b.c_str(), &db) == 0) return da.st_dev == db.st_dev && da.st_ino == db.st_ino;
-  namespace fs = std::filesystem;
-  return carpetaReal(fs::path(a).parent_path()) / fs::path(a).filename() ==
-         carpetaReal(fs::path(b).parent_path()) / fs::path(b).filename();
+  return destinoFinal(a) == destinoFinal(b);
 }
 
 // Whether the picture must be written: not if that very picture is already

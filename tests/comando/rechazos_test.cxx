@@ -276,6 +276,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"a picture of another kind", {"render", "@/m.txt", "-o", "@/out.txt"}, "@/out.txt: a picture's name ends in .png"},
       {"the picture is the map", {"export", "@/m.txt", "-o", "@/out.tmx", "--tileset-image", "@/out.tmx"},
        "@/out.tmx: is the map being written; the tileset picture needs a file of its own"},
+      {"the picture is the map through a link to it", {"export", "@/m.txt", "-o", "@/out.tmx", "--tileset-image", "@/alias.png"},
+       "@/alias.png: is the map being written; the tileset picture needs a file of its own",
+       [](const std::string& d) { fs::create_symlink("out.tmx", d + "/alias.png"); }},
       {"import over the tileset it read", {"import", "@/x.tmx", "-o", "@/q.tsx"},
        "@/q.tsx: is the file being read; name another file to write",
        [&](const std::string& d) {
@@ -395,6 +398,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"a picture of another kind", "@/out.txt: el nombre de una imagen acaba en .png"},
       {"the picture is the map", "@/out.tmx: es el mapa que se está escribiendo; la imagen del conjunto de baldosas necesita "
                                  "un archivo propio"},
+      {"the picture is the map through a link to it",
+       "@/alias.png: es el mapa que se está escribiendo; la imagen del conjunto de baldosas necesita un archivo propio"},
       {"import over the tileset it read", "@/q.tsx: es el archivo que se está leyendo; nombre otro archivo para escribir"},
       {"a picture name not UTF-8", "@/\xff.png: un mapa de Tiled nombra la imagen de su conjunto de baldosas en UTF-8, y "
                                    "este nombre no lo está"},
