@@ -14,11 +14,7 @@ namespace {
 // After a call that failed to give the new file what the old one carried:
 // a refusal (this process may not, the file system cannot) leaves writing
 // in place; a failure of the disk fails the save.
-Rumbo trasNegativa() {
-  const bool negada = errno == EPERM || errno == EACCES || errno == ENOTSUP || errno == EOPNOTSUPP ||
-                      errno == ENOSYS || errno == ERANGE || errno == E2BIG || errno == EINVAL;
-  return negada ? Rumbo::enSuSitio : Rumbo::fallido;
-}
+Rumbo trasNegativa() { return esNegativa(errno) ? Rumbo::enSuSitio : Rumbo::fallido; }
 
 // The extended attributes a copy of a file should carry: the access ACL
 // and the user, security and trusted ones. Empty when there are none.
@@ -104,3 +100,8 @@ Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
   return iguales ? copiarBanderas(viejo, nuevo) : Rumbo::enSuSitio;
 }
 
+
+bool esNegativa(int error) {
+  return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
+         error == ERANGE || error == E2BIG || error == EINVAL;
+}

@@ -10,4 +10,9 @@
 // them cannot be given, so that only writing in place keeps them.
 Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo);
 
+// Whether a call that would give a file an owner, mode or attribute was
+// refused (this process may not, the file system cannot), rather than
+// failed by the disk.
+bool esNegativa(int error);
+
 #endif

@@ -184,16 +184,22 @@ Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, 
   // The backup is the old map's, so only who could read the map may read
   // it: the map's owner and group where the saver may give them (a member
   // may give its group), else a group that gets no more than the others.
+  // What the saver's rights or the file system refuse (a stick of FAT, an
+  // owner a user namespace does not map) is not given: the backup keeps
+  // the 0600 it was made with; only a failure of the disk fails the save.
   const mode_t modo = datos.st_mode & 0666;
-  const auto duenos = [&] {
-    if (llamar("fchown", [&] { return ::fchown(copia, datos.st_uid, datos.st_gid); }) == 0) return true;
-    if (errno != EPERM) return false;
-    if (llamar("fchown group", [&] { return ::fchown(copia, static_cast<uid_t>(-1), datos.st_gid); }) == 0) return true;
-    if (errno != EPERM) return false;
-    return llamar("fchmod group", [&] { return ::fchmod(copia, (modo & ~0070) | (modo & 07) << 3); }) == 0;
+  const auto permisos = [&] {
+    mode_t dado = (modo & ~0070) | (modo & 07) << 3;
+    if (llamar("fchown", [&] { return ::fchown(copia, datos.st_uid, datos.st_gid); }) == 0 ||
+        (esNegativa(errno) &&
+         llamar("fchown group", [&] { return ::fchown(copia, static_cast<uid_t>(-1), datos.st_gid); }) == 0)) {
+      dado = modo;
+    } else if (!esNegativa(errno)) {
+      return false;
+    }
+    return llamar("fchmod", [&] { return ::fchmod(copia, dado); }) == 0 || esNegativa(errno);
   };
-  const bool bien = escribirTodo(copia, viejos) &&
-                    llamar("fchmod", [&] { return ::fchmod(copia, modo); }) == 0 && duenos() &&
+  const bool bien = escribirTodo(copia, viejos) && permisos() &&
                     llamar("fsync", [&] { return ::fsync(copia); }) == 0 &&
                     nombrarTemporal(copia, carpeta, ".quindrel-copia-", nombre);
   if (!bien) borrar(carpeta, nombre);

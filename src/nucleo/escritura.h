@@ -41,7 +41,10 @@
 //   system refuses; a folder that is append-only or immutable, where no
 //   name made could be removed again): written in place, after its old
 //   bytes are copied to a backup beside it, .quindrel-copia-XXXXXX, which is
-//   flushed first. A failure writes the old bytes back (from memory, where
+//   flushed first; it gets the map's owner and mode where the saver may
+//   give them, else it keeps the 0600 it is made with (a refusal of the
+//   saver's rights or of the file system fails nothing, a failing disk
+//   fails the save). A failure writes the old bytes back (from memory, where
 //   they could be read); either way the backup is then removed. A SIGKILL or
 //   a power cut mid-write leaves a map mixed of new and old bytes, with the
 //   backup beside it holding the old map. Where no backup fits on the disk,

@@ -454,6 +454,38 @@ TEST_F(Caminos, AnotherFileThatCannotBePutBackIsNeverRemoved) {
   EXPECT_EQ(leer(raiz + "/mapa.txt"), nuevo);
 }
 
+// The backup of a map written in place gets the map's owner and mode where
+// it may; what the saver's rights or the file system refuse (an owner a
+// user namespace does not map, a FAT stick through FUSE, another user's
+// stick) is not given, and the save goes on. A failing disk fails it.
+std::string llamadaNegada;
+int errorNegado;
+int negar(const char* llamada) { return llamadaNegada == llamada ? errorNegado : 0; }
+
+TEST_F(Caminos, ABackupTakesWhatOwnerAndModeItMayAndTheSaveGoesOn) {
+  const struct {
+    const char* llamada;
+    int error;
+    bool guardado;
+  } casos[] = {{"fchown", EINVAL, true}, {"fchown", EPERM, true}, {"fchmod", ENOSYS, true},
+               {"fchmod", EPERM, true},  {"fchown", EIO, false},  {"fchmod", EIO, false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.llamada) + " " + std::strerror(caso.error));
+    const std::string carpeta = raiz + "/" + caso.llamada + std::to_string(caso.error);
+    mkdir(carpeta.c_str(), 0755);
+    escribir(carpeta + "/mapa.txt", viejo);
+    ASSERT_EQ(link((carpeta + "/mapa.txt").c_str(), (carpeta + "/otro.txt").c_str()), 0);
+    llamadaNegada = caso.llamada;
+    errorNegado = caso.error;
+    antesDeLlamada = negar;
+    const Resultado hecho = escribirMapa((carpeta + "/mapa.txt").c_str(), nuevo);
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(static_cast<bool>(hecho), caso.guardado) << std::strerror(hecho.error);
+    EXPECT_EQ(leer(carpeta + "/otro.txt"), caso.guardado ? nuevo : viejo);
+    EXPECT_EQ(nombresEn(carpeta), (std::set<std::string>{"mapa.txt", "otro.txt"}));
+  }
+}
+
 TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
   const std::string tubo = raiz + "/tubo";
   ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
