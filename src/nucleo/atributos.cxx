@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -71,10 +72,28 @@ Rumbo copiarBanderas(int viejo, int nuevo) {
   return Rumbo::hecho;
 }
 
+// Whether the kernel shows the file's owner or group as its overflow id
+// (/proc/sys/kernel/overflowuid, overflowgid; 65534 unless set otherwise):
+// an id this user namespace does not map, which no new file may be given,
+// though the namespace may map the overflow id itself to another user.
+bool duenoDesconocido(const struct stat& datos) {
+  const auto desbordado = [](const char* archivo) {
+    unsigned long id = 65534;
+    if (std::FILE* f = std::fopen(archivo, "re")) {
+      if (std::fscanf(f, "%lu", &id) != 1) id = 65534;
+      std::fclose(f);
+    }
+    return id;
+  };
+  return datos.st_uid == desbordado("/proc/sys/kernel/overflowuid") ||
+         datos.st_gid == desbordado("/proc/sys/kernel/overflowgid");
+}
+
 }  // namespace
 
 Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
   const Etapa etapa(Paso::atributos);
+  if (duenoDesconocido(datos)) return Rumbo::enSuSitio;
   if (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) != 0) return trasNegativa();
   // The mode first: setting an ACL sets the mode bits it covers.
   if (llamar("fchmod", [&] { return ::fchmod(nuevo, datos.st_mode & 07777); }) != 0) return trasNegativa();

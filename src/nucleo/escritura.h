@@ -37,7 +37,9 @@
 //   system has no unnamed files, the new map is a named temporary file from
 //   the start, which a SIGKILL at any point can leave.
 // - A regular file that a rename would wrong (more than one name; an owner,
-//   group, mode, ACL or attribute the new file cannot be given; a rename the
+//   group, mode, ACL or attribute the new file cannot be given, or an owner
+//   or group the kernel shows as its overflow id, which this user
+//   namespace does not map and a new file must not be given; a rename the
 //   system refuses; a folder that is append-only or immutable, where no
 //   name made could be removed again): written in place, after its old
 //   bytes are copied to a backup beside it, .quindrel-copia-XXXXXX, which is
