@@ -107,15 +107,17 @@ TEST_F(Dibujo, ScaleEnlargesEveryPixelAndRowsPicksAPartOfTheWhole) {
   EXPECT_EQ(pixelesDe(en("uno.png")).alto, 15u);
 }
 
-// The bytes a run of the command reads, all files together, as strace sees
-// its read calls.
-std::size_t bytesLeidos(const std::vector<std::string>& argumentos, const std::string& carpeta) {
+// The bytes a run of the command reads from the file `leido`, as strace
+// sees its read calls (the libraries the program loads, and what the
+// sanitizers read of /proc, are no part of it).
+std::size_t bytesLeidos(const std::vector<std::string>& argumentos, const std::string& carpeta,
+                        const std::string& leido) {
   // The sanitizers' leak checker traces the program at its exit, which a
   // traced program cannot allow: it is left out.
   const char* opciones = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> todo = {"env", "ASAN_OPTIONS=" + std::string(opciones ? opciones : "") + ":detect_leaks=0",
-                                   "strace", "-qq", "-e", "trace=read,pread64", "-e", "signal=none", "-o",
-                                   carpeta + "/lecturas", QUINDREL_MAPA};
+                                   "strace", "-qq", "-e", "trace=read,pread64", "-e", "signal=none", "-P",
+                                   carpeta + "/" + leido, "-o", carpeta + "/lecturas", QUINDREL_MAPA};
   todo.insert(todo.end(), argumentos.begin(), argumentos.end());
   EXPECT_EQ(correr(todo, carpeta).estado, 0);
   std::size_t total = 0;
@@ -131,8 +133,8 @@ TEST_F(Dibujo, RowsAreReadOnceAndNoFurtherThanTheLastDrawn) {
   escribir(en("m.txt"), mapaAlAzar(300000, 5));  // 2.1 MB
   // The map is read in 64 KiB blocks, once: up to the block of the last
   // row drawn, and no further.
-  EXPECT_LT(bytesLeidos({"render", "m.txt", "-o", "p.png", "--rows", "2:20"}, carpeta), 200000u);
-  const std::size_t entero = bytesLeidos({"render", "m.txt", "-o", "p.png", "--rows", "1:60000"}, carpeta);
+  EXPECT_LT(bytesLeidos({"render", "m.txt", "-o", "p.png", "--rows", "2:20"}, carpeta, "m.txt"), 200000u);
+  const std::size_t entero = bytesLeidos({"render", "m.txt", "-o", "p.png", "--rows", "1:60000"}, carpeta, "m.txt");
   EXPECT_GT(entero, 60000u * 7);
   EXPECT_LT(entero, 60000u * 7 + 200000u);
   ASSERT_EQ(mapa({"render", "m.txt", "-o", "q.png", "--rows", "299999:300001"}, carpeta).err,
