@@ -91,6 +91,14 @@ bool duenoDesconocido(const struct stat& datos) {
 
 }  // namespace
 
+void banderasPrevias(int viejo, int nuevo) {
+  int antes = 0, despues = 0;
+  if (::ioctl(viejo, FS_IOC_GETFLAGS, &antes) != 0 || (antes & FS_NOCOW_FL) == 0) return;
+  if (::ioctl(nuevo, FS_IOC_GETFLAGS, &despues) != 0) return;
+  despues |= FS_NOCOW_FL;
+  ::ioctl(nuevo, FS_IOC_SETFLAGS, &despues);
+}
+
 Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo) {
   const Etapa etapa(Paso::atributos);
   if (duenoDesconocido(datos)) return Rumbo::enSuSitio;

@@ -10,6 +10,11 @@
 // them cannot be given, so that only writing in place keeps them.
 Rumbo copiarAtributos(int viejo, const struct stat& datos, int nuevo);
 
+// Gives the new, still empty file the inode flags of the old one that a
+// file system takes only before any data (btrfs's no-copy-on-write); one
+// it does not take then is told by copiarAtributos.
+void banderasPrevias(int viejo, int nuevo);
+
 // Whether a call that would give a file an owner, mode or attribute was
 // refused (this process may not, the file system cannot), rather than
 // failed by the disk.

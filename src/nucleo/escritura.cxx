@@ -370,6 +370,7 @@ Rumbo reemplazar(int fd, const struct stat& datos, int carpeta, const std::strin
   std::string temporal;
   Descriptor nuevo(crear(carpeta, 0600, temporal));
   if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::enSuSitio : Rumbo::fallido;
+  banderasPrevias(fd, nuevo);
   Rumbo rumbo =
       escribirNuevoArchivo(nuevo, carpeta, temporal, producir) ? copiarAtributos(fd, datos, nuevo) : Rumbo::fallido;
   if (rumbo == Rumbo::hecho && (!volcar(nuevo) || !nombrar(nuevo, carpeta, temporal)))

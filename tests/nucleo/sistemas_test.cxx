@@ -206,9 +206,15 @@ TEST_P(Sistemas, InodeFlagsAreKept) {
       return valor & grupo.banderas;
     };
     ASSERT_EQ(banderas(), grupo.banderas);
+    struct stat antes {}, despues {};
+    ASSERT_EQ(stat(mapa.c_str(), &antes), 0);
     EXPECT_TRUE(escribirMapa(mapa.c_str(), "1\n222222\n"));
     EXPECT_EQ(leer(mapa), "1\n222222\n");
     EXPECT_EQ(banderas(), grupo.banderas);
+    // Replaced whole, as any map of one name the saver owns: no flag makes
+    // it be written in place.
+    ASSERT_EQ(stat(mapa.c_str(), &despues), 0);
+    EXPECT_NE(despues.st_ino, antes.st_ino);
   }
   if (probados == 0) GTEST_SKIP() << GetParam().nombre << ": no inode flags";
   // btrfs has them all: none is skipped there by a slip.
