@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,29 +83,33 @@ bool buscarMontaje(const std::string& raiz, const std::string& tipo, std::string
   return false;
 }
 
+// The room the cgroup whose files are in `carpeta` leaves. The page cache
+// it holds that the kernel can take back before it refuses an allocation
+// counts as room, active or not, but for what is yet to be written: without
+// it a container whose cache has filled its limit has no room at all.
+std::uint64_t holguraDeCarpeta(const std::string& carpeta, const std::string& tipo) {
+  const bool v2 = tipo == "cgroup2";
+  const std::string stat = carpeta + "memory.stat";
+  const std::uint64_t limite = v2 ? std::min(leerValor(carpeta + "memory.max"), leerValor(carpeta + "memory.high"))
+                                  : leerValor(carpeta + "memory.limit_in_bytes");
+  if (limite == sinLimite) return sinLimite;
+  const std::uint64_t cache = v2 ? leerClave(stat, "active_file") + leerClave(stat, "inactive_file")
+                                 : leerClave(stat, "total_active_file") + leerClave(stat, "total_inactive_file");
+  const std::uint64_t sucia = v2 ? leerClave(stat, "file_dirty") + leerClave(stat, "file_writeback")
+                                 : leerClave(stat, "total_dirty") + leerClave(stat, "total_writeback");
+  const std::uint64_t usado = restar(leerValor(carpeta + (v2 ? "memory.current" : "memory.usage_in_bytes")),
+                                     restar(cache, sucia));
+  return restar(limite, usado);
+}
+
 // The least room in the cgroup at `ruta` of the hierarchy and each above it.
-// The page cache a cgroup has not used lately (its inactive files) counts as
-// room: the kernel takes it back before it refuses an allocation, and
-// without it a container whose cache has filled its limit has no room at
-// all.
 std::uint64_t holguraDeCgroup(const std::string& raiz, const std::string& tipo, std::string ruta) {
   std::string punto, base;
   if (!buscarMontaje(raiz, tipo, punto, base)) return sinLimite;
   if (base != "/" && ruta.compare(0, base.size(), base) == 0) ruta.erase(0, base.size());
   std::uint64_t holgura = sinLimite;
   for (;;) {
-    const std::string carpeta = raiz + punto + (ruta == "/" ? "" : ruta) + "/";
-    if (tipo == "cgroup2") {
-      const std::uint64_t limite = std::min(leerValor(carpeta + "memory.max"), leerValor(carpeta + "memory.high"));
-      const std::uint64_t usado =
-          restar(leerValor(carpeta + "memory.current"), leerClave(carpeta + "memory.stat", "inactive_file"));
-      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, usado));
-    } else {
-      const std::uint64_t limite = leerValor(carpeta + "memory.limit_in_bytes");
-      const std::uint64_t usado =
-          restar(leerValor(carpeta + "memory.usage_in_bytes"), leerClave(carpeta + "memory.stat", "total_inactive_file"));
-      if (limite != sinLimite) holgura = std::min(holgura, restar(limite, usado));
-    }
+    holgura = std::min(holgura, holguraDeCarpeta(raiz + punto + (ruta == "/" ? "" : ruta) + "/", tipo));
     const std::size_t barra = ruta.rfind('/');
     if (ruta.empty() || ruta == "/" || barra == std::string::npos) return holgura;
     ruta = barra == 0 ? "/" : ruta.substr(0, barra);
@@ -112,8 +117,14 @@ std::uint64_t holguraDeCgroup(const std::string& raiz, const std::string& tipo, 
 }
 
 std::uint64_t holguraDeCgroups(const std::string& raiz) {
-  std::uint64_t holgura = sinLimite;
   std::ifstream grupos(raiz + "/proc/self/cgroup");
+  // Without /proc, the hierarchy's root where it is usually mounted: in a
+  // container with a cgroup namespace of its own, the container's cgroup.
+  if (!grupos) {
+    return std::min(holguraDeCarpeta(raiz + "/sys/fs/cgroup/", "cgroup2"),
+                    holguraDeCarpeta(raiz + "/sys/fs/cgroup/memory/", "cgroup"));
+  }
+  std::uint64_t holgura = sinLimite;
   for (std::string linea; std::getline(grupos, linea);) {
     const std::size_t a = linea.find(':'), b = linea.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) continue;
@@ -164,7 +175,14 @@ std::uint64_t memoriaLibre() {
   rlimit espacio {}, datos {};
   getrlimit(RLIMIT_AS, &espacio);
   getrlimit(RLIMIT_DATA, &datos);
-  return memoriaLibre("/", espacio.rlim_cur, datos.rlim_cur, mallinfo2().fordblks);
+  const std::uint64_t libre = memoriaLibre("/", espacio.rlim_cur, datos.rlim_cur, mallinfo2().fordblks);
+  // Without /proc the system's memory is told by sysinfo: free, buffers
+  // and free swap.
+  struct sysinfo sistema {};
+  if (std::ifstream("/proc/meminfo") || sysinfo(&sistema) != 0) return libre;
+  const std::uint64_t unidad = sistema.mem_unit ? sistema.mem_unit : 1;
+  return std::min(libre, (std::uint64_t{sistema.freeram} + sistema.bufferram + sistema.freeswap) * unidad +
+                             mallinfo2().fordblks);
 }
 
 std::uint64_t (*memoriaParaCargar)() = [] { return memoriaLibre(); };

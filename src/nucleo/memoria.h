@@ -9,7 +9,9 @@
 
 // Bytes the process may still take before a limit stops it: the least room
 // left in its memory cgroup and every cgroup above it (v2: memory.max and
-// memory.high; v1: memory.limit_in_bytes), under its limits of address
+// memory.high; v1: memory.limit_in_bytes; without /proc/self/cgroup, the
+// hierarchy's root under /sys/fs/cgroup), the page cache the kernel can
+// take back counted as room, under its limits of address
 // space and of data (`limiteEspacio`, `limiteDatos`, RLIM_INFINITY for
 // none) beside what /proc/self/statm says it uses, and in the system's
 // available memory and free swap; plus `libreEnMonticulo`, the freed memory
@@ -18,7 +20,8 @@
 // file that is missing or unreadable sets no limit.
 std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio,
                            std::uint64_t limiteDatos, std::uint64_t libreEnMonticulo);
-// The same for this process now.
+// The same for this process now; without /proc/meminfo, within what
+// sysinfo() says is free.
 std::uint64_t memoriaLibre();
 
 // Where a load asks how much memory is left: memoriaLibre, unless a test

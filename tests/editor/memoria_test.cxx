@@ -210,13 +210,37 @@ TEST_F(MemoriaLibre, ReclaimablePageCacheIsRoomAndMountPointsAreDecoded) {
     std::map<std::string, std::string> archivos;
     std::uint64_t esperado;
   } casos[] = {
-      {"v2: a cgroup full of its inactive page cache",
+      {"v2: a cgroup full of its page cache, active and inactive",
        {{"/proc/self/mountinfo", montajeV2}, {"/proc/self/cgroup", "0::/a\n"}, {"/proc/meminfo", meminfoAmplia},
         {"/sys/fs/cgroup/a/memory.max", std::to_string(150 * MB)},
         {"/sys/fs/cgroup/a/memory.current", std::to_string(149 * MB)},
         {"/sys/fs/cgroup/a/memory.stat", "anon 10485760\nfile 140000000\nactive_file 1048576\ninactive_file " +
                                              std::to_string(120 * MB) + "\n"}},
-       121 * MB},
+       122 * MB},
+      {"v2: 170 MB of active page cache in 200 MB counts; what is yet to be written does not",
+       {{"/proc/self/mountinfo", montajeV2}, {"/proc/self/cgroup", "0::/a\n"}, {"/proc/meminfo", meminfoAmplia},
+        {"/sys/fs/cgroup/a/memory.max", std::to_string(200 * MB)},
+        {"/sys/fs/cgroup/a/memory.current", std::to_string(190 * MB)},
+        {"/sys/fs/cgroup/a/memory.stat", "active_file " + std::to_string(170 * MB) + "\ninactive_file " +
+                                             std::to_string(10 * MB) + "\nfile_dirty " + std::to_string(5 * MB) +
+                                             "\nfile_writeback " + std::to_string(5 * MB) + "\n"}},
+       180 * MB},
+      {"v1: total_active_file counts, total_dirty and total_writeback do not",
+       {{"/proc/self/mountinfo", montajeV1}, {"/proc/self/cgroup", "4:memory:/c\n"}, {"/proc/meminfo", meminfoAmplia},
+        {"/sys/fs/cgroup/memory/c/memory.limit_in_bytes", std::to_string(100 * MB)},
+        {"/sys/fs/cgroup/memory/c/memory.usage_in_bytes", std::to_string(100 * MB)},
+        {"/sys/fs/cgroup/memory/c/memory.stat", "total_active_file " + std::to_string(30 * MB) +
+                                                    "\ntotal_inactive_file " + std::to_string(30 * MB) +
+                                                    "\ntotal_dirty " + std::to_string(6 * MB) + "\ntotal_writeback " +
+                                                    std::to_string(4 * MB) + "\n"}},
+       50 * MB},
+      // Without /proc, the root of the hierarchy: a container's own cgroup.
+      {"without /proc: a v2 root", {{"/sys/fs/cgroup/memory.max", std::to_string(60 * MB)},
+                                    {"/sys/fs/cgroup/memory.current", std::to_string(10 * MB)}},
+       50 * MB},
+      {"without /proc: a v1 root", {{"/sys/fs/cgroup/memory/memory.limit_in_bytes", std::to_string(64 * MB)},
+                                    {"/sys/fs/cgroup/memory/memory.usage_in_bytes", std::to_string(24 * MB)}},
+       40 * MB},
       {"v1: total_inactive_file counts, inactive_file (this cgroup alone) does not",
        {{"/proc/self/mountinfo", montajeV1}, {"/proc/self/cgroup", "4:memory:/c\n"}, {"/proc/meminfo", meminfoAmplia},
         {"/sys/fs/cgroup/memory/c/memory.limit_in_bytes", std::to_string(100 * MB)},
