@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -649,10 +650,36 @@ struct SenalesDelGuardado {
   SenalesDelGuardado& operator=(const SenalesDelGuardado&) = delete;
 };
 
-// Through a descriptor of this process's own, where it stands.
+// Standard input, output and error as the program was started with them,
+// before it opened anything: a socket among its own descriptors that it
+// was not given (the display's connection) is no output for a map.
+struct Recibido {
+  bool abierto;
+  dev_t dispositivo;
+  ino_t nodo;
+};
+const std::array<Recibido, 3> recibidos = [] {
+  std::array<Recibido, 3> dados{};
+  for (int fd = 0; fd < 3; ++fd) {
+    struct stat datos {};
+    if (::fstat(fd, &datos) == 0) dados[static_cast<std::size_t>(fd)] = {true, datos.st_dev, datos.st_ino};
+  }
+  return dados;
+}();
+
+bool recibido(int fd, const struct stat& datos) {
+  return fd >= 0 && fd < 3 && recibidos[static_cast<std::size_t>(fd)].abierto &&
+         recibidos[static_cast<std::size_t>(fd)].dispositivo == datos.st_dev &&
+         recibidos[static_cast<std::size_t>(fd)].nodo == datos.st_ino;
+}
+
+// Through a descriptor of this process's own, where it stands. A socket it
+// was not given is refused, as the kernel refuses opening one by name.
 bool escribirPropio(int fd, const Productor& producir) {
   struct stat datos {};
-  return llamar("fstat", [&] { return ::fstat(fd, &datos); }) == 0 && escribirEspecial(fd, conSenales(producir));
+  if (llamar("fstat", [&] { return ::fstat(fd, &datos); }) != 0) return false;
+  if (S_ISSOCK(datos.st_mode) && !recibido(fd, datos)) return fallar(ENXIO), false;
+  return escribirEspecial(fd, conSenales(producir));
 }
 
 bool escribir(const char* nombre, const Productor& producir) {

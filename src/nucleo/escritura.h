@@ -71,7 +71,9 @@
 //   descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N,
 //   /proc/PID/fd/N): written through that very descriptor where it stands,
 //   at its offset and with its flags (O_APPEND included); never cut, never
-//   replaced, never closed.
+//   replaced, never closed. A socket among them that the program was not
+//   started with (its display's connection) is refused with ENXIO, as the
+//   kernel refuses to open one by name.
 //
 // - Where /proc is not mounted, so that no open file can be reached again:
 //   a new file named .quindrel-guardando-XXXXXX from the start, beside the

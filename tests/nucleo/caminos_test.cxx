@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -484,6 +485,24 @@ TEST_F(Caminos, ABackupTakesWhatOwnerAndModeItMayAndTheSaveGoesOn) {
     EXPECT_EQ(leer(carpeta + "/otro.txt"), caso.guardado ? nuevo : viejo);
     EXPECT_EQ(nombresEn(carpeta), (std::set<std::string>{"mapa.txt", "otro.txt"}));
   }
+}
+
+// A socket of the process's own that it was not started with (an editor's
+// display connection, typed as /dev/fd/N) is no place for a map: refused,
+// and nothing is sent through it.
+TEST_F(Caminos, AnOwnSocketThatWasNotGivenIsRefused) {
+  int par[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
+  for (const std::string& nombre : {"/proc/self/fd/" + std::to_string(par[0]), "/dev/fd/" + std::to_string(par[0])}) {
+    SCOPED_TRACE(nombre);
+    const Resultado hecho = escribirMapa(nombre.c_str(), nuevo);
+    EXPECT_FALSE(hecho);
+    EXPECT_EQ(hecho.error, ENXIO);
+  }
+  char byte;
+  EXPECT_EQ(recv(par[1], &byte, 1, MSG_DONTWAIT), -1) << "something was sent";
+  close(par[0]);
+  close(par[1]);
 }
 
 TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
