@@ -78,7 +78,9 @@ std::string razonDelFallo(const Resultado& fallo) {
   const std::string motivo = fallo.paso == Paso::esperar && fallo.error == EAGAIN
                                  ? "otro programa está guardando este mapa; vuelva a guardar cuando acabe"
                                  : razonDelErrno(fallo.error);
-  const std::string razon = motivo + " (" + enPaso(fallo.paso) + ")";
+  std::string razon = motivo + " (" + enPaso(fallo.paso) + ")";
+  // A map that could not be put back is named where its old self is.
+  if (!fallo.copia.empty()) razon += "; el mapa antiguo está guardado en " + fallo.copia;
   // Without /proc a save has only one way left; the user is told why.
   if (access("/proc/self/fd", F_OK) != 0)
     return "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa; " + razon;

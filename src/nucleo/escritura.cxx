@@ -41,6 +41,9 @@ struct Temporal {
 };
 Temporal temporalPorQuitar;
 
+// The backup a failed save in place had to leave, for its Resultado.
+std::string copiaQueQueda;
+
 // Removes the temporary name, if it still names the new file; only calls
 // a signal handler may make.
 void quitarTemporal() {
@@ -246,6 +249,26 @@ bool tomarElArchivo(int fd) {
   }
 }
 
+// Makes the map open at `fd` the backup named `copia` in `carpeta`, by
+// sharing the backup's blocks (FICLONE: btrfs, xfs), flushed.
+bool compartirCopia(int fd, int carpeta, const std::string& copia) {
+  const Descriptor fuente(llamar("open backup", [&] { return ::openat(carpeta, copia.c_str(), O_RDONLY | O_CLOEXEC); }));
+  struct stat datos {};
+  // Of the backup's length first: a clone whose last block is partial must
+  // end where both files end.
+  return fuente >= 0 && llamar("fstat", [&] { return ::fstat(fuente, &datos); }) == 0 &&
+         llamar("ftruncate", [&] { return ::ftruncate(fd, datos.st_size); }) == 0 &&
+         llamar("ioctl FICLONE", [&] { return ::ioctl(fd, FICLONE, static_cast<int>(fuente)); }) == 0 &&
+         llamar("fsync", [&] { return ::fsync(fd); }) == 0;
+}
+
+// The folder open at `carpeta`, as the kernel names it.
+std::string caminoDeLaCarpeta(int carpeta) {
+  char camino[PATH_MAX];
+  const ssize_t n = ::readlink(caminoDe(carpeta).c_str(), camino, sizeof camino - 1);
+  return n > 0 ? std::string(camino, static_cast<std::size_t>(n)) : std::string(".");
+}
+
 // In place, with a backup of the old bytes beside the file where one can be
 // made (and `conCopia`); the old bytes are kept in memory too, to be put
 // back on a failure. `carpeta` is the file's folder, or -1 where it has
@@ -262,10 +285,17 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCo
     return true;
   }
   // The old bytes go back wherever they were read, with a backup or
-  // without; only a map that could not be read may be left mixed. The
-  // failure is told either way.
+  // without; where writing them fails too (a copy-on-write file system
+  // needs room to overwrite, and the disk is full), the map takes the
+  // backup's blocks, which needs none; where that fails as well, the backup
+  // stays and the failure names it. Only a map that could not be read may
+  // be left mixed. The failure is told either way.
   const ConservarError conservar;
-  if (leidos && sobrescribir(fd, viejos)) borrar(carpeta, copia);
+  if ((leidos && sobrescribir(fd, viejos)) || (!copia.empty() && compartirCopia(fd, carpeta, copia))) {
+    borrar(carpeta, copia);
+  } else if (!copia.empty()) {
+    copiaQueQueda = caminoDeLaCarpeta(carpeta) + "/" + copia;
+  }
   return false;
 }
 
@@ -723,6 +753,10 @@ Resultado escribirMapa(int fd, const Productor& producir) {
 
 Resultado escribirMapa(const char* nombre, const Productor& producir) {
   pasoEnCurso = pasoDelFallo = Paso::abrir;
+  copiaQueQueda.clear();
   if (escribir(nombre, producir)) return {};
-  return {errno, pasoDelFallo};
+  const int error = errno;
+  Resultado fallo{error, pasoDelFallo, copiaQueQueda};
+  errno = error;
+  return fallo;
 }

@@ -47,7 +47,12 @@
 //   give them, else it keeps the 0600 it is made with (a refusal of the
 //   saver's rights or of the file system fails nothing, a failing disk
 //   fails the save). A failure writes the old bytes back (from memory, where
-//   they could be read); either way the backup is then removed. A SIGKILL or
+//   they could be read); where that fails too (a copy-on-write file system
+//   needs room to overwrite, and a full disk has none), the map takes the
+//   backup's blocks (FICLONE: btrfs, xfs), which needs no room; either way
+//   the backup is then removed. Where that fails as well, the backup stays
+//   and the Resultado names it (`copia`): a map left mixed is never told
+//   only as a full disk. A SIGKILL or
 //   a power cut mid-write leaves a map mixed of new and old bytes, with the
 //   backup beside it holding the old map. Where no backup fits on the disk,
 //   the save fails untouched; where the folder takes no new file at all, is

@@ -3,6 +3,8 @@
 #ifndef QUINDREL_NUCLEO_RESULTADO_H
 #define QUINDREL_NUCLEO_RESULTADO_H
 
+#include <string>
+
 // The steps of a save, in the order a save takes them.
 enum class Paso {
   abrir,        // opening the name, following its links, finding its folder
@@ -19,6 +21,9 @@ enum class Paso {
 struct Resultado {
   int error = 0;  // 0 when the save was done
   Paso paso = Paso::abrir;
+  // Where a save in place that could not put the old map back left the
+  // backup that holds it; empty when none is left.
+  std::string copia{};
   explicit operator bool() const { return error == 0; }
 };
 

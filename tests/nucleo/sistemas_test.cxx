@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -178,6 +179,40 @@ TEST_P(Sistemas, AnAppendOnlyFolderGetsNoNewNames) {
   }
   EXPECT_EQ(nombresEn(cerrada), std::set<std::string>{"nivel.txt"});
   orden("chattr -a " + cerrada);
+}
+
+// A disk too full to write the map in place is too full to write the old
+// bytes back, on a copy-on-write file system: the map then takes the
+// backup's blocks (btrfs shares them), and where the file system cannot,
+// the backup stays and the failure names it. Never a mixed map untold.
+bool escribiendoElMapa;
+int sinSitio(const char* llamada) {
+  if (std::strcmp(llamada, "fallocate") == 0) escribiendoElMapa = true;  // the backup is written by now
+  return escribiendoElMapa && std::strcmp(llamada, "write") == 0 ? ENOSPC : 0;
+}
+
+TEST_P(Sistemas, AFullDiskInPlaceNeverLeavesAMixedMapUntold) {
+  const std::string mapa = punto + "/nivel.txt", otro = punto + "/otro.txt";
+  const std::string viejo = "2\n111111\n222222\n";
+  escribir(mapa, viejo);
+  ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+  escribiendoElMapa = false;
+  antesDeLlamada = sinSitio;
+  const Resultado hecho = escribirMapa(mapa.c_str(), "3\n333333\n444444\n555555\n");
+  antesDeLlamada = nullptr;
+  EXPECT_EQ(hecho.error, ENOSPC);
+  EXPECT_EQ(leer(mapa), viejo);
+  EXPECT_EQ(leer(otro), viejo);
+  std::set<std::string> nombres = nombresEn(punto);
+  for (const char* suyo : {"nivel.txt", "otro.txt", "lost+found"}) nombres.erase(suyo);
+  if (std::string(GetParam().nombre) == "btrfs") {
+    EXPECT_EQ(hecho.copia, "");
+    EXPECT_TRUE(nombres.empty());
+  } else {
+    ASSERT_EQ(nombres.size(), 1u);
+    EXPECT_EQ(hecho.copia, std::filesystem::canonical(punto).string() + "/" + *nombres.begin());
+    EXPECT_EQ(leer(hecho.copia), viejo);
+  }
 }
 
 // The inode flags a user sets on a map (chattr) come through a save, each

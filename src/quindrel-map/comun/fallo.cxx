@@ -25,7 +25,9 @@ static const char* enPaso(Paso paso) {
 }
 
 Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo) {
-  return {nombre, formato(_("cannot write: %s (%s)"), {std::strerror(fallo.error), enPaso(fallo.paso)})};
+  std::string motivo = formato(_("cannot write: %s (%s)"), {std::strerror(fallo.error), enPaso(fallo.paso)});
+  if (!fallo.copia.empty()) motivo += formato(_("; the old file is kept in %s"), {fallo.copia});
+  return {nombre, motivo};
 }
 
 // A reason names layers and tilesets: it may be longer than a name.
