@@ -207,6 +207,10 @@ TEST_F(Archivos, EveryReasonASaveCanEndWithIsInSpanish) {
       {Paso::renombrar, "al renombrar"},          {Paso::cerrar, "al cerrar el archivo"}};
   for (const auto& [paso, nombre] : pasos)
     EXPECT_EQ(razonDelFallo({ENOSPC, paso}), std::string("no queda espacio en el disco (") + nombre + ")");
+  // A backup a failed save had to leave is named: the old map is there.
+  EXPECT_EQ(razonDelFallo({ENOSPC, Paso::escribir, "/niveles/.quindrel-copia-a1b2c3"}),
+            "no queda espacio en el disco (al escribir el mapa); el mapa antiguo está guardado en "
+            "/niveles/.quindrel-copia-a1b2c3");
 }
 
 }  // namespace
