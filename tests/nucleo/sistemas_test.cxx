@@ -1,5 +1,5 @@
 // Saves on the file systems a user meets: tmpfs, ext2 (no reserving of
-// room), ext4, btrfs (copy on write), and a FUSE mount (bindfs, which stands in for NFS: no
+// room), ext4, btrfs (copy on write), xfs (shared blocks), and a FUSE mount (bindfs, which stands in for NFS: no
 // unnamed files, no rename flags). On each, a new map, one made through a
 // dangling link, a replaced one and a hard-linked one, killed at every call
 // of the way the save takes there.
@@ -57,6 +57,8 @@ const Sistema sistemas[] = {
     {"ext4", [](const std::string& c, const std::string& p) { return imagen("mkfs.ext4 -q -F", "64M", c, p); }},
     // Copy on write, compression, and the inode flags of both.
     {"btrfs", [](const std::string& c, const std::string& p) { return imagen("mkfs.btrfs -q -f", "128M", c, p); }},
+    // Shared blocks (reflink) without copy on write of every write.
+    {"xfs", [](const std::string& c, const std::string& p) { return imagen("mkfs.xfs -q -f", "300M", c, p); }},
     {"FUSE (bindfs)",
      [](const std::string& carpeta, const std::string& punto) {
        const std::string real = carpeta + "/real";
@@ -205,7 +207,8 @@ TEST_P(Sistemas, AFullDiskInPlaceNeverLeavesAMixedMapUntold) {
   EXPECT_EQ(leer(otro), viejo);
   std::set<std::string> nombres = nombresEn(punto);
   for (const char* suyo : {"nivel.txt", "otro.txt", "lost+found"}) nombres.erase(suyo);
-  if (std::string(GetParam().nombre) == "btrfs") {
+  const std::string sistema = GetParam().nombre;
+  if (sistema == "btrfs" || sistema == "xfs") {
     EXPECT_EQ(hecho.copia, "");
     EXPECT_TRUE(nombres.empty());
   } else {
