@@ -130,7 +130,9 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   EXPECT_EQ(s.estado, 0) << s.err;
   EXPECT_EQ(s.out, leer(en("m.txt")));
   // Without /proc, "-" is still standard input and output, redirected from
-  // a file or piped.
+  // a file or piped. (A sanitized command cannot run without /proc: its
+  // runtime reads its options and checks leaks there.)
+#ifndef __SANITIZE_ADDRESS__
   if (geteuid() == 0) {
     escribir(en("n.txt"), "9\n111111\n");
     s = sh("unshare --mount sh -c \"umount -l /proc && $Q recount n.txt -o - && $Q recount - < n.txt && "
@@ -138,6 +140,7 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
     EXPECT_EQ(s.estado, 0) << s.err;
     EXPECT_EQ(s.out, "1\n111111\n1\n111111\n1\n111111\n");
   }
+#endif
 }
 
 // A map written in place (here a hard-linked one) that another save holds
