@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -316,6 +318,9 @@ bool escribirEspecial(int fd, const Productor& producir) {
 // kernel says the folders are, not by a process id, which differs in a PID
 // namespace that sees its parent's /proc.
 bool esCarpetaDeDescriptores(const std::string& carpeta) {
+  // Most folders a map is saved in are no part of /proc: one call says so.
+  struct statfs sistema {};
+  if (::statfs(carpeta.c_str(), &sistema) != 0 || sistema.f_type != PROC_SUPER_MAGIC) return false;
   struct stat esta {};
   if (::stat(carpeta.c_str(), &esta) != 0) return false;
   const auto es = [&](const std::string& propia) {
@@ -326,8 +331,8 @@ bool esCarpetaDeDescriptores(const std::string& carpeta) {
   DIR* hilos = ::opendir("/proc/self/task");
   if (!hilos) return false;
   bool propia = false;
-  while (const dirent* hilo = ::readdir(hilos)) {
-    if (hilo->d_name[0] != '.' && es(std::string("/proc/self/task/") + hilo->d_name + "/fd")) propia = true;
+  while (const dirent* hilo = propia ? nullptr : ::readdir(hilos)) {
+    propia = hilo->d_name[0] != '.' && es(std::string("/proc/self/task/") + hilo->d_name + "/fd");
   }
   ::closedir(hilos);
   return propia;
