@@ -1,182 +1,207 @@
 // check: what in a map file the editor reads otherwise than it looks, in
-// the form compilers use, FILE:LINE: error|warning: text.
+// the form compilers use, FILE:LINE:COLUMN: error|warning: text [code], or
+// in the forms CI systems read: GitHub's workflow commands, JSON Lines and
+// SARIF.
 #include "ordenes.h"
 
-#include "comun/celdas.h"
 #include "comun/entrada.h"
-#include "comun/filas.h"
+#include "comun/opciones.h"
+#include "comun/revision.h"
+#include "comun/version.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// The findings a file prints at most; the rest are counted in one note.
-constexpr std::size_t maximoMostrados = 100;
+enum class Forma { gnu, github, json, sarif };
 
-struct Revision {
-  const std::string& mapa;
-  bool callado;
-  std::size_t hallazgos = 0;
-  bool errores = false;
-  std::size_t primeraOculta = 0;  // the line of the first finding not shown
-  // The last finding's code and line: a kind is told once a text line.
-  std::string ultimoCodigo{};
-  std::size_t ultimaLinea = 0;
+const char* palabraDe(Gravedad g) { return g == Gravedad::error ? "error" : g == Gravedad::aviso ? "warning" : "note"; }
 
-  // `codigo` names the kind of finding in every language, for scripts to
-  // match: it ends the line, in brackets.
-  void hallar(std::size_t linea, const char* gravedad, const std::string& texto, const char* codigo) {
-    if (linea == ultimaLinea && ultimoCodigo == codigo) return;
-    ultimaLinea = linea;
-    ultimoCodigo = codigo;
-    ++hallazgos;
-    if (gravedad[0] == 'e') errores = true;
-    if (hallazgos > maximoMostrados) {
-      if (primeraOculta == 0) primeraOculta = linea;
-      return;
-    }
-    if (!callado) std::printf("%s:%zu: %s: %s [%s]\n", mostrar(mapa).c_str(), linea, gravedad, texto.c_str(), codigo);
+// JSON takes only UTF-8: a name or text that is not is shown with U+FFFD.
+std::string json(const nlohmann::json& valor) {
+  return valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// As GitHub's toolkit escapes a workflow command's message, and its
+// properties, where ':' and ',' separate.
+std::string escaparGithub(const std::string& texto, bool propiedad) {
+  std::string hecho;
+  for (const char c : texto) {
+    if (c == '%') hecho += "%25";
+    else if (c == '\r') hecho += "%0D";
+    else if (c == '\n') hecho += "%0A";
+    else if (propiedad && c == ':') hecho += "%3A";
+    else if (propiedad && c == ',') hecho += "%2C";
+    else hecho += c;
   }
-  void acabar() const {
-    if (callado || hallazgos <= maximoMostrados) return;
-    const std::size_t ocultos = hallazgos - maximoMostrados;
-    std::printf("%s:%zu: note: %s [ocultos]\n", mostrar(mapa).c_str(), primeraOculta,
-                formato(segun(ocultos, "%s more finding not shown", "%s more findings not shown"),
-                        {std::to_string(ocultos)})
-                    .c_str());
+  return hecho;
+}
+
+// A path as a URI reference: every byte but the unreserved ones and '/'
+// percent-encoded.
+std::string uri(const std::string& camino) {
+  std::string hecho;
+  for (const char c : camino) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || std::string_view("-._~/").find(c) != std::string_view::npos) {
+      hecho += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", b);
+      hecho += escape;
+    }
+  }
+  return hecho;
+}
+
+std::string carpetaActual() {
+  std::unique_ptr<char, decltype(&std::free)> camino(getcwd(nullptr, 0), &std::free);
+  return camino ? camino.get() : "";
+}
+
+// Where a finding is, as SARIF says it: relative to the current folder
+// (SRCROOT) when the file is in it, else by its whole name.
+nlohmann::json lugar(const std::string& mapa, const std::string& actual) {
+  if (mapa.empty() || mapa[0] != '/') return {{"uri", uri(mapa)}, {"uriBaseId", "SRCROOT"}};
+  if (!actual.empty() && mapa.rfind(actual + "/", 0) == 0) {
+    return {{"uri", uri(mapa.substr(actual.size() + 1))}, {"uriBaseId", "SRCROOT"}};
+  }
+  return {{"uri", "file://" + uri(mapa)}};
+}
+
+struct Informe {
+  Forma forma;
+  bool callado;
+  nlohmann::json resultados = nlohmann::json::array();
+  nlohmann::json archivos = nlohmann::json::array();
+  std::string actual = carpetaActual();
+
+  void contar(const std::string& mapa, std::size_t hallazgos) {
+    switch (forma) {
+      case Forma::gnu:
+        std::printf("%s: %zu finding%s\n", mostrar(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
+        break;
+      case Forma::github:
+        std::printf("::notice file=%s,title=quindrel-map::%zu finding%s\n", escaparGithub(mapa, true).c_str(), hallazgos,
+                    hallazgos == 1 ? "" : "s");
+        break;
+      case Forma::json:
+        std::printf("%s\n", json({{"file", mapa}, {"findings", hallazgos}}).c_str());
+        break;
+      case Forma::sarif:
+        archivos.push_back({{"location", lugar(mapa, actual)}, {"properties", {{"findings", hallazgos}}}});
+        break;
+    }
+  }
+
+  void decir(const std::string& mapa, const Hallazgo& h) {
+    const std::string columna = h.columna ? ":" + std::to_string(h.columna) : "";
+    switch (forma) {
+      case Forma::gnu:
+        std::printf("%s:%zu%s: %s: %s [%s]\n", mostrar(mapa).c_str(), h.linea, columna.c_str(), palabraDe(h.gravedad),
+                    h.texto.c_str(), h.codigo);
+        break;
+      case Forma::github:
+        std::printf("::%s file=%s,line=%zu%s,title=%s::%s\n",
+                    h.gravedad == Gravedad::nota ? "notice" : palabraDe(h.gravedad), escaparGithub(mapa, true).c_str(),
+                    h.linea, h.columna ? (",col=" + std::to_string(h.columna)).c_str() : "",
+                    escaparGithub(std::string("quindrel-map [") + h.codigo + "]", true).c_str(),
+                    escaparGithub(h.texto, false).c_str());
+        break;
+      case Forma::json:
+        std::printf("%s\n", json({{"file", mapa},
+                                  {"line", h.linea},
+                                  {"column", h.columna ? nlohmann::json(h.columna) : nlohmann::json()},
+                                  {"severity", palabraDe(h.gravedad)},
+                                  {"code", h.codigo},
+                                  {"message", h.texto}})
+                                .c_str());
+        break;
+      case Forma::sarif: {
+        nlohmann::json region = {{"startLine", h.linea}};
+        if (h.columna) region["startColumn"] = h.columna;
+        resultados.push_back({{"ruleId", h.codigo},
+                              {"level", palabraDe(h.gravedad)},
+                              {"message", {{"text", h.texto}}},
+                              {"locations", {{{"physicalLocation", {{"artifactLocation", lugar(mapa, actual)},
+                                                                     {"region", region}}}}}}});
+        break;
+      }
+    }
+  }
+
+  void anadir(const std::string& mapa, Revision r) {
+    if (callado) return contar(mapa, r.hallazgos);
+    // GitHub shows the first ten of each kind a step: errors go first.
+    if (forma == Forma::github) {
+      std::stable_sort(r.mostrados.begin(), r.mostrados.end(),
+                       [](const Hallazgo& a, const Hallazgo& b) { return a.gravedad < b.gravedad; });
+    }
+    for (const Hallazgo& h : r.mostrados) decir(mapa, h);
+  }
+
+  // SARIF is one log, written once every file is read.
+  void acabar() {
+    if (forma != Forma::sarif) return;
+    nlohmann::json reglas = nlohmann::json::array();
+    std::vector<std::string> ids;
+    for (const Codigo& c : codigosDeHallazgo()) {
+      reglas.push_back({{"id", c.codigo}, {"shortDescription", {{"text", c.descripcion}}}});
+      ids.push_back(c.codigo);
+    }
+    for (nlohmann::json& resultado : resultados) {
+      const auto regla = std::find(ids.begin(), ids.end(), resultado["ruleId"].get<std::string>());
+      resultado["ruleIndex"] = regla - ids.begin();
+    }
+    nlohmann::json corrida = {
+        {"tool", {{"driver", {{"name", "quindrel-map"}, {"version", versionDelComando}, {"rules", reglas}}}}},
+        {"columnKind", "unicodeCodePoints"},
+        {"results", resultados}};
+    if (!actual.empty()) corrida["originalUriBaseIds"] = {{"SRCROOT", {{"uri", "file://" + uri(actual + "/")}}}};
+    if (callado) corrida["artifacts"] = archivos;
+    const nlohmann::json log = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+                                {"version", "2.1.0"},
+                                {"runs", {corrida}}};
+    std::printf("%s\n", log.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   }
 };
-
-bool esNumero(std::string_view texto) {
-  return !texto.empty() && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-
-// A line git's merge left: seven of '<', '=', '>' or '|', then the end or a
-// blank.
-bool marcaDeConflicto(std::string_view fila) {
-  constexpr std::size_t marca = 7;
-  if (fila.size() < marca || std::string_view("<=>|").find(fila[0]) == std::string_view::npos) return false;
-  return fila.find_first_not_of(fila[0]) >= marca && (fila.size() == marca || fila[marca] == ' ');
-}
-
-void revisarFila(Revision& r, std::string_view fila, std::size_t k, std::size_t linea) {
-  if (marcaDeConflicto(fila)) {
-    r.hallar(linea, "error", _("an unresolved merge conflict marker"), "conflicto");
-    return;
-  }
-  const std::string numeroDeFila = std::to_string(k);
-  if (fila.size() != celdasPorFila) {
-    r.hallar(linea, "error",
-             formato(segun(fila.size(), "row %s has %s character, not 6", "row %s has %s characters, not 6"),
-                     {numeroDeFila, std::to_string(fila.size())}),
-             fila.size() < celdasPorFila ? "fila-corta" : "fila-larga");
-  }
-  const std::size_t mala = fila.find_first_not_of(digitosDeBaldosa);
-  if (mala != std::string_view::npos) {
-    r.hallar(linea, "error",
-             formato(_("row %s, column %s: %s is no tile digit"),
-                     {numeroDeFila, std::to_string(mala + 1), mostrarByte(fila[mala])}),
-             "no-baldosa");
-  }
-}
-
-// A count as the game reads it: leading zeros say nothing.
-std::string sinCeros(const std::string& cuenta) {
-  const std::size_t primera = cuenta.find_first_not_of('0');
-  return primera == std::string::npos ? "0" : cuenta.substr(primera);
-}
-
-// The findings of one file; throws when it cannot be read.
-Revision revisarMapa(const std::string& mapa, bool callado) {
-  std::uint64_t tamano = 0;
-  const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
-  Revision r{mapa, callado};
-  std::string cuenta;
-  std::size_t lineas = 0;
-  std::size_t ultimaLinea = 1;
-  // Rows cut off a line by a NUL or the line limit are told once, as that.
-  std::size_t lineaPartida = 0;
-  bool crlf = false;
-  std::uint64_t leidos = 0;
-  leerMapa(mapa, archivo.fd, [&](std::string_view l, Corte corte, std::size_t numero, std::size_t linea) {
-    if (numero == 1) cuenta.assign(l);
-    if (corte == Corte::largo) {
-      r.hallar(linea, "error", _("line longer than 1023 bytes: the editor reads it as several rows"), "linea-larga");
-      lineaPartida = linea;
-    } else if (corte == Corte::nul) {
-      r.hallar(linea, "error", _("a NUL byte ends the line: the editor reads what follows it as another row"), "nul");
-      lineaPartida = linea;
-    } else if (corte == Corte::crlf && !crlf) {
-      r.hallar(linea, "warning", _("CR LF line ends, here and maybe further on: the editor reads them as LF"), "crlf");
-      crlf = true;
-    } else if (corte == Corte::fin && numero > 1 && !l.empty()) {
-      r.hallar(linea, "error", _("the last row has no line end: the editor drops it"), "sin-fin");
-    }
-    // Every line but the count line and the last one is a row.
-    // Nearly every row is sound: its words are made only for a finding.
-    if (numero > 1 && corte != Corte::fin && linea != lineaPartida && !filaDeBaldosas(l)) {
-      revisarFila(r, l, filasDeLineas(numero + 1), linea);
-    }
-    ultimaLinea = linea;
-    lineas = numero;
-    leidos += l.size() + bytesDelFin(corte);
-  });
-  const std::size_t filas = filasDeLineas(lineas);
-  const std::string numero = esNumero(cuenta) ? sinCeros(cuenta) : "";
-  // A count past 19 digits is past any number of rows.
-  const unsigned long long dicha = numero.empty() || numero.size() > 19 ? ULLONG_MAX : std::stoull(numero);
-  if (tamano == 0) {
-    r.hallar(1, "error", _("no count line: the file is empty"), "conteo");
-  } else if (!esNumero(cuenta)) {
-    r.hallar(1, "error",
-             _("the count line is no number: the editor drops it, and with it a row if it is one; "
-               "quindrel-map recount writes it anew"),
-             "conteo");
-  } else if (dicha != filas) {
-    r.hallar(1, "error",
-             formato(segun(dicha, "the count line says %s row; the editor reads %s; quindrel-map recount writes it anew",
-                           "the count line says %s rows; the editor reads %s; quindrel-map recount writes it anew"),
-                     {cuenta, std::to_string(filas)}),
-             "conteo");
-  }
-  // The reader stops at the first 0x1A; what follows it is never read.
-  if (tamano > leidos + 1) {
-    const std::uint64_t despues = tamano - leidos - 1;
-    r.hallar(ultimaLinea, "warning",
-             formato(segun(despues, "%s byte after a 0x1A byte: the editor never reads them",
-                           "%s bytes after a 0x1A byte: the editor never reads them"),
-                     {std::to_string(despues)}),
-             "tras-1a");
-  }
-  r.acabar();
-  return r;
-}
 
 // Prints what in each map file the editor would read otherwise than it
 // looks; returns the exit status: 1 when a file has an error (or, with
 // `estricto`, a warning), 2 when a file cannot be read.
-int revisar(const std::vector<std::string>& mapas, bool callado, bool estricto) {
+int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estricto) {
   int estado = 0;
   for (const std::string& mapa : mapas) {
     try {
-      const Revision r = revisarMapa(mapa, callado);
-      const std::size_t hallazgos = r.hallazgos;
-      if (callado) std::printf("%s: %zu finding%s\n", mostrar(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
-      if ((r.errores || (estricto && hallazgos > 0)) && estado == 0) estado = 1;
+      std::uint64_t tamano = 0;
+      const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
+      Revision r = revisarMapa(mapa, archivo.fd, tamano);
+      if ((r.errores || (estricto && r.hallazgos > 0)) && estado == 0) estado = 1;
+      informe.anadir(mapa, std::move(r));
     } catch (const Fallo& fallo) {
       estado = decir(fallo);
     }
   }
+  informe.acabar();
   return estado;
+}
+
+Forma formaDe(const std::string& nombre) {
+  const std::pair<const char*, Forma> formas[] = {
+      {"gnu", Forma::gnu}, {"github", Forma::github}, {"json", Forma::json}, {"sarif", Forma::sarif}};
+  for (const auto& [palabra, forma] : formas)
+    if (nombre == palabra) return forma;
+  throw Fallo{conValor("--format", nombre), _("not a format; the formats are gnu, github, json and sarif")};
 }
 
 struct OpcionesCheck {
   std::vector<std::string> mapas;
+  std::string forma = "gnu";
   bool callado = false, estricto = false;
 };
 
@@ -188,8 +213,13 @@ Orden prepararCheck(CLI::App& app) {
   check->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
   check->add_flag("-q,--quiet", opciones->callado, _("Print only the number of findings of each file"));
   check->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
+  check->add_option("--format", opciones->forma,
+                    _("How findings are written: gnu (FILE:LINE:COLUMN:, the default), github (GitHub Actions' "
+                      "workflow commands), json (JSON Lines) or sarif (a SARIF 2.1.0 log)"))
+      ->type_name("FORMAT");
   return {check, [opciones] {
             falta(!opciones->mapas.empty(), "check", _("at least one map file"));
-            return revisar(opciones->mapas, opciones->callado, opciones->estricto);
+            Informe informe{formaDe(opciones->forma), opciones->callado};
+            return revisar(opciones->mapas, informe, opciones->estricto);
           }};
 }

@@ -4,6 +4,7 @@
 #include "ordenes.h"
 
 #include "comun/fallo.h"
+#include "comun/version.h"
 #include "nucleo/escritura.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void traducirAyuda(CLI::App& app) {
   const auto ayuda = app.get_formatter();
   for (const char* palabra : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("Positionals"),
                               N_("REQUIRED"), N_("FILE"), N_("FIRST:LAST"), N_("N"), N_("KIND"), N_("PATH"),
-                              N_("NAME"), N_("LABEL"), N_("IN")})
+                              N_("NAME"), N_("LABEL"), N_("IN"), N_("FORMAT")})
     ayuda->label(palabra, _(palabra));
   app.option_defaults()->group(_("Options"));
   app.set_help_flag("-h,--help", _("Print this help message and exit"));
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   try {
     // Inside the try: CLI11 refuses a group name a catalogue could make.
     traducirAyuda(app);
-    app.set_version_flag("--version", "quindrel-map 1.0.0", _("Display program version information and exit"));
+    app.set_version_flag("--version", std::string("quindrel-map ") + versionDelComando, _("Display program version information and exit"));
     app.allow_extras();
     ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
                prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararRows(app)};

@@ -25,26 +25,26 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
        "quindrel-map recount writes it anew [conteo]\n", 1},
       {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
       {"a short row", "2\n12345\n123456\n", "M:2: error: row 1 has 5 characters, not 6 [fila-corta]\n", 1},
-      {"a character that is no tile", "1\n12a4 6\n", "M:2: error: row 1, column 3: 'a' is no tile digit [no-baldosa]\n", 1},
-      {"a control byte", "1\n1\x01" "3456\n", "M:2: error: row 1, column 2: byte 0x01 is no tile digit [no-baldosa]\n", 1},
+      {"a character that is no tile", "1\n12a4 6\n", "M:2:3: error: row 1, column 3: 'a' is no tile digit [no-baldosa]\n", 1},
+      {"a control byte", "1\n1\x01" "3456\n", "M:2:2: error: row 1, column 2: byte 0x01 is no tile digit [no-baldosa]\n", 1},
       {"a line of 1100 bytes", "2\n" + std::string(1100, '1') + "\n",
-       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows [linea-larga]\n", 1},
+       "M:2:1024: error: line longer than 1023 bytes: the editor reads it as several rows [linea-larga]\n", 1},
       // The longest line a map holds, and one byte more.
-      {"a line of 1023 bytes", "1\n" + std::string(1023, '1') + "\n", "M:2: error: row 1 has 1023 characters, not 6 [fila-larga]\n", 1},
+      {"a line of 1023 bytes", "1\n" + std::string(1023, '1') + "\n", "M:2:7: error: row 1 has 1023 characters, not 6 [fila-larga]\n", 1},
       {"a line of 1024 bytes", "2\n" + std::string(1024, '1') + "\n",
-       "M:2: error: line longer than 1023 bytes: the editor reads it as several rows [linea-larga]\n", 1},
+       "M:2:1024: error: line longer than 1023 bytes: the editor reads it as several rows [linea-larga]\n", 1},
       {"a NUL", std::string("2\n123\0" "456\n", 10),
-       "M:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
-      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 0},
+       "M:2:4: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
+      {"bytes after 0x1A", "1\n123456\n\x1a" "more", "M:3:1: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 0},
       {"a 0x1A last", "1\n123456\n\x1a", "", 0},
       {"a 0x1A inside the last row", "1\n123456\n654\x1a" "321\n",
        "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n"
-       "M:3: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 1},
+       "M:3:4: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 1},
       {"no last line end", "2\n123456\n123456",
        "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n"
        "M:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
       // Warnings alone pass, as a compiler's do.
-      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1: warning: CR LF line ends, here and maybe further on: the editor reads them as LF [crlf]\n", 0},
+      {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1:2: warning: CR LF line ends, here and maybe further on: the editor reads them as LF [crlf]\n", 0},
       {"a count with leading zeros", "000000000000000000001\n123456\n", "", 0},
       // Counts of 19 digits, the most a number of rows is read as, and more.
       {"a count of 19 digits", "9999999999999999999\n123456\n",
@@ -52,14 +52,29 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
       {"a count of 20 digits", "99999999999999999999\n123456\n",
        "M:1: error: the count line says 99999999999999999999 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
       {"a row of one character", "1\n1\n", "M:2: error: row 1 has 1 character, not 6 [fila-corta]\n", 1},
-      // What a merge leaves in a conflict; a row of seven '<' and more is no marker.
+      // What a merge leaves in a conflict, its markers of any size.
       {"conflict markers", mapaDe({"123456", "<<<<<<< ours", "111111", "|||||||", "=======", "222222", ">>>>>>> theirs"}),
        "M:3: error: an unresolved merge conflict marker [conflicto]\n"
        "M:5: error: an unresolved merge conflict marker [conflicto]\n"
        "M:6: error: an unresolved merge conflict marker [conflicto]\n"
        "M:8: error: an unresolved merge conflict marker [conflicto]\n", 1},
-      {"a row of eight '<'", mapaDe({"<<<<<<<<"}),
-       "M:2: error: row 1 has 8 characters, not 6 [fila-larga]\nM:2: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
+      {"markers of sizes 9 and 32", mapaDe({"<<<<<<<<< ours", std::string(32, '|') + " base", "=========", std::string(32, '>')}),
+       "M:2: error: an unresolved merge conflict marker [conflicto]\n"
+       "M:3: error: an unresolved merge conflict marker [conflicto]\n"
+       "M:4: error: an unresolved merge conflict marker [conflicto]\n"
+       "M:5: error: an unresolved merge conflict marker [conflicto]\n", 1},
+      // A marker's character then anything but a blank is no marker.
+      {"a row of '<' and a letter", mapaDe({"<<<<<<<<x"}),
+       "M:2:7: error: row 1 has 9 characters, not 6 [fila-larga]\nM:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
+      {"mixed marker characters", mapaDe({"<<<>>>"}), "M:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
+      // Columns count characters where the row is UTF-8, bytes where not.
+      {"a two-byte character before", mapaDe({"1\xC3\xB1" "3x5"}), "M:2:2: error: row 1, column 2: byte 0xC3 is no tile digit [no-baldosa]\n", 1},
+      {"a row that is no UTF-8", "2\n12\xFF" "4x6\n1\xC3\xB1" "23456\n",
+       "M:2:3: error: row 1, column 3: byte 0xFF is no tile digit [no-baldosa]\n"
+       "M:3:6: error: row 2 has 8 characters, not 6 [fila-larga]\n"
+       "M:3:2: error: row 2, column 2: byte 0xC3 is no tile digit [no-baldosa]\n", 1},
+      {"a NUL after a character", std::string("2\n\xC3\xB1\0" "456\n", 9),
+       "M:2:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
@@ -121,10 +136,10 @@ TEST_F(Revision, EachCodeIsInTheManualsTable) {
 TEST_F(Revision, FindingsInSpanish) {
   escribir(en("M"), "3\n12a456\n1234\n\x1a" "x");
   const std::string esperado =
-      "M:2: error: fila 1, columna 3: 'a' no es una cifra de baldosa [no-baldosa]\n"
+      "M:2:3: error: fila 1, columna 3: 'a' no es una cifra de baldosa [no-baldosa]\n"
       "M:3: error: la fila 2 tiene 4 caracteres, no 6 [fila-corta]\n"
       "M:1: error: la línea de cuenta dice 3 filas; el editor lee 2; quindrel-map recount la escribe de nuevo [conteo]\n"
-      "M:4: warning: 1 byte tras un byte 0x1A: el editor nunca lo lee [tras-1a]\n";
+      "M:4:1: warning: 1 byte tras un byte 0x1A: el editor nunca lo lee [tras-1a]\n";
   for (const Idioma& espanol : {porLanguage, porLang()}) {
     const Salida s = mapa({"check", "M"}, carpeta, espanol);
     EXPECT_EQ(s.out, esperado);
@@ -156,7 +171,7 @@ TEST_F(Revision, TheExampleMapsAreSoundAndQuietCountsPerFile) {
 TEST_F(Revision, FindingsAreCappedAndWarningsPassUnlessStrict) {
   escribir(en("nul"), mapaDe({"123456"}).substr(0, 2) + std::string(100000, '\0'));
   Salida s = mapa({"check", "nul"}, carpeta);
-  EXPECT_EQ(s.out, "nul:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n"
+  EXPECT_EQ(s.out, "nul:2:1: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n"
                    "nul:1: error: the count line says 1 row; the editor reads 100000; quindrel-map recount writes it anew [conteo]\n");
   std::string cortas = "150\n";
   for (int i = 0; i < 150; ++i) cortas += "1\n";

@@ -1,0 +1,213 @@
+#include "revision.h"
+
+#include "comun/entrada.h"
+#include "comun/filas.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// The code points of `texto` when it reads as UTF-8; a character cut at
+// either end (where a long line was cut into rows) does not count against
+// it.
+std::optional<std::size_t> puntosDeCodigo(std::string_view texto) {
+  const auto continua = [&](std::size_t i) { return (static_cast<unsigned char>(texto[i]) & 0xc0) == 0x80; };
+  std::size_t i = 0, puntos = 0;
+  while (i < texto.size() && continua(i)) ++i;
+  while (i < texto.size()) {
+    const auto b = static_cast<unsigned char>(texto[i]);
+    const std::size_t largo = b < 0x80 ? 1 : b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+    if (largo == 0) return std::nullopt;
+    for (std::size_t k = 1; k < largo && i + k < texto.size(); ++k)
+      if (!continua(i + k)) return std::nullopt;
+    i += largo;
+    ++puntos;
+  }
+  return puntos;
+}
+
+// Where a text line stands so far: the bytes and code points of the pieces
+// of it already read (a NUL or the line limit cuts a line into several).
+struct Columnas {
+  std::size_t bytes = 0, puntos = 0;
+  bool utf8 = true;
+
+  // The column of byte `i` of `pieza`, the piece read now.
+  std::size_t de(std::string_view pieza, std::size_t i) const {
+    const auto todo = puntosDeCodigo(pieza);
+    if (utf8 && todo) return puntos + *puntosDeCodigo(pieza.substr(0, i)) + 1;
+    return bytes + i + 1;
+  }
+  void pasar(std::string_view pieza, std::size_t fin) {
+    const auto todo = puntosDeCodigo(pieza);
+    utf8 = utf8 && todo;
+    bytes += pieza.size() + fin;
+    puntos += todo.value_or(0) + fin;
+  }
+};
+
+struct Hallador {
+  Revision r;
+  // The last finding's code and line: a kind is told once a text line.
+  const char* ultimoCodigo = "";
+  std::size_t ultimaLinea = 0;
+  std::size_t primeraOculta = 0;  // the line of the first finding not shown
+
+  void hallar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string texto, const char* codigo) {
+    if (linea == ultimaLinea && std::string_view(ultimoCodigo) == codigo) return;
+    ultimaLinea = linea;
+    ultimoCodigo = codigo;
+    ++r.hallazgos;
+    if (gravedad == Gravedad::error) r.errores = true;
+    if (r.hallazgos > maximoMostrados) {
+      if (primeraOculta == 0) primeraOculta = linea;
+      return;
+    }
+    r.mostrados.push_back({linea, columna, gravedad, std::move(texto), codigo});
+  }
+  Revision acabar() {
+    if (r.hallazgos > maximoMostrados) {
+      const std::size_t ocultos = r.hallazgos - maximoMostrados;
+      r.mostrados.push_back({primeraOculta, 0, Gravedad::nota,
+                             formato(segun(ocultos, "%s more finding not shown", "%s more findings not shown"),
+                                     {std::to_string(ocultos)}),
+                             "ocultos"});
+    }
+    return std::move(r);
+  }
+};
+
+bool esNumero(std::string_view texto) {
+  return !texto.empty() && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// A line a merge left: one of '<', '=', '>' or '|' repeated, as many times
+// as the marker size asked (git's is 7 unless an attribute says), then the
+// end or a blank and a label.
+bool marcaDeConflicto(std::string_view fila) {
+  if (fila.empty() || std::string_view("<=>|").find(fila[0]) == std::string_view::npos) return false;
+  const std::size_t fin = fila.find_first_not_of(fila[0]);
+  return fin == std::string_view::npos || fila[fin] == ' ';
+}
+
+void revisarFila(Hallador& h, std::string_view fila, std::size_t k, std::size_t linea) {
+  if (marcaDeConflicto(fila)) {
+    h.hallar(linea, 0, Gravedad::error, _("an unresolved merge conflict marker"), "conflicto");
+    return;
+  }
+  const Columnas inicio;
+  const std::string numeroDeFila = std::to_string(k);
+  if (fila.size() != celdasPorFila) {
+    const bool corta = fila.size() < celdasPorFila;
+    h.hallar(linea, corta ? 0 : inicio.de(fila, celdasPorFila), Gravedad::error,
+             formato(segun(fila.size(), "row %s has %s character, not 6", "row %s has %s characters, not 6"),
+                     {numeroDeFila, std::to_string(fila.size())}),
+             corta ? "fila-corta" : "fila-larga");
+  }
+  const std::size_t mala = fila.find_first_not_of(digitosDeBaldosa);
+  if (mala != std::string_view::npos) {
+    h.hallar(linea, inicio.de(fila, mala), Gravedad::error,
+             formato(_("row %s, column %s: %s is no tile digit"),
+                     {numeroDeFila, std::to_string(mala + 1), mostrarByte(fila[mala])}),
+             "no-baldosa");
+  }
+}
+
+// A count as the game reads it: leading zeros say nothing.
+std::string sinCeros(const std::string& cuenta) {
+  const std::size_t primera = cuenta.find_first_not_of('0');
+  return primera == std::string::npos ? "0" : cuenta.substr(primera);
+}
+
+}  // namespace
+
+Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano) {
+  Hallador h;
+  std::string cuenta;
+  std::size_t lineas = 0;
+  std::size_t ultimaLinea = 1;
+  std::size_t columnaFinal = 0;  // where the last line's bytes end
+  // Rows cut off a line by a NUL or the line limit are told once, as that.
+  std::size_t lineaPartida = 0;
+  Columnas columnas;
+  std::size_t lineaDeColumnas = 1;
+  bool crlf = false;
+  std::uint64_t leidos = 0;
+  leerMapa(nombre, fd, [&](std::string_view l, Corte corte, std::size_t numero, std::size_t linea) {
+    if (linea != lineaDeColumnas) columnas = {}, lineaDeColumnas = linea;
+    if (numero == 1) cuenta.assign(l);
+    if (corte == Corte::largo) {
+      h.hallar(linea, columnas.de(l, l.size()), Gravedad::error,
+               _("line longer than 1023 bytes: the editor reads it as several rows"), "linea-larga");
+      lineaPartida = linea;
+    } else if (corte == Corte::nul) {
+      h.hallar(linea, columnas.de(l, l.size()), Gravedad::error,
+               _("a NUL byte ends the line: the editor reads what follows it as another row"), "nul");
+      lineaPartida = linea;
+    } else if (corte == Corte::crlf && !crlf) {
+      h.hallar(linea, columnas.de(l, l.size()), Gravedad::aviso,
+               _("CR LF line ends, here and maybe further on: the editor reads them as LF"), "crlf");
+      crlf = true;
+    } else if (corte == Corte::fin && numero > 1 && !l.empty()) {
+      h.hallar(linea, 0, Gravedad::error, _("the last row has no line end: the editor drops it"), "sin-fin");
+    }
+    // Every line but the count line and the last one is a row.
+    // Nearly every row is sound: its words are made only for a finding.
+    if (numero > 1 && corte != Corte::fin && linea != lineaPartida && !filaDeBaldosas(l)) {
+      revisarFila(h, l, filasDeLineas(numero + 1), linea);
+    }
+    if (corte == Corte::fin) columnaFinal = columnas.de(l, l.size());
+    columnas.pasar(l, bytesDelFin(corte));
+    ultimaLinea = linea;
+    lineas = numero;
+    leidos += l.size() + bytesDelFin(corte);
+  });
+  const std::size_t filas = filasDeLineas(lineas);
+  const std::string numero = esNumero(cuenta) ? sinCeros(cuenta) : "";
+  // A count past 19 digits is past any number of rows.
+  const unsigned long long dicha = numero.empty() || numero.size() > 19 ? ULLONG_MAX : std::stoull(numero);
+  if (tamano == 0) {
+    h.hallar(1, 0, Gravedad::error, _("no count line: the file is empty"), "conteo");
+  } else if (!esNumero(cuenta)) {
+    h.hallar(1, 0, Gravedad::error,
+             _("the count line is no number: the editor drops it, and with it a row if it is one; "
+               "quindrel-map recount writes it anew"),
+             "conteo");
+  } else if (dicha != filas) {
+    h.hallar(1, 0, Gravedad::error,
+             formato(segun(dicha, "the count line says %s row; the editor reads %s; quindrel-map recount writes it anew",
+                           "the count line says %s rows; the editor reads %s; quindrel-map recount writes it anew"),
+                     {cuenta, std::to_string(filas)}),
+             "conteo");
+  }
+  // The reader stops at the first 0x1A; what follows it is never read.
+  if (tamano > leidos + 1) {
+    const std::uint64_t despues = tamano - leidos - 1;
+    h.hallar(ultimaLinea, columnaFinal, Gravedad::aviso,
+             formato(segun(despues, "%s byte after a 0x1A byte: the editor never reads them",
+                           "%s bytes after a 0x1A byte: the editor never reads them"),
+                     {std::to_string(despues)}),
+             "tras-1a");
+  }
+  return h.acabar();
+}
+
+std::vector<Codigo> codigosDeHallazgo() {
+  return {
+      {"conteo", _("The count line is missing, is no number, or differs from the rows the editor reads.")},
+      {"fila-corta", _("A row has fewer than six cells.")},
+      {"fila-larga", _("A row has more than six cells.")},
+      {"no-baldosa", _("A row holds a character that is no tile digit.")},
+      {"linea-larga", _("A line is longer than 1023 bytes: the editor reads it as several rows.")},
+      {"nul", _("A NUL byte ends a line: the editor reads what follows it as another row.")},
+      {"crlf", _("Lines end in CR LF: the editor reads them as LF.")},
+      {"sin-fin", _("The last row has no line end: the editor drops it.")},
+      {"tras-1a", _("Bytes follow a 0x1A byte: the editor never reads them.")},
+      {"conflicto", _("A merge left a conflict marker.")},
+      {"ocultos", _("More findings than a file shows.")},
+  };
+}
