@@ -7,6 +7,7 @@ BUILD_EDITOR  ?= build-editor
 BUILD_SHIP    ?= build-ship
 BUILD_ASAN    ?= build-asan
 BUILD_FUZZ    ?= build-fuzz
+BUILD_TOOLS   ?= build-tools
 PREFIX        ?= /usr/local
 FUZZ_SECONDS  ?= 600
 JOBS          ?= $(shell nproc)
@@ -31,13 +32,15 @@ SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev 
 # does (its libc-l10n translates the system's own error texts);
 # the ACL and attribute tools the save tests judge with; Tiled, whose own
 # tools judge the maps the command exports and imports; git and GNU diff
-# judge its diff and merge; strace counts what it reads; and what makes the file systems the saves are
-# tried on (ext2, ext4, btrfs and xfs images, loop mounts, a FUSE mount).
+# judge its diff and merge; strace counts what it reads; what makes the file systems the saves are
+# tried on (ext2, ext4, btrfs and xfs images, loop mounts, a FUSE mount);
+# and Chromium, the browser that opens the reviews' pages.
 PACKAGES := $(SHIP_PACKAGES) libgtest-dev libbenchmark-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
             desktop-file-utils appstream man-db groff-base locales \
-            acl attr e2fsprogs btrfs-progs xfsprogs mount bindfs git diffutils strace
+            acl attr e2fsprogs btrfs-progs xfsprogs mount bindfs git diffutils strace \
+            chromium
 
 # $(call instalar,PACKAGES): installs those of the Debian packages that are
 # missing.
@@ -69,7 +72,7 @@ mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled
 endef
 
 .PHONY: all deps deps-ship deps-run build build-editor build-ship run test uninstall test-plain test-asan \
-        test-fuzz fuzz bench install package package-test screenshot map-picture clean
+        test-fuzz fuzz bench tools deps-npm install package package-test screenshot map-picture clean
 
 all: build
 
@@ -82,10 +85,28 @@ deps-ship:
 deps:
 	$(call instalar,$(PACKAGES))
 
+deps-npm:
+	$(call instalar,npm)
+
+# What the tests judge with from npm: Microsoft's SARIF validator, at the
+# version the lock file pins. npm runs no install scripts (npm 11 refuses
+# them unasked), so the validator's program is made executable here.
+# Debian's npm, unless a Node.js that brings its own is there already.
+SARIF_VALIDATOR := $(abspath $(BUILD_TOOLS))/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+tools: deps
+	command -v npm > /dev/null || $(MAKE) --no-print-directory deps-npm
+	mkdir -p $(BUILD_TOOLS)
+	if ! cmp -s tests/support/npm/package-lock.json $(BUILD_TOOLS)/package-lock.json || [ ! -e $(SARIF_VALIDATOR) ]; then \
+	  cp tests/support/npm/package.json tests/support/npm/package-lock.json $(BUILD_TOOLS)/ && \
+	  cd $(BUILD_TOOLS) && npm ci --ignore-scripts --no-audit --no-fund; \
+	fi
+	chmod u+x $(SARIF_VALIDATOR)
+
 # Everything: the editor, the map command, the tests and the benchmarks.
-build: deps
+build: deps tools
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUINDREL_TESTS=ON -DQUINDREL_BENCH=ON -DQUINDREL_INSTALABLES=ON -DQUINDREL_MAPA=ON
+	  -DQUINDREL_TESTS=ON -DQUINDREL_BENCH=ON -DQUINDREL_INSTALABLES=ON -DQUINDREL_MAPA=ON \
+	  -DQUINDREL_SARIF_VALIDATOR=$(SARIF_VALIDATOR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The editor alone: no map command, tests, benchmarks, icons or manual pages.
@@ -111,8 +132,9 @@ test: test-plain test-asan test-fuzz
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINDREL_SANITIZE=ON
+test-asan: deps tools
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUINDREL_SANITIZE=ON \
+	  -DQUINDREL_SARIF_VALIDATOR=$(SARIF_VALIDATOR)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
@@ -159,4 +181,4 @@ map-picture: build
 	./$(BUILD)/bin/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo.png
 
 clean:
-	rm -rf $(BUILD) $(BUILD_EDITOR) $(BUILD_SHIP) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_EDITOR) $(BUILD_SHIP) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TOOLS)

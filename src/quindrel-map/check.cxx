@@ -79,6 +79,7 @@ struct Informe {
   bool callado;
   nlohmann::json resultados = nlohmann::json::array();
   nlohmann::json archivos = nlohmann::json::array();
+  std::vector<std::pair<std::string, Hallazgo>> guardados{};
   std::string actual = carpetaActual();
 
   void contar(const std::string& mapa, std::size_t hallazgos) {
@@ -137,16 +138,21 @@ struct Informe {
 
   void anadir(const std::string& mapa, Revision r) {
     if (callado) return contar(mapa, r.hallazgos);
-    // GitHub shows the first ten of each kind a step: errors go first.
-    if (forma == Forma::github) {
-      std::stable_sort(r.mostrados.begin(), r.mostrados.end(),
-                       [](const Hallazgo& a, const Hallazgo& b) { return a.gravedad < b.gravedad; });
+    for (Hallazgo& h : r.mostrados) {
+      if (forma == Forma::github) {
+        guardados.emplace_back(mapa, std::move(h));
+      } else {
+        decir(mapa, h);
+      }
     }
-    for (const Hallazgo& h : r.mostrados) decir(mapa, h);
   }
 
-  // SARIF is one log, written once every file is read.
+  // GitHub shows the first ten of each kind a step: errors go first, of
+  // every file. SARIF is one log. Both are written once every file is read.
   void acabar() {
+    std::stable_sort(guardados.begin(), guardados.end(),
+                     [](const auto& a, const auto& b) { return a.second.gravedad < b.second.gravedad; });
+    for (const auto& [mapa, h] : guardados) decir(mapa, h);
     if (forma != Forma::sarif) return;
     nlohmann::json reglas = nlohmann::json::array();
     std::vector<std::string> ids;
