@@ -123,15 +123,15 @@ struct Colores {
   unsigned char fondo, cifra, quitada, anadida, cambiada;
 };
 
-// Writes `numero` (from 1) right-aligned to end at `fin`, pixel row `y`.
-void cifras(std::vector<unsigned char>& linea, int fin, std::size_t numero, int y, unsigned char color) {
+// Writes `texto` (digits and signs) right-aligned to end at `fin`, pixel
+// row `y`.
+void escribirTexto(std::vector<unsigned char>& linea, int fin, const std::string& texto, int y, unsigned char color) {
   const int fila = (y - (altoBaldosa - altoCifra * escalaCifra) / 2) / escalaCifra;
   if (y < (altoBaldosa - altoCifra * escalaCifra) / 2 || fila >= altoCifra) return;
-  const std::string texto = std::to_string(numero);
   int x0 = fin - static_cast<int>(texto.size()) * pasoCifra + escalaCifra;
   for (const char c : texto) {
     for (int x = 0; x < anchoCifra * escalaCifra; ++x) {
-      if (pixelDeCifra(c - '0', x / escalaCifra, fila)) linea[static_cast<std::size_t>(x0 + x)] = color;
+      if (pixelDeCaracter(c, x / escalaCifra, fila)) linea[static_cast<std::size_t>(x0 + x)] = color;
     }
     x0 += pasoCifra;
   }
@@ -172,21 +172,24 @@ void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, cons
                   for (const Renglon& g : r) {
                     const bool conViejo = g.tipo != Tipo::anadida && g.tipo != Tipo::hueco;
                     const bool conNuevo = g.tipo != Tipo::quitada && g.tipo != Tipo::hueco;
-                    const unsigned char marca = g.tipo == Tipo::quitada    ? color.quitada
-                                                : g.tipo == Tipo::anadida  ? color.anadida
-                                                : g.tipo == Tipo::cambiada ? color.cambiada
-                                                                           : color.fondo;
+                    // Each mark has a sign as well as a colour, for a reader
+                    // who does not tell red from green, and for grey prints.
+                    const auto [marca, signo] = g.tipo == Tipo::quitada    ? std::pair{color.quitada, "-"}
+                                                : g.tipo == Tipo::anadida  ? std::pair{color.anadida, "+"}
+                                                : g.tipo == Tipo::cambiada ? std::pair{color.cambiada, "~"}
+                                                                           : std::pair{color.fondo, ""};
                     for (int y = 0; y < altoBaldosa; ++y) {
                       std::fill(linea.begin(), linea.end(), color.fondo);
                       if (conViejo) {
                         baldosas(linea, xViejo, viejo.lineas[g.viejo], y);
-                        cifras(linea, anchoNumero - margen, g.viejo + 1, y, color.cifra);
+                        escribirTexto(linea, anchoNumero - margen, std::to_string(g.viejo + 1), y, color.cifra);
                       }
                       if (conNuevo) {
                         baldosas(linea, xNuevo, nuevo.lineas[g.nuevo], y);
-                        cifras(linea, ancho - margen, g.nuevo + 1, y, color.cifra);
+                        escribirTexto(linea, ancho - margen, std::to_string(g.nuevo + 1), y, color.cifra);
                       }
                       std::fill_n(linea.begin() + xMarca, anchoMarca, marca);
+                      escribirTexto(linea, xMarca + anchoMarca - 1, signo, y, color.fondo);
                       poner(linea.data());
                     }
                   }

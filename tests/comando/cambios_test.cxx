@@ -169,14 +169,34 @@ TEST_F(Cambios, TheDiffPictureShowsEachRowBesideItsOldSelf) {
       {"333333", nullptr, rojo},   {"444444", "444444", fondo}, {"555555", "555555", fondo},
       {nullptr, "777777", verde},  {"666666", "666666", fondo},
   };
+  // Each mark's sign, as the pixels of the background's colour in it.
+  const auto signo = [&](int renglon) {
+    std::string dibujo;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 1; x < 7; ++x) dibujo += pixel(xMarca + x, renglon * 15 + y) == fondo ? '#' : '.';
+    return dibujo;
+  };
+  std::set<std::string> signos;
   for (int r = 0; r < 8; ++r) {
     SCOPED_TRACE(r);
     const Renglon& e = esperados[r];
-    EXPECT_EQ(pixel(xMarca + 4, r * 15 + 7), e.marca);
+    EXPECT_EQ(pixel(xMarca, r * 15 + 7), e.marca);
+    if (e.marca == fondo) {
+      EXPECT_EQ(signo(r), std::string(15 * 6, '#'));
+    } else {
+      signos.insert(signo(r));
+      EXPECT_NE(signo(r).find('#'), std::string::npos);
+    }
     // A side without the row is left as the background.
     EXPECT_TRUE(e.viejo ? lleva(xViejo, r, e.viejo) : pixel(xViejo + 16, r * 15 + 7) == fondo);
     EXPECT_TRUE(e.nuevo ? lleva(xNuevo, r, e.nuevo) : pixel(xNuevo + 16, r * 15 + 7) == fondo);
   }
+  // Removed, added and changed rows differ by their signs too, so that
+  // they read without colour: three signs, none the same.
+  EXPECT_EQ(signos.size(), 3u);
+  const std::string menos = signo(3), mas = signo(6);
+  EXPECT_EQ(std::count(menos.begin(), menos.end(), '#'), 6 * 2);  // a bar
+  EXPECT_EQ(std::count(mas.begin(), mas.end(), '#'), 6 * 2 + 2 * 2 * 2);  // a bar and a stroke across it
   // The row numbers are drawn in the margins, lit on the background.
   const auto cifraEnMargen = [&](int x0, int renglon) {
     for (int y = 0; y < 15; ++y) {
