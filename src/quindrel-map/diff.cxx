@@ -19,8 +19,16 @@ namespace {
 
 struct OpcionesDiff {
   std::string viejo, nuevo, dibujo, contexto;
-  bool minimo = false;
+  std::vector<std::string> mas;  // git's further arguments, for --git-external
+  bool minimo = false, deGit = false;
+  // What the header names each side: its file, or git's path.
+  std::string etiquetaVieja{}, etiquetaNueva{}, cabecera{};
 };
+
+// git names a side that is not there /dev/null: a circuit of no rows.
+std::unique_ptr<Filas> leerLado(const std::string& nombre) {
+  return nombre == "/dev/null" ? std::make_unique<Filas>() : std::make_unique<Filas>(nombre);
+}
 
 // The rows of a circuit as one text to compare.
 std::string_view comparable(const Filas& filas, const std::string& nombre) {
@@ -62,7 +70,8 @@ std::string rango(std::size_t inicio, std::size_t cuantas) {
 
 void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
               const std::vector<Bloque>& hechos) {
-  std::printf("--- %s\n+++ %s\n", mostrar(o.viejo).c_str(), mostrar(o.nuevo).c_str());
+  std::fputs(o.cabecera.c_str(), stdout);
+  std::printf("--- %s\n+++ %s\n", mostrar(o.etiquetaVieja).c_str(), mostrar(o.etiquetaNueva).c_str());
   const auto filas = [](const char* signo, const Filas& f, std::size_t desde, std::size_t hasta) {
     for (std::size_t i = desde; i < hasta; ++i) {
       std::fputs(signo, stdout);
@@ -201,8 +210,9 @@ void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, cons
 int comparar(const OpcionesDiff& o) {
   const std::size_t contexto = o.contexto.empty() ? 3 : numero(o.contexto, 0, std::size_t{1} << 40).value_or(SIZE_MAX);
   if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), _("not a whole number of rows, 0 or more")};
-  const Filas viejo(o.viejo);
-  const Filas nuevo(o.nuevo);
+  const std::unique_ptr<Filas> leidoViejo = leerLado(o.viejo), leidoNuevo = leerLado(o.nuevo);
+  const Filas& viejo = *leidoViejo;
+  const Filas& nuevo = *leidoNuevo;
   const bool aLaSalida = o.dibujo == "-" || o.dibujo == "/dev/stdout";
   if (!o.dibujo.empty()) {
     noSobreLoLeido(o.dibujo);
@@ -223,6 +233,35 @@ int comparar(const OpcionesDiff& o) {
   return 1;
 }
 
+// git's external diff: PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX
+// NEW-MODE, then NEW-PATH and what git says of a rename or copy when it
+// found one; PATH alone for an unmerged path. A found difference is no
+// failure to git, which stops at any status but 0.
+int comoDiffDeGit(OpcionesDiff o) {
+  std::vector<std::string> a = {o.viejo};
+  if (!o.nuevo.empty()) a.push_back(o.nuevo);
+  a.insert(a.end(), o.mas.begin(), o.mas.end());
+  if (a.size() == 1) {
+    std::printf("* Unmerged path %s\n", mostrar(a[0]).c_str());
+    return 0;
+  }
+  if (a.size() != 7 && a.size() != 9) {
+    throw Fallo{"--git-external",
+                formato(_("takes the 1, 7 or 9 arguments git gives an external diff, not %s"), {std::to_string(a.size())})};
+  }
+  o.viejo = a[1];
+  o.nuevo = a[4];
+  const std::string& ruta = a[0];
+  const std::string& nuevaRuta = a.size() == 9 ? a[7] : ruta;
+  o.etiquetaVieja = o.viejo == "/dev/null" ? o.viejo : "a/" + ruta;
+  o.etiquetaNueva = o.nuevo == "/dev/null" ? o.nuevo : "b/" + nuevaRuta;
+  o.cabecera = "diff --git a/" + mostrar(ruta) + " b/" + mostrar(nuevaRuta) + "\n";
+  if (a.size() == 9 && !a[8].empty()) o.cabecera += a[8].back() == '\n' ? a[8] : a[8] + "\n";
+  // A rename that changed no row is still told, by git's own lines.
+  if (comparar(o) == 0 && a.size() == 9) std::fputs(o.cabecera.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 Orden prepararDiff(CLI::App& app) {
@@ -236,8 +275,22 @@ Orden prepararDiff(CLI::App& app) {
                  _("Find the fewest rows removed and added, as diff --minimal does, however long it takes"));
   diff->add_option("--picture", opciones->dibujo, _("Also draw the changes side by side as a PNG picture"))
       ->type_name("FILE");
+  diff->add_flag("--git-external", opciones->deGit,
+                 _("Take the arguments git gives an external diff (GIT_EXTERNAL_DIFF, diff.NAME.command); "
+                   "exit 0 when the maps differ, as git needs"));
+  // git's further arguments: only --git-external takes them.
+  diff->add_option("MORE", opciones->mas)->group("");
   return {diff, [opciones] {
+            if (opciones->deGit) {
+              falta(!opciones->viejo.empty(), "diff", _("the arguments git gives an external diff"));
+              return comoDiffDeGit(*opciones);
+            }
             falta(!opciones->viejo.empty() && !opciones->nuevo.empty(), "diff", _("two map files to compare"));
+            if (!opciones->mas.empty()) {
+              throw Fallo{opciones->mas.front(), formato(_("unexpected argument for %s; see quindrel-map %s --help"), {"diff", "diff"})};
+            }
+            opciones->etiquetaVieja = opciones->viejo;
+            opciones->etiquetaNueva = opciones->nuevo;
             return comparar(*opciones);
           }};
 }

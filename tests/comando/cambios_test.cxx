@@ -529,8 +529,8 @@ TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
   EXPECT_EQ(mapa({"rows", "falta.txt"}, carpeta).estado, 2);
 }
 
-// The lines that wire git, as the README gives them; the manual page gives
-// the same.
+// The lines that wire git, as the README gives them in one block; the
+// manual page gives the same.
 std::vector<std::string> lineasDeGit() {
   std::vector<std::string> lineas;
   std::istringstream readme(leer(QUINDREL_README));
@@ -538,9 +538,18 @@ std::vector<std::string> lineasDeGit() {
     if (l.rfind("    git config merge.quindrel", 0) == 0 || l.rfind("    git config diff.quindrel", 0) == 0 ||
         l.rfind("    echo 'niveles/", 0) == 0) {
       lineas.push_back(l.substr(4));
+    } else if (!lineas.empty()) {
+      break;
     }
   }
   return lineas;
+}
+
+// The README's line that makes the command git's diff.
+std::string lineaDeDiffExterno() {
+  const std::string readme = leer(QUINDREL_README);
+  const std::size_t i = readme.find("    git config diff.quindrel.command ");
+  return i == std::string::npos ? "" : readme.substr(i + 4, readme.find('\n', i) - i - 4);
 }
 
 TEST(Cableado, TheReadmeAndTheManualPageGiveTheSameFourLines) {
@@ -782,6 +791,91 @@ TEST_F(Git, DiffThroughTheTextconvCountsTheEditorsRows) {
   EXPECT_NE(notas.out.find("@@ -1,2 +1,2 @@\n-Nivel uno\n-sin cambios\n\\ No newline at end of file\n+Nivel dos\n+sin cambio\n"),
             std::string::npos)
       << notas.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Where diff draws row `renglon`'s mark, for circuits of up to 9 rows.
+std::array<int, 4> marcaDe(const Pixeles& p, int renglon) {
+  const int xMarca = (1 * 8 + 4) + 4 + 192 + 4;
+  const png_byte* q = &p.rgba[(static_cast<std::size_t>(renglon * 15 + 7) * p.ancho + static_cast<std::size_t>(xMarca)) * 4];
+  return {q[0], q[1], q[2], q[3]};
+}
+
+// /dev/null, git's name for a side that is not there, is a circuit of no
+// rows: an added map is all rows added, a deleted one all removed.
+TEST_F(Git, AMissingSideIsAnEmptyCircuit) {
+  escribir(en("n.txt"), mapaDe({"111111", "222222", "333333"}));
+  Salida s = mapa({"diff", "/dev/null", "n.txt", "--picture", "anadido.png"}, carpeta);
+  EXPECT_EQ(s.out, "--- /dev/null\n+++ n.txt\n@@ -0,0 +1,3 @@\n+111111\n+222222\n+333333\n");
+  EXPECT_EQ(s.estado, 1) << s.err;
+  s = mapa({"diff", "n.txt", "/dev/null", "--picture", "quitado.png"}, carpeta);
+  EXPECT_EQ(s.out, "--- n.txt\n+++ /dev/null\n@@ -1,3 +0,0 @@\n-111111\n-222222\n-333333\n");
+  EXPECT_EQ(s.estado, 1) << s.err;
+  const Pixeles anadido = pixelesDe(en("anadido.png")), quitado = pixelesDe(en("quitado.png"));
+  ASSERT_EQ(anadido.alto, 3u * 15u);
+  ASSERT_EQ(quitado.alto, 3u * 15u);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(marcaDe(anadido, r), (std::array<int, 4>{64, 180, 70, 255})) << r;
+    EXPECT_EQ(marcaDe(quitado, r), (std::array<int, 4>{220, 50, 47, 255})) << r;
+  }
+  s = mapa({"diff", "/dev/null", "/dev/null"}, carpeta);
+  EXPECT_EQ(s.out + s.err, "");
+  EXPECT_EQ(s.estado, 0);
+}
+
+// git calls an external diff with 7 arguments, 9 for a rename, 1 for an
+// unmerged path; it stops at any status but 0.
+TEST_F(Git, GitsExternalDiffShowsAddedDeletedAndRenamedMaps) {
+  const std::string r = repositorio("r", mapaDe({"111111", "222222"}), true);
+  escribir(r + "/niveles/nuevo.txt", mapaDe({"333333", "444444"}));
+  escribir(r + "/niveles/n.txt", mapaDe({"111111", "222222", "555555"}));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  const std::string esperado =
+      "diff --git a/niveles/n.txt b/niveles/n.txt\n--- a/niveles/n.txt\n+++ b/niveles/n.txt\n"
+      "@@ -1,2 +1,3 @@\n 111111\n 222222\n+555555\n"
+      "diff --git a/niveles/nuevo.txt b/niveles/nuevo.txt\n--- /dev/null\n+++ b/niveles/nuevo.txt\n"
+      "@@ -0,0 +1,2 @@\n+333333\n+444444\n";
+  // For one run, and wired by the README's line.
+  Salida s = correr({"env", "GIT_EXTERNAL_DIFF=quindrel-map diff --git-external", "git", "diff", "--cached"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, esperado);
+  const std::string linea = lineaDeDiffExterno();
+  ASSERT_EQ(linea, "git config diff.quindrel.command \"quindrel-map diff --git-external\"");
+  EXPECT_EQ(correr({"sh", "-c", linea}, r).estado, 0);
+  s = git({"diff", "--cached"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, esperado);
+  EXPECT_EQ(git({"commit", "-q", "-m", "dos"}, r).estado, 0);
+  // A deleted map, and its picture as diff draws it.
+  EXPECT_EQ(git({"rm", "-q", "niveles/nuevo.txt"}, r).estado, 0);
+  s = git({"-c", "diff.quindrel.command=quindrel-map diff --git-external --picture " + en("quitado.png"), "diff",
+           "--cached"},
+          r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(s.out.find("--- a/niveles/nuevo.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-333333\n-444444\n"),
+            std::string::npos)
+      << s.out;
+  escribir(en("nuevo.txt"), mapaDe({"333333", "444444"}));
+  ASSERT_EQ(mapa({"diff", "nuevo.txt", "/dev/null", "--picture", "directo.png"}, carpeta).estado, 1);
+  EXPECT_EQ(leer(en("quitado.png")), leer(en("directo.png")));
+  EXPECT_EQ(git({"commit", "-q", "-m", "tres"}, r).estado, 0);
+  // A rename, with a row changed and without.
+  EXPECT_EQ(git({"mv", "niveles/n.txt", "niveles/m.txt"}, r).estado, 0);
+  s = git({"diff", "--cached", "-M"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, "diff --git a/niveles/n.txt b/niveles/m.txt\nsimilarity index 100%\nrename from niveles/n.txt\n"
+                   "rename to niveles/m.txt\n");
+  // What git does not give, refused; an unmerged path, told.
+  s = mapa({"diff", "--git-external", "a", "b", "c"}, carpeta);
+  EXPECT_EQ(s.err, "quindrel-map: --git-external: takes the 1, 7 or 9 arguments git gives an external diff, not 3\n");
+  EXPECT_EQ(s.estado, 2);
+  s = mapa({"diff", "--git-external", "niveles/n.txt"}, carpeta);
+  EXPECT_EQ(s.out, "* Unmerged path niveles/n.txt\n");
+  EXPECT_EQ(s.estado, 0);
+  EXPECT_EQ(mapa({"diff", "a", "b", "c"}, carpeta).estado, 2);
 }
 
 }  // namespace

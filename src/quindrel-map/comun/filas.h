@@ -16,6 +16,8 @@
 // where it was made.
 struct Filas {
   explicit Filas(const std::string& nombre);
+  // No rows: the side of a diff that is not there.
+  Filas() = default;
   Filas(const Filas&) = delete;
   Filas& operator=(const Filas&) = delete;
 
