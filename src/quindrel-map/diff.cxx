@@ -3,13 +3,11 @@
 // or drawn side by side, old and new, in a picture.
 #include "ordenes.h"
 
-#include "cambios/diferencias.h"
+#include "comparacion.h"
 #include "comun/entrada.h"
 #include "comun/filas.h"
 #include "comun/opciones.h"
 #include "comun/salida.h"
-#include "png/cifras.h"
-#include "png/indexado.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,37 +26,6 @@ struct OpcionesDiff {
 // git names a side that is not there /dev/null: a circuit of no rows.
 std::unique_ptr<Filas> leerLado(const std::string& nombre) {
   return nombre == "/dev/null" ? std::make_unique<Filas>() : std::make_unique<Filas>(nombre);
-}
-
-// The rows of a circuit as one text to compare.
-std::string_view comparable(const Filas& filas, const std::string& nombre) {
-  if (filas.texto().size() > mayorTexto) throw Fallo{nombre, _("larger than 1023 MiB, the most git compares as text")};
-  return filas.texto();
-}
-
-// Changes [primero, ultimo] shown together, with rows [a0, a1) of the old
-// circuit and [b0, b1) of the new one.
-struct Bloque {
-  std::size_t primero, ultimo, a0, a1, b0, b1;
-};
-
-// Changes closer than twice the context share a hunk, as in diff -u.
-std::vector<Bloque> bloques(const std::vector<Cambio>& cambios, std::size_t filasViejas, std::size_t contexto) {
-  std::vector<Bloque> hechos;
-  for (std::size_t k = 0; k < cambios.size();) {
-    std::size_t ultimo = k;
-    while (ultimo + 1 < cambios.size() &&
-           cambios[ultimo + 1].a - (cambios[ultimo].a + cambios[ultimo].enA) <= 2 * contexto) {
-      ++ultimo;
-    }
-    const Cambio& p = cambios[k];
-    const Cambio& u = cambios[ultimo];
-    const std::size_t antes = std::min(p.a, contexto);
-    const std::size_t despues = std::min(filasViejas - (u.a + u.enA), contexto);
-    hechos.push_back({k, ultimo, p.a - antes, u.a + u.enA + despues, p.b - antes, u.b + u.enB + despues});
-    k = ultimo + 1;
-  }
-  return hechos;
 }
 
 // A hunk's range as diff -u writes it: an empty one names the row before.
@@ -92,121 +59,6 @@ void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, con
   }
 }
 
-// The picture: each hunk's rows side by side, old on the left and new on
-// the right, numbered in the outer margins and marked between them.
-enum class Tipo { igual, quitada, anadida, cambiada, hueco };
-
-struct Renglon {
-  Tipo tipo;
-  std::size_t viejo, nuevo;  // row indices, when the side has the row
-};
-
-std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
-  std::vector<Renglon> r;
-  for (const Bloque& h : hechos) {
-    if (!r.empty()) r.push_back({Tipo::hueco, 0, 0});
-    std::size_t a = h.a0, b = h.b0;
-    const auto iguales = [&](std::size_t hasta) {
-      for (; a < hasta; ++a, ++b) r.push_back({Tipo::igual, a, b});
-    };
-    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
-      const Cambio& c = cambios[k];
-      iguales(c.a);
-      const std::size_t pares = std::min(c.enA, c.enB);
-      for (std::size_t i = 0; i < pares; ++i) r.push_back({Tipo::cambiada, a++, b++});
-      for (; a < c.a + c.enA; ++a) r.push_back({Tipo::quitada, a, 0});
-      for (; b < c.b + c.enB; ++b) r.push_back({Tipo::anadida, 0, b});
-    }
-    iguales(h.a1);
-  }
-  return r;
-}
-
-constexpr int escalaCifra = 2;
-constexpr int pasoCifra = (anchoCifra + 1) * escalaCifra;
-constexpr int margen = 4;
-constexpr int anchoMarca = 8;
-constexpr int anchoCircuito = static_cast<int>(celdasPorFila) * anchoBaldosa;
-
-struct Colores {
-  unsigned char fondo, cifra, quitada, anadida, cambiada;
-};
-
-// Writes `texto` (digits and signs) right-aligned to end at `fin`, pixel
-// row `y`.
-void escribirTexto(std::vector<unsigned char>& linea, int fin, const std::string& texto, int y, unsigned char color) {
-  const int fila = (y - (altoBaldosa - altoCifra * escalaCifra) / 2) / escalaCifra;
-  if (y < (altoBaldosa - altoCifra * escalaCifra) / 2 || fila >= altoCifra) return;
-  int x0 = fin - static_cast<int>(texto.size()) * pasoCifra + escalaCifra;
-  for (const char c : texto) {
-    for (int x = 0; x < anchoCifra * escalaCifra; ++x) {
-      if (pixelDeCaracter(c, x / escalaCifra, fila)) linea[static_cast<std::size_t>(x0 + x)] = color;
-    }
-    x0 += pasoCifra;
-  }
-}
-
-void baldosas(std::vector<unsigned char>& linea, int x0, std::string_view fila, int y) {
-  // The row's LF is no cell; a short row leaves its last cells empty.
-  const std::string_view celdas = fila.substr(0, std::min(fila.size() - 1, celdasPorFila));
-  for (std::size_t c = 0; c < celdas.size(); ++c) {
-    const unsigned char* pixel = &indicesDe(celdas[c])[static_cast<std::size_t>(y) * anchoBaldosa];
-    std::copy_n(pixel, anchoBaldosa, linea.begin() + x0 + static_cast<std::ptrdiff_t>(c) * anchoBaldosa);
-  }
-}
-
-void dibujar(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
-             const std::vector<Bloque>& hechos) {
-  const std::vector<Renglon> r = renglones(cambios, hechos);
-  const std::size_t alto = r.size() * altoBaldosa;
-  if (alto > altoMaximoPng) {
-    throw Fallo{o.dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
-                                    "take; show fewer rows around each change with -U"),
-                                  {std::to_string(alto)})};
-  }
-  const std::size_t mayor = std::max(viejo.lineas.size(), nuevo.lineas.size());
-  const int anchoNumero = static_cast<int>(std::to_string(mayor).size()) * pasoCifra + margen;
-  const int xViejo = anchoNumero + margen;
-  const int xMarca = xViejo + anchoCircuito + margen;
-  const int xNuevo = xMarca + anchoMarca + margen;
-  const int ancho = xNuevo + anchoCircuito + margen + anchoNumero;
-  const unsigned char primero = primerColorAnadido();
-  const Colores color{primero, static_cast<unsigned char>(primero + 1), static_cast<unsigned char>(primero + 2),
-                      static_cast<unsigned char>(primero + 3), static_cast<unsigned char>(primero + 4)};
-  const std::vector<Rgb> mas = {{48, 48, 48}, {235, 235, 235}, {220, 50, 47}, {64, 180, 70}, {240, 170, 20}};
-  escribirSalida(o.dibujo, [&](Trozos& trozos) {
-    escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
-                [&](const PonerFila& poner) {
-                  std::vector<unsigned char> linea(static_cast<std::size_t>(ancho));
-                  for (const Renglon& g : r) {
-                    const bool conViejo = g.tipo != Tipo::anadida && g.tipo != Tipo::hueco;
-                    const bool conNuevo = g.tipo != Tipo::quitada && g.tipo != Tipo::hueco;
-                    // Each mark has a sign as well as a colour, for a reader
-                    // who does not tell red from green, and for grey prints.
-                    const auto [marca, signo] = g.tipo == Tipo::quitada    ? std::pair{color.quitada, "-"}
-                                                : g.tipo == Tipo::anadida  ? std::pair{color.anadida, "+"}
-                                                : g.tipo == Tipo::cambiada ? std::pair{color.cambiada, "~"}
-                                                                           : std::pair{color.fondo, ""};
-                    for (int y = 0; y < altoBaldosa; ++y) {
-                      std::fill(linea.begin(), linea.end(), color.fondo);
-                      if (conViejo) {
-                        baldosas(linea, xViejo, viejo.lineas[g.viejo], y);
-                        escribirTexto(linea, anchoNumero - margen, std::to_string(g.viejo + 1), y, color.cifra);
-                      }
-                      if (conNuevo) {
-                        baldosas(linea, xNuevo, nuevo.lineas[g.nuevo], y);
-                        escribirTexto(linea, ancho - margen, std::to_string(g.nuevo + 1), y, color.cifra);
-                      }
-                      std::fill_n(linea.begin() + xMarca, anchoMarca, marca);
-                      escribirTexto(linea, xMarca + anchoMarca - 1, signo, y, color.fondo);
-                      poner(linea.data());
-                    }
-                  }
-                },
-                mas);
-  });
-}
-
 int comparar(const OpcionesDiff& o) {
   const std::size_t contexto = o.contexto.empty() ? 3 : numero(o.contexto, 0, std::size_t{1} << 40).value_or(SIZE_MAX);
   if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), _("not a whole number of rows, 0 or more")};
@@ -228,7 +80,7 @@ int comparar(const OpcionesDiff& o) {
     return 0;
   }
   const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), contexto);
-  if (!o.dibujo.empty()) dibujar(o, viejo, nuevo, cambios, hechos);
+  if (!o.dibujo.empty()) dibujarCambios(o.dibujo, viejo, nuevo, cambios, hechos);
   if (!aLaSalida) imprimir(o, viejo, nuevo, cambios, hechos);
   return 1;
 }

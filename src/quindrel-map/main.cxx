@@ -89,7 +89,7 @@ void traducirAyuda(CLI::App& app) {
   const auto ayuda = app.get_formatter();
   for (const char* palabra : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("Positionals"),
                               N_("REQUIRED"), N_("FILE"), N_("FIRST:LAST"), N_("N"), N_("KIND"), N_("PATH"),
-                              N_("NAME"), N_("LABEL"), N_("IN"), N_("FORMAT")})
+                              N_("NAME"), N_("LABEL"), N_("IN"), N_("FORMAT"), N_("FOLDER")})
     ayuda->label(palabra, _(palabra));
   app.option_defaults()->group(_("Options"));
   app.set_help_flag("-h,--help", _("Print this help message and exit"));
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("quindrel-map ") + versionDelComando, _("Display program version information and exit"));
     app.allow_extras();
     ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
-               prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararRows(app)};
+               prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararRows(app),
+               prepararReview(app)};
     for (const Orden& orden : ordenes) {
       orden.app->allow_extras()->group(_("Subcommands"));
       orden.app->get_help_ptr()->group(_("Options"));

@@ -27,6 +27,7 @@ Orden prepararDiff(CLI::App& app);
 Orden prepararMerge(CLI::App& app);
 Orden prepararRecount(CLI::App& app);
 Orden prepararRows(CLI::App& app);
+Orden prepararReview(CLI::App& app);
 
 // What the command line lacks for `orden` is said in the command's own
 // words: `dado` is false when it lacks `que`.

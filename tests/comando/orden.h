@@ -208,4 +208,70 @@ class Carpeta : public ::testing::Test {
   std::string carpeta;
 };
 
+// The lines that wire git, as the README gives them in one block; the
+// manual page gives the same.
+inline std::vector<std::string> lineasDeGit() {
+  std::vector<std::string> lineas;
+  std::istringstream readme(leer(QUINDREL_README));
+  for (std::string l; std::getline(readme, l);) {
+    if (l.rfind("    git config merge.quindrel", 0) == 0 || l.rfind("    git config diff.quindrel", 0) == 0 ||
+        l.rfind("    echo 'niveles/", 0) == 0) {
+      lineas.push_back(l.substr(4));
+    } else if (!lineas.empty()) {
+      break;
+    }
+  }
+  return lineas;
+}
+
+// Git wired as the manual page says, in repositories of the test's own.
+class Git : public Carpeta {
+ protected:
+  void SetUp() override {
+    Carpeta::SetUp();
+    // git finds the driver on PATH, by the name the manual page uses.
+    const std::string programa = QUINDREL_MAPA;
+    camino = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (programa.substr(0, programa.rfind('/')) + ":" + camino).c_str(), 1);
+    setenv("HOME", carpeta.c_str(), 1);
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    for (const char* v : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"}) setenv(v, "Diseño", 1);
+    for (const char* v : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"}) setenv(v, "d@example.org", 1);
+  }
+  void TearDown() override {
+    setenv("PATH", camino.c_str(), 1);
+    Carpeta::TearDown();
+  }
+  Salida git(std::vector<std::string> argumentos, const std::string& repositorio) {
+    argumentos.insert(argumentos.begin(), "git");
+    return correr(argumentos, repositorio);
+  }
+  // A repository whose base commit holds `base` as niveles/n.txt, wired
+  // with the driver when `conDriver`.
+  std::string repositorio(const std::string& nombre, const std::string& base, bool conDriver) {
+    const std::string r = en(nombre);
+    fs::create_directories(r + "/niveles");
+    EXPECT_EQ(git({"init", "-q", "-b", "main"}, r).estado, 0);
+    if (conDriver) {
+      for (const std::string& linea : lineasDeGit()) EXPECT_EQ(correr({"sh", "-c", linea}, r).estado, 0) << linea;
+    }
+    escribir(r + "/niveles/n.txt", base);
+    EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+    EXPECT_EQ(git({"commit", "-q", "-m", "base"}, r).estado, 0);
+    return r;
+  }
+  // `nuestra` on main, `suya` on a branch, then merged: git merge's status.
+  int fusionar(const std::string& r, const std::string& archivo, const std::string& nuestra, const std::string& suya) {
+    EXPECT_EQ(git({"checkout", "-q", "-b", "suya"}, r).estado, 0);
+    escribir(r + "/" + archivo, suya);
+    EXPECT_EQ(git({"commit", "-q", "-am", "suya"}, r).estado, 0);
+    EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+    escribir(r + "/" + archivo, nuestra);
+    EXPECT_EQ(git({"commit", "-q", "-am", "nuestra"}, r).estado, 0);
+    return git({"merge", "-q", "--no-edit", "suya"}, r).estado;
+  }
+  std::string camino;
+};
+
+
 #endif

@@ -5,11 +5,17 @@
 #include <algorithm>
 
 Filas::Filas(const std::string& nombre) {
-  Filas& filas = *this;
   {
     const Cerrar archivo{abrirEntrada(nombre, maximoMapa)};
     crudo = leerTodo(nombre, archivo.fd, maximoMapa);
   }
+  partir();
+}
+
+Filas::Filas(DeBytes, std::string leidos) : crudo(std::move(leidos)) { partir(); }
+
+void Filas::partir() {
+  Filas& filas = *this;
   const std::string_view leido = std::string_view(filas.crudo).substr(0, filas.crudo.find(finDeMapa));
   std::size_t lineas = 0;
   bool soloLf = true;

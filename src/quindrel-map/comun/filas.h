@@ -18,6 +18,9 @@ struct Filas {
   explicit Filas(const std::string& nombre);
   // No rows: the side of a diff that is not there.
   Filas() = default;
+  // From bytes read elsewhere (a file as a git revision holds it).
+  struct DeBytes {};
+  Filas(DeBytes, std::string leidos);
   Filas(const Filas&) = delete;
   Filas& operator=(const Filas&) = delete;
 
@@ -32,6 +35,9 @@ struct Filas {
   // The count line: the bytes it takes with its end, and how it ends.
   std::size_t cuenta = 0;
   Corte finDeCuenta = Corte::fin;
+
+ private:
+  void partir();
 };
 
 // The bytes the count line at the start of `bytes` takes with its end: one

@@ -1,0 +1,40 @@
+// What diff and review share: the changes between two circuits' rows as
+// hunks, as diff -u groups them, counted, and drawn side by side.
+#ifndef QUINDREL_MAPA_COMPARACION_H
+#define QUINDREL_MAPA_COMPARACION_H
+
+#include "cambios/diferencias.h"
+#include "comun/filas.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The rows of a circuit as one text to compare; throws naming `nombre` when
+// it is larger than git compares.
+std::string_view comparable(const Filas& filas, const std::string& nombre);
+
+// Changes [primero, ultimo] shown together, with rows [a0, a1) of the old
+// circuit and [b0, b1) of the new one.
+struct Bloque {
+  std::size_t primero, ultimo, a0, a1, b0, b1;
+};
+
+// Changes closer than twice the context share a hunk, as in diff -u.
+std::vector<Bloque> bloques(const std::vector<Cambio>& cambios, std::size_t filasViejas, std::size_t contexto);
+
+// Rows removed, added and changed: a change's rows paired old with new are
+// changed ones, as the picture shows them.
+struct Cuentas {
+  std::size_t quitadas = 0, anadidas = 0, cambiadas = 0;
+};
+Cuentas contarCambios(const std::vector<Cambio>& cambios);
+
+// Draws each hunk's rows side by side, old on the left and new on the
+// right, numbered in the outer margins and marked between them, as a PNG
+// picture written to `dibujo`; throws when it would be taller than PNG
+// readers take.
+void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
+                    const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos);
+
+#endif

@@ -1,0 +1,299 @@
+// review: every map that differs between two revisions of a git repository,
+// with its picture of the change, its rows removed, added and changed, and
+// check's findings on its new version, listed in a folder's index.md and
+// index.html, for a pull request's reviewers and its CI.
+#include "ordenes.h"
+
+#include "cambios/revisiones.h"
+#include "comparacion.h"
+#include "comun/entrada.h"
+#include "comun/filas.h"
+#include "comun/revision.h"
+#include "comun/salida.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct OpcionesReview {
+  std::string desde, hasta, carpeta;
+  std::vector<std::string> rutas;
+  bool estricto = false;
+};
+
+// One map of the review.
+struct Revisado {
+  ArchivoCambiado archivo;
+  Cuentas cuentas{};
+  std::string dibujo{};  // the picture's name in the folder, or why there is none
+  bool conDibujo = false;
+  std::vector<Hallazgo> hallazgos{};
+  std::size_t errores = 0, avisos = 0;
+};
+
+const char* palabraDe(Estado e) {
+  switch (e) {
+    case Estado::anadido: return _("added");
+    case Estado::borrado: return _("deleted");
+    case Estado::renombrado: return _("renamed");
+    case Estado::cambiado: break;
+  }
+  return _("changed");
+}
+
+std::string nombreDe(const ArchivoCambiado& a) {
+  return a.estado == Estado::renombrado ? a.rutaVieja + " → " + a.rutaNueva : a.rutaNueva;
+}
+
+// check's findings on `bytes`, read as a file is.
+Revision revisarBytes(const std::string& nombre, const std::string& bytes) {
+  const Cerrar archivo{memfd_create("mapa", MFD_CLOEXEC)};
+  if (archivo.fd < 0) throw falloDeSistema(nombre, _("cannot read"));
+  for (std::size_t hecho = 0; hecho < bytes.size();) {
+    const ssize_t n = write(archivo.fd, bytes.data() + hecho, bytes.size() - hecho);
+    if (n < 0) throw falloDeSistema(nombre, _("cannot read"));
+    hecho += static_cast<std::size_t>(n);
+  }
+  lseek(archivo.fd, 0, SEEK_SET);
+  return revisarMapa(nombre, archivo.fd, bytes.size());
+}
+
+std::string escaparHtml(const std::string& texto) {
+  std::string hecho;
+  for (const char c : mostrar(texto, std::string::npos)) {
+    switch (c) {
+      case '&': hecho += "&amp;"; break;
+      case '<': hecho += "&lt;"; break;
+      case '>': hecho += "&gt;"; break;
+      case '"': hecho += "&quot;"; break;
+      case '\'': hecho += "&#39;"; break;
+      default: hecho += c;
+    }
+  }
+  return hecho;
+}
+
+// Text Markdown shows as it is, in a table's cell too.
+std::string escaparMarkdown(const std::string& texto) {
+  std::string hecho;
+  for (const char c : mostrar(texto, std::string::npos)) {
+    if (c == '<') {
+      hecho += "&lt;";
+    } else if (c == '&') {
+      hecho += "&amp;";
+    } else {
+      if (std::string_view("\\|[]`*_#>!~").find(c) != std::string_view::npos) hecho += '\\';
+      hecho += c;
+    }
+  }
+  return hecho;
+}
+
+std::string lineaDeHallazgo(const Hallazgo& h) {
+  const char* gravedad = h.gravedad == Gravedad::error ? "error" : h.gravedad == Gravedad::aviso ? "warning" : "note";
+  return std::to_string(h.linea) + (h.columna ? ":" + std::to_string(h.columna) : "") + ": " + gravedad + ": " + h.texto +
+         " [" + h.codigo + "]";
+}
+
+std::string resumenDeHallazgos(const Revisado& r) {
+  if (r.archivo.estado == Estado::borrado) return "";
+  if (r.errores + r.avisos == 0) return _("none");
+  return formato(segun(r.errores, "%s error", "%s errors"), {std::to_string(r.errores)}) + ", " +
+         formato(segun(r.avisos, "%s warning", "%s warnings"), {std::to_string(r.avisos)});
+}
+
+// GitHub's step summary takes 1 MiB: past this many maps, index.md gives
+// the totals and leaves the list to index.html.
+constexpr std::size_t mayorListaMarkdown = 300;
+
+std::string tituloDe(const OpcionesReview& o) {
+  return o.hasta.empty() ? formato(_("Maps changed in %s"), {o.desde}) : formato(_("Maps changed from %s to %s"), {o.desde, o.hasta});
+}
+
+std::string markdown(const OpcionesReview& o, const std::vector<Revisado>& revisados) {
+  std::string md = "# " + escaparMarkdown(tituloDe(o)) + "\n\n";
+  if (revisados.empty()) return md + _("No map changed.") + std::string("\n");
+  if (revisados.size() > mayorListaMarkdown) {
+    Cuentas total;
+    std::size_t errores = 0, avisos = 0;
+    for (const Revisado& r : revisados) {
+      total.quitadas += r.cuentas.quitadas, total.anadidas += r.cuentas.anadidas, total.cambiadas += r.cuentas.cambiadas;
+      errores += r.errores, avisos += r.avisos;
+    }
+    md += formato(_("%s maps changed: too many to list here; index.html lists them all."), {std::to_string(revisados.size())});
+    md += "\n\n| " + std::string(_("Rows removed")) + " | " + _("Rows added") + " | " + _("Rows changed") + " | " +
+          _("Errors") + " | " + _("Warnings") + " |\n|---:|---:|---:|---:|---:|\n";
+    return md + "| " + std::to_string(total.quitadas) + " | " + std::to_string(total.anadidas) + " | " +
+           std::to_string(total.cambiadas) + " | " + std::to_string(errores) + " | " + std::to_string(avisos) + " |\n";
+  }
+  md += "| " + std::string(_("Map")) + " | " + _("Status") + " | " + _("Removed") + " | " + _("Added") + " | " +
+        _("Changed") + " | " + _("Findings") + " | " + _("Picture") + " |\n|---|---|---:|---:|---:|---|---|\n";
+  for (const Revisado& r : revisados) {
+    md += "| " + escaparMarkdown(nombreDe(r.archivo)) + " | " + palabraDe(r.archivo.estado) + " | " +
+          std::to_string(r.cuentas.quitadas) + " | " + std::to_string(r.cuentas.anadidas) + " | " +
+          std::to_string(r.cuentas.cambiadas) + " | " + escaparMarkdown(resumenDeHallazgos(r)) + " | " +
+          (r.conDibujo ? "[" + std::string(_("picture")) + "](" + r.dibujo + ")" : escaparMarkdown(r.dibujo)) + " |\n";
+  }
+  for (const Revisado& r : revisados) {
+    if (r.hallazgos.empty()) continue;
+    md += "\n## " + escaparMarkdown(r.archivo.rutaNueva) + "\n\n";
+    for (const Hallazgo& h : r.hallazgos) md += "- " + escaparMarkdown(lineaDeHallazgo(h)) + "\n";
+  }
+  return md;
+}
+
+std::string html(const OpcionesReview& o, const std::vector<Revisado>& revisados) {
+  const std::string titulo = tituloDe(o);
+  std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaparHtml(titulo) +
+                  "</title>\n<style>\nbody { font-family: sans-serif; }\ntable { border-collapse: collapse; }\n"
+                  "th, td { border: 1px solid #999; padding: 4px 8px; vertical-align: top; }\n"
+                  "td.n { text-align: right; }\nimg { image-rendering: pixelated; }\n</style>\n</head>\n<body>\n<h1>" +
+                  escaparHtml(titulo) + "</h1>\n";
+  if (revisados.empty()) return h + "<p>" + escaparHtml(_("No map changed.")) + "</p>\n</body>\n</html>\n";
+  h += "<table>\n<thead><tr><th>" + escaparHtml(_("Map")) + "</th><th>" + escaparHtml(_("Status")) + "</th><th>" +
+       escaparHtml(_("Removed")) + "</th><th>" + escaparHtml(_("Added")) + "</th><th>" + escaparHtml(_("Changed")) +
+       "</th><th>" + escaparHtml(_("Findings")) + "</th><th>" + escaparHtml(_("Picture")) + "</th></tr></thead>\n<tbody>\n";
+  for (const Revisado& r : revisados) {
+    h += "<tr><td class=\"mapa\">" + escaparHtml(nombreDe(r.archivo)) + "</td><td>" + escaparHtml(palabraDe(r.archivo.estado)) +
+         "</td><td class=\"n\">" + std::to_string(r.cuentas.quitadas) + "</td><td class=\"n\">" +
+         std::to_string(r.cuentas.anadidas) + "</td><td class=\"n\">" + std::to_string(r.cuentas.cambiadas) + "</td><td>" +
+         escaparHtml(resumenDeHallazgos(r));
+    if (!r.hallazgos.empty()) {
+      h += "<ul>";
+      for (const Hallazgo& f : r.hallazgos) h += "<li>" + escaparHtml(lineaDeHallazgo(f)) + "</li>";
+      h += "</ul>";
+    }
+    h += "</td><td>" +
+         (r.conDibujo ? "<img src=\"" + r.dibujo + "\" alt=\"" + escaparHtml(nombreDe(r.archivo)) + "\">"
+                      : escaparHtml(r.dibujo)) +
+         "</td></tr>\n";
+  }
+  return h + "</tbody>\n</table>\n</body>\n</html>\n";
+}
+
+void escribirTexto(const std::string& nombre, const std::string& texto) {
+  escribirSalida(nombre, [&](Trozos& trozos) { trozos.poner(texto); });
+}
+
+// The folder is made whole beside its place and then put there by one
+// rename, so a failure leaves nothing and a reader never sees half of it.
+struct CarpetaNueva {
+  std::string temporal;
+  ~CarpetaNueva() {
+    std::error_code ignorado;
+    if (!temporal.empty()) std::filesystem::remove_all(temporal, ignorado);
+  }
+};
+
+int revisar(OpcionesReview o) {
+  // "A...B PATH": the range is one word, and what followed it a path.
+  if (!o.hasta.empty() && o.desde.find("..") != std::string::npos) {
+    o.rutas.insert(o.rutas.begin(), o.hasta);
+    o.hasta.clear();
+  }
+  struct stat datos {};
+  if (lstat(o.carpeta.c_str(), &datos) == 0) {
+    if (!S_ISDIR(datos.st_mode)) throw Fallo{o.carpeta, _("exists and is not a folder; name a new or empty folder")};
+    if (!std::filesystem::is_empty(o.carpeta)) throw Fallo{o.carpeta, _("is not empty; name a new or empty folder")};
+  } else if (errno != ENOENT) {
+    throw falloDeSistema(o.carpeta, _("cannot open"));
+  }
+  std::vector<ArchivoCambiado> cambiados;
+  try {
+    cambiados = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel");
+  } catch (const std::runtime_error& error) {
+    throw Fallo{"review", error.what()};
+  }
+  const std::filesystem::path destino = std::filesystem::absolute(o.carpeta).lexically_normal();
+  std::string plantilla = (destino.parent_path() / ".quindrel-review-XXXXXX").string();
+  CarpetaNueva nueva;
+  if (!mkdtemp(plantilla.data())) throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
+  nueva.temporal = plantilla;
+  if (!cambiados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
+    throw falloDeSistema(plantilla + "/pictures", _("cannot make a folder in"));
+  }
+
+  int estado = 0;
+  std::vector<Revisado> revisados;
+  for (ArchivoCambiado& a : cambiados) {
+    const std::string& ruta = a.rutaNueva;
+    if (a.binario) throw Fallo{ruta, _("git sees it as binary: it is no map")};
+    for (const std::string* lado : {&a.viejo, &a.nuevo}) {
+      if (!lado->empty() && lineaDeCuenta(*lado) == 0) throw Fallo{ruta, _("not a map file: its first line is no count line")};
+    }
+    Revisado r{std::move(a)};
+    const Filas viejo(Filas::DeBytes{}, r.archivo.viejo), nuevo(Filas::DeBytes{}, r.archivo.nuevo);
+    const std::vector<Cambio> cambios = diferencias(comparable(viejo, ruta), comparable(nuevo, ruta), false);
+    r.cuentas = contarCambios(cambios);
+    if (cambios.empty()) {
+      r.dibujo = _("no row changed");
+    } else {
+      r.dibujo = "pictures/" + std::to_string(revisados.size() + 1) + ".png";
+      try {
+        dibujarCambios(plantilla + "/" + r.dibujo, viejo, nuevo, cambios, bloques(cambios, viejo.lineas.size(), 3));
+        r.conDibujo = true;
+      } catch (const Fallo& fallo) {
+        r.dibujo = fallo.motivo;
+      }
+    }
+    if (r.archivo.estado != Estado::borrado) {
+      Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
+      for (const Hallazgo& h : hallada.mostrados) {
+        if (h.gravedad == Gravedad::error) ++r.errores;
+        if (h.gravedad == Gravedad::aviso) ++r.avisos;
+      }
+      if (hallada.errores || (o.estricto && hallada.hallazgos > 0)) estado = 1;
+      r.hallazgos = std::move(hallada.mostrados);
+    }
+    // The bytes are no longer needed: a review of many maps holds only
+    // what its pages say.
+    r.archivo.viejo = r.archivo.nuevo = {};
+    revisados.push_back(std::move(r));
+  }
+  escribirTexto(plantilla + "/index.md", markdown(o, revisados));
+  escribirTexto(plantilla + "/index.html", html(o, revisados));
+  // mkdtemp makes the folder private; it is made as mkdir would make it.
+  const mode_t mascara = umask(0);
+  umask(mascara);
+  if (chmod(plantilla.c_str(), 0777 & ~mascara) != 0) {
+    throw falloDeSistema(plantilla, _("cannot set the permissions of"));
+  }
+  if (rename(plantilla.c_str(), destino.c_str()) != 0) {
+    throw falloDeSistema(o.carpeta, errno == ENOTEMPTY || errno == EEXIST ? _("is not empty; name a new or empty folder")
+                                                                             : _("cannot put the folder in place"));
+  }
+  nueva.temporal.clear();
+  return estado;
+}
+
+}  // namespace
+
+Orden prepararReview(CLI::App& app) {
+  auto opciones = std::make_shared<OpcionesReview>();
+  CLI::App* review = app.add_subcommand(
+      "review", _("Picture and check every map that differs between two revisions of the git repository here."));
+  review->add_option(N_("REV1"), opciones->desde,
+                     _("The old revision (a commit, branch or tag), or REV1...REV2: REV2 against its merge base with REV1"))
+      ->required()
+      ->type_name("");
+  review->add_option(N_("REV2"), opciones->hasta, _("The new revision"))->type_name("");
+  review->add_option(N_("PATH"), opciones->rutas,
+                     _("Review the files under these paths as maps, instead of those git's attributes mark"))
+      ->type_name("");
+  review->add_option("-o,--output", opciones->carpeta, _("The folder to write (new or empty): index.md, index.html, pictures/"))
+      ->type_name("FOLDER");
+  review->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
+  return {review, [opciones] {
+            falta(!opciones->desde.empty(), "review", _("two revisions, or a range REV1...REV2"));
+            falta(!opciones->carpeta.empty(), "review", _("-o and the folder to write"));
+            return revisar(*opciones);
+          }};
+}
