@@ -2,6 +2,9 @@
 // git's own list, diff's counts and pictures, and a real browser.
 #include "orden.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -245,6 +248,70 @@ TEST_F(Review, FailuresLeaveNothing) {
   EXPECT_EQ(s.estado, 0) << s.err;
   EXPECT_NE(leer(r + "/igual/index.md").find("No map changed."), std::string::npos);
   nadaDejado("all");
+}
+
+// The shell steps of a CI file: GitHub's `run:` blocks, GitLab's
+// `script:` items; the step that installs the command is left out, as the
+// command is on PATH here.
+std::vector<std::string> pasos(const std::string& archivo) {
+  std::vector<std::string> hechos;
+  std::vector<std::string> lineas = lineasDe(leer(archivo));
+  for (std::size_t i = 0; i < lineas.size(); ++i) {
+    const std::string& l = lineas[i];
+    const std::size_t sangria = l.find_first_not_of(' ');
+    if (sangria == std::string::npos) continue;
+    const std::string resto = l.substr(sangria);
+    if (resto == "run: |") {
+      std::string bloque;
+      for (; i + 1 < lineas.size() && (lineas[i + 1].empty() || lineas[i + 1].find_first_not_of(' ') > sangria); ++i)
+        bloque += lineas[i + 1] + "\n";
+      hechos.push_back(bloque);
+    } else if (resto.rfind("run: ", 0) == 0) {
+      hechos.push_back(resto.substr(5));
+    } else if (resto == "script:") {
+      for (; i + 1 < lineas.size() && lineas[i + 1].find("- ") == sangria + 2; ++i)
+        hechos.push_back(lineas[i + 1].substr(sangria + 4));
+    }
+  }
+  hechos.erase(std::remove_if(hechos.begin(), hechos.end(),
+                              [](const std::string& p) { return p.find("apt-get install") != std::string::npos; }),
+               hechos.end());
+  return hechos;
+}
+
+// The README's CI files, their shell steps run as the runner runs them, on
+// a clone whose branch changes maps.
+TEST_F(Review, TheCiFilesStepsReviewAPullRequest) {
+  const std::string r = historia();
+  const std::string clon = en("clon");
+  ASSERT_EQ(git({"clone", "-q", r, clon}, carpeta).estado, 0);
+  ASSERT_EQ(git({"checkout", "-q", "-b", "rama", "origin/rama"}, clon).estado, 0);
+
+  const std::vector<std::string> github = pasos(QUINDREL_CI "/github-workflow.yml");
+  ASSERT_EQ(github.size(), 2u);
+  const std::string resumen = en("resumen.md");
+  const Idioma variables = {"GITHUB_BASE_REF=main", "GITHUB_STEP_SUMMARY=" + resumen};
+  Salida s = correr({"bash", "-e", "-c", github[0]}, clon, variables);
+  EXPECT_EQ(s.estado, 123) << s.err;  // xargs: check exited 1
+  EXPECT_NE(s.out.find("::error file=niveles/<b>&|[x]`.txt,line=4,col=3,title=quindrel-map [no-baldosa]::"),
+            std::string::npos)
+      << s.out;
+  s = correr({"bash", "-e", "-c", github[1]}, clon, variables);
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_EQ(leer(resumen), leer(clon + "/level-review/index.md"));
+  EXPECT_EQ(filasDeIndice(leer(clon + "/level-review/index.html")).size(), 4u);
+
+  fs::remove_all(clon + "/level-review");
+  const std::vector<std::string> gitlab = pasos(QUINDREL_CI "/gitlab-ci.yml");
+  ASSERT_EQ(gitlab.size(), 3u);
+  const Idioma variablesGitlab = {"CI_MERGE_REQUEST_TARGET_BRANCH_NAME=main"};
+  EXPECT_EQ(correr({"bash", "-e", "-c", gitlab[0]}, clon, variablesGitlab).estado, 0);
+  s = correr({"bash", "-c", gitlab[1]}, clon, variablesGitlab);
+  const nlohmann::json sarif = nlohmann::json::parse(leer(clon + "/levels.sarif"));
+  EXPECT_EQ(sarif.at("runs").at(0).at("results").size(), 1u);
+  s = correr({"bash", "-e", "-c", gitlab[2]}, clon, variablesGitlab);
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_EQ(filasDeIndice(leer(clon + "/level-review/index.html")).size(), 4u);
 }
 
 }  // namespace

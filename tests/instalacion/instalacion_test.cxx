@@ -90,6 +90,8 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "share/doc/quindrel-map-generator/examples/primer-nivel.txt",
       "share/doc/quindrel-map-generator/examples/nivel-largo.txt",
       "share/doc/quindrel-map-generator/examples/vacio.txt",
+      "share/doc/quindrel-map-generator/examples/ci/github-workflow.yml",
+      "share/doc/quindrel-map-generator/examples/ci/gitlab-ci.yml",
   };
   for (int lado : lados)
     esperados.push_back("share/icons/hicolor/" + std::to_string(lado) + "x" + std::to_string(lado) +
