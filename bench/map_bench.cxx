@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
               mapas.diferenciarAjenos.nuestra * 1e3, mapas.diferenciarAjenos.suya * 1e3);
   std::printf("ratio diff/gitdiff unrelated %d = %.2f\n", mapas.diferenciarAjenos.filas,
               mapas.diferenciarAjenos.nuestra / mapas.diferenciarAjenos.suya);
+  std::printf("ms review %d maps = %.0f; the shell loop %.0f\n", mapas.revisar.filas, mapas.revisar.nuestra * 1e3,
+              mapas.revisar.suya * 1e3);
+  std::printf("ratio review/loop %d = %.2f\n", mapas.revisar.filas, mapas.revisar.nuestra / mapas.revisar.suya);
   for (const Suelo& suelo : mapas.suelos) {
     std::printf("cpu ms %s %d = %.1f (floor %.1f)\n", suelo.trabajo.c_str(), suelo.filas, suelo.nuestra * 1e3,
                 suelo.suelo * 1e3);

@@ -210,6 +210,44 @@ std::string codificado(const std::string& tmx, const std::string& como, std::siz
   return camino;
 }
 
+// A repository with `mapas` maps of 200 rows on main, and a branch "rama"
+// that changes three rows of each; returns its folder.
+std::string repositorioDeMapas(int mapas) {
+  const std::string r = carpeta + "/repositorio";
+  std::mt19937 azar(7);
+  const auto fila = [&] {
+    std::string f(6, '0');
+    for (char& c : f) c = static_cast<char>('0' + azar() % 10);
+    return f;
+  };
+  const auto git = [&](const std::string& orden) {
+    correr({"sh", "-c", "cd '" + r + "' && git -c user.name=bench -c user.email=b@example.org " + orden});
+  };
+  correr({"mkdir", "-p", r + "/niveles"});
+  git("init -q -b main");
+  std::ofstream(r + "/.gitattributes") << "niveles/*.txt diff=quindrel merge=quindrel\n";
+  std::vector<std::vector<std::string>> filas(static_cast<std::size_t>(mapas));
+  const auto escribir = [&] {
+    for (int i = 0; i < mapas; ++i) {
+      std::ofstream mapa(r + "/niveles/" + std::to_string(i) + ".txt");
+      mapa << filas[static_cast<std::size_t>(i)].size() << "\n";
+      for (const std::string& f : filas[static_cast<std::size_t>(i)]) mapa << f << "\n";
+    }
+  };
+  for (auto& f : filas)
+    for (int k = 0; k < 200; ++k) f.push_back(fila());
+  escribir();
+  git("add -A");
+  git("commit -q -m mapas");
+  git("checkout -q -b rama");
+  for (auto& f : filas)
+    for (int k = 0; k < 3; ++k) f[azar() % f.size()] = fila();
+  escribir();
+  git("commit -q -am cambios");
+  git("checkout -q main");
+  return r;
+}
+
 }  // namespace
 
 Mapas medirMapas() {
@@ -236,6 +274,14 @@ Mapas medirMapas() {
   const std::string una = mapaDeTipos("una", ajenas, 2, 1), otra = mapaDeTipos("otra", ajenas, 2, 2);
   m.diferenciarAjenos = comparar(ajenas, {q, "diff", una + ".txt", otra + ".txt"},
                                  {"git", "diff", "--no-index", "--no-color", una + ".filas", otra + ".filas"}, 1);
+  const int revisados = pequeno ? 20 : 1000;
+  const std::string r = repositorioDeMapas(revisados);
+  m.revisar = comparar(revisados, {"sh", "-c", "cd '" + r + "' && rm -rf revision && " + q + " review main...rama -o revision"},
+                       {"sh", "-c",
+                        "cd '" + r + "' && rm -rf bucle && mkdir bucle && base=$(git merge-base main rama) && n=0 && "
+                        "git diff --name-only main...rama -- niveles | while read -r f; do n=$((n+1)); "
+                        "git show \"$base:$f\" > bucle/a && git show \"rama:$f\" > bucle/b && { " + q +
+                            " diff bucle/a bucle/b --picture bucle/$n.png > /dev/null || [ $? = 1 ]; }; done"});
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
   m.exportarPocas = comparar(pocas, {q, "export", chico, "-o", carpeta + "/nuestro.tmx"},

@@ -35,6 +35,9 @@ struct Mapas {
   Comparacion diferenciar, mezclar;
   // Two unrelated circuits of two kinds of row, by default, against git diff.
   Comparacion diferenciarAjenos;
+  // review of a branch that changes `filas` maps of 200 rows each, against
+  // the shell loop of git and diff --picture a CI job would run without it.
+  Comparacion revisar;
   int filasPocas, filasMuchas;
   double megasPocas, megasMuchas;  // peak resident MB of render
 };
