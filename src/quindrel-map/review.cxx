@@ -206,24 +206,19 @@ int revisar(OpcionesReview o) {
   } else if (errno != ENOENT) {
     throw falloDeSistema(o.carpeta, _("cannot open"));
   }
-  std::vector<ArchivoCambiado> cambiados;
-  try {
-    cambiados = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel");
-  } catch (const std::runtime_error& error) {
-    throw Fallo{"review", error.what()};
-  }
-  const std::filesystem::path destino = std::filesystem::absolute(o.carpeta).lexically_normal();
+  std::filesystem::path destino = std::filesystem::absolute(o.carpeta).lexically_normal();
+  // "out/" names the folder out.
+  if (destino.filename().empty()) destino = destino.parent_path();
   std::string plantilla = (destino.parent_path() / ".quindrel-review-XXXXXX").string();
   CarpetaNueva nueva;
   if (!mkdtemp(plantilla.data())) throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
   nueva.temporal = plantilla;
-  if (!cambiados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
-    throw falloDeSistema(plantilla + "/pictures", _("cannot make a folder in"));
-  }
-
   int estado = 0;
   std::vector<Revisado> revisados;
-  for (ArchivoCambiado& a : cambiados) {
+  const auto revisarArchivo = [&](ArchivoCambiado& a) {
+    if (revisados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
+      throw falloDeSistema(plantilla + "/pictures", _("cannot make a folder in"));
+    }
     const std::string& ruta = a.rutaNueva;
     if (a.binario) throw Fallo{ruta, _("git sees it as binary: it is no map")};
     for (const std::string* lado : {&a.viejo, &a.nuevo}) {
@@ -257,6 +252,11 @@ int revisar(OpcionesReview o) {
     // what its pages say.
     r.archivo.viejo = r.archivo.nuevo = {};
     revisados.push_back(std::move(r));
+  };
+  try {
+    archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", revisarArchivo);
+  } catch (const std::runtime_error& error) {
+    throw Fallo{"review", error.what()};
   }
   escribirTexto(plantilla + "/index.md", markdown(o, revisados));
   escribirTexto(plantilla + "/index.html", html(o, revisados));
@@ -292,7 +292,8 @@ Orden prepararReview(CLI::App& app) {
       ->type_name("FOLDER");
   review->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
   return {review, [opciones] {
-            falta(!opciones->desde.empty(), "review", _("two revisions, or a range REV1...REV2"));
+            falta(!opciones->hasta.empty() || opciones->desde.find("..") != std::string::npos, "review",
+                  _("two revisions, or a range REV1...REV2"));
             falta(!opciones->carpeta.empty(), "review", _("-o and the folder to write"));
             return revisar(*opciones);
           }};

@@ -80,9 +80,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   };
   const std::vector<Caso> casos = {
       // How the command is used.
-      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount or rows; see quindrel-map --help"},
+      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount, rows or review; see quindrel-map --help"},
       {"unknown subcommand", {"rendr", "@/m.txt", "-o", "@/out.png"},
-       "rendr: unknown subcommand; the subcommands are render, check, export, import, diff, merge, recount and rows"},
+       "rendr: unknown subcommand; the subcommands are render, check, export, import, diff, merge, recount, rows and review"},
       {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
       {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
       {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
@@ -326,8 +326,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   // status 2) is the same. What a library says (pugixml, JSON for Modern
   // C++) stays in its words.
   const std::map<std::string, std::string> enEspanol = {
-      {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount o rows; vea quindrel-map --help"},
-      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount y rows"},
+      {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount, rows o review; vea quindrel-map --help"},
+      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount, rows y review"},
       {"no output", "render: necesita -o y el archivo que escribir; vea quindrel-map render --help"},
       {"no map", "render: necesita un archivo de mapa que leer; vea quindrel-map render --help"},
       {"no value", "--rows: necesita un valor"},

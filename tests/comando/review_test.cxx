@@ -223,10 +223,13 @@ TEST_F(Review, FailuresLeaveNothing) {
   escribir(r + "/llena/x", "x");
   EXPECT_EQ(mapa({"review", "main...rama", "-o", "llena"}, r).estado, 2);
   EXPECT_EQ(nombresEn(r + "/llena"), std::set<std::string>{"x"});
-  // An empty folder is taken.
+  // An empty folder is taken, and a name ending in a slash names it.
   fs::create_directory(r + "/vacia");
-  EXPECT_EQ(mapa({"review", "main...rama", "-o", "vacia"}, r).estado, 1);
+  EXPECT_EQ(mapa({"review", "main...rama", "-o", "vacia/"}, r).estado, 1);
   EXPECT_TRUE(fs::exists(r + "/vacia/index.md"));
+  s = mapa({"review", "main", "-o", "una"}, r);
+  EXPECT_EQ(s.err, "quindrel-map: review: needs two revisions, or a range REV1...REV2; see quindrel-map review --help\n");
+  EXPECT_EQ(s.estado, 2);
   // A binary map and a file that is no map, on a branch of their own.
   for (const auto& [nombre, bytes, error] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"binario.txt", std::string("1\n12\0" "456\n", 9), "git sees it as binary: it is no map"},

@@ -79,8 +79,8 @@ std::string contenido(git_repository* repo, const git_diff_file& lado, bool& bin
 
 }  // namespace
 
-std::vector<ArchivoCambiado> archivosCambiados(std::string desde, std::string hasta,
-                                               const std::vector<std::string>& rutas, const std::string& driver) {
+void archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
+                       const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar) {
   usarLibgit2();
   git_repository* abierto = nullptr;
   comprobar(git_repository_open_ext(&abierto, ".", 0, nullptr), ".");
@@ -114,7 +114,6 @@ std::vector<ArchivoCambiado> archivosCambiados(std::string desde, std::string ha
   atributos.flags = GIT_ATTR_CHECK_INDEX_ONLY | GIT_ATTR_CHECK_INCLUDE_COMMIT;
   git_oid_cpy(&atributos.attr_commit_id, git_commit_id(nuevo.get()));
 
-  std::vector<ArchivoCambiado> cambiados;
   for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
     // Links and submodules hold no map.
@@ -133,7 +132,6 @@ std::vector<ArchivoCambiado> archivosCambiados(std::string desde, std::string ha
     }
     c.viejo = contenido(repo.get(), d->old_file, c.binario);
     c.nuevo = contenido(repo.get(), d->new_file, c.binario);
-    cambiados.push_back(std::move(c));
+    tomar(c);
   }
-  return cambiados;
 }

@@ -3,6 +3,7 @@
 #ifndef QUINDREL_MAPA_REVISIONES_H
 #define QUINDREL_MAPA_REVISIONES_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,11 @@ struct ArchivoCambiado {
 // B's merge base with B, as for a pull request; "A..B" compares A with B.
 // The files looked at are those under `rutas` when any are given, else
 // those whose git attributes set `diff` or `merge` to `driver`, as the
-// newer revision's tree and the repository's info/attributes say. Throws a
-// std::runtime_error naming what could not be read.
-std::vector<ArchivoCambiado> archivosCambiados(std::string desde, std::string hasta,
-                                               const std::vector<std::string>& rutas, const std::string& driver);
+// newer revision's tree and the repository's info/attributes say. Each is
+// handed to `tomar` in turn, its bytes read only then, so that a review of
+// many large maps holds one at a time. Throws a std::runtime_error naming
+// what could not be read.
+void archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
+                       const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar);
 
 #endif
