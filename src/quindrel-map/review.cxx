@@ -110,18 +110,20 @@ std::string resumenDeHallazgos(const Revisado& r) {
          formato(segun(r.avisos, "%s warning", "%s warnings"), {std::to_string(r.avisos)});
 }
 
-// GitHub's step summary takes 1 MiB: past this many maps, index.md gives
-// the totals and leaves the list to index.html.
+// GitHub's step summary takes 1 MiB: past this many maps, or these many
+// bytes of list and findings, index.md gives the totals and leaves the
+// list to index.html.
 constexpr std::size_t mayorListaMarkdown = 300;
+constexpr std::size_t mayorMarkdown = 900 * 1024;
 
 std::string tituloDe(const OpcionesReview& o) {
   return o.hasta.empty() ? formato(_("Maps changed in %s"), {o.desde}) : formato(_("Maps changed from %s to %s"), {o.desde, o.hasta});
 }
 
-std::string markdown(const OpcionesReview& o, const std::vector<Revisado>& revisados) {
+std::string markdown(const OpcionesReview& o, const std::vector<Revisado>& revisados, bool resumido = false) {
   std::string md = "# " + escaparMarkdown(tituloDe(o)) + "\n\n";
   if (revisados.empty()) return md + _("No map changed.") + std::string("\n");
-  if (revisados.size() > mayorListaMarkdown) {
+  if (resumido || revisados.size() > mayorListaMarkdown) {
     Cuentas total;
     std::size_t errores = 0, avisos = 0;
     for (const Revisado& r : revisados) {
@@ -147,7 +149,7 @@ std::string markdown(const OpcionesReview& o, const std::vector<Revisado>& revis
     md += "\n## " + escaparMarkdown(r.archivo.rutaNueva) + "\n\n";
     for (const Hallazgo& h : r.hallazgos) md += "- " + escaparMarkdown(lineaDeHallazgo(h)) + "\n";
   }
-  return md;
+  return md.size() > mayorMarkdown ? markdown(o, revisados, true) : md;
 }
 
 std::string html(const OpcionesReview& o, const std::vector<Revisado>& revisados) {

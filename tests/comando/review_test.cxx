@@ -170,6 +170,36 @@ TEST_F(Review, ListsWhatGitListsWithDiffsCountsAndPictures) {
   EXPECT_EQ(mapas, std::vector<std::string>{"niveles/n.txt"});
 }
 
+// index.md stays under GitHub's 1 MiB step summary: many maps, or many
+// findings, give the totals and leave the list to index.html.
+TEST_F(Review, IndexMdStaysUnderAMebibyte) {
+  const std::string r = repositorio("r", mapaDe({"111111"}), true);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "muchos"}, r).estado, 0);
+  // 230 maps of one row, and 200 with 150 findings each, 100 of them told.
+  std::string cortas = "150\n";
+  for (int i = 0; i < 150; ++i) cortas += "1\n";
+  fs::create_directories(r + "/niveles/malos");
+  for (int i = 0; i < 430; ++i) {
+    escribir(r + "/niveles/" + (i < 200 ? "malos/" : "bien") + std::to_string(i) + ".txt", i < 200 ? cortas : mapaDe({"123456"}));
+  }
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "muchos"}, r).estado, 0);
+  for (const auto& [rutas, mapas] : std::vector<std::pair<std::string, std::size_t>>{{"", 430}, {"niveles/malos", 200}}) {
+    SCOPED_TRACE(mapas);
+    const std::string salida = "revision" + std::to_string(mapas);
+    std::vector<std::string> argumentos = {"review", "main...muchos", "-o", salida};
+    if (!rutas.empty()) argumentos.push_back(rutas);
+    const Salida s = mapa(argumentos, r);
+    EXPECT_EQ(s.estado, 1) << s.err;
+    const std::string md = leer(r + "/" + salida + "/index.md");
+    EXPECT_LT(md.size(), 1024u * 1024u);
+    EXPECT_NE(md.find(std::to_string(mapas) + " maps changed: too many to list here; index.html lists them all."),
+              std::string::npos)
+        << md.substr(0, 500);
+    EXPECT_EQ(filasDeIndice(leer(r + "/" + salida + "/index.html")).size(), mapas);
+  }
+}
+
 // Chromium opens index.html: every picture loaded, the names as written.
 TEST_F(Review, ABrowserShowsThePicturesAndTheNamesAsWritten) {
   const std::string r = historia();
