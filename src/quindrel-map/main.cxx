@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,19 +42,33 @@ void sobrante(CLI::App* orden) {
 }
 
 // An option given twice would silently lose one of its values: refused,
-// before the options' end ("--").
-void repetidas(int argc, char** argv) {
-  std::map<std::string, std::string> vistas;
-  const std::map<std::string, std::string> alias = {{"-o", "--output"}, {"-q", "--quiet"}, {"-h", "--help"}, {"-U", "--unified"}};
+// before the options' end ("--"). A short name counts as its long one, and
+// an option that takes a list (merge's -L) may be given again: as the
+// command's and subcommands' options say.
+void repetidas(int argc, char** argv, const CLI::App& app) {
+  std::map<std::string, std::string> nombres;
+  std::set<std::string> listas;
+  std::vector<const CLI::App*> apps = app.get_subcommands([](const CLI::App*) { return true; });
+  apps.push_back(&app);
+  for (const CLI::App* a : apps) {
+    for (const CLI::Option* opcion : a->get_options()) {
+      const std::vector<std::string>& largos = opcion->get_lnames();
+      for (const std::string& corto : opcion->get_snames()) nombres["-" + corto] = largos.empty() ? "-" + corto : "--" + largos[0];
+      if (opcion->get_items_expected_max() > 1) {
+        for (const std::string& corto : opcion->get_snames()) listas.insert("-" + corto);
+        for (const std::string& largo : largos) listas.insert("--" + largo);
+      }
+    }
+  }
+  std::set<std::string> vistas;
   for (int i = 1; i < argc; ++i) {
     const std::string palabra = argv[i];
     if (palabra == "--") return;
-    // -L is merge's label, given once for each side.
-    if (palabra.size() < 2 || palabra[0] != '-' || palabra.rfind("-L", 0) == 0) continue;
+    if (palabra.size() < 2 || palabra[0] != '-') continue;
     std::string opcion = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
-    if (alias.count(opcion)) opcion = alias.at(opcion);
-    if (vistas.count(opcion)) throw Fallo{opcion, _("is given twice; give it once")};
-    vistas[opcion] = palabra;
+    if (listas.count(opcion)) continue;
+    if (nombres.count(opcion)) opcion = nombres.at(opcion);
+    if (!vistas.insert(opcion).second) throw Fallo{opcion, _("is given twice; give it once")};
   }
 }
 
@@ -97,16 +112,6 @@ void traducirAyuda(CLI::App& app) {
 
 }  // namespace
 
-void falta(bool dado, const std::string& orden, const std::string& que) {
-  if (!dado) throw Fallo{orden, formato(_("needs %s; see quindrel-map %s --help"), {que, orden})};
-}
-
-void faltaEntradaOSalida(const std::string& orden, const std::string& entrada, const std::string& que,
-                         const std::string& salida) {
-  falta(!entrada.empty(), orden, que);
-  falta(!salida.empty(), orden, _("-o and the file to write"));
-}
-
 int main(int argc, char** argv) {
   // A command waits for a slow reader as long as it takes, and Ctrl-C ends
   // it at once but for the few calls that put an output in place.
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
     }
     app.footer(_("Each subcommand has its own --help. See quindrel-map(1)."));
     try {
-      repetidas(argc, argv);
+      repetidas(argc, argv, app);
       app.parse(argc, argv);
     } catch (const CLI::Success& fin) {
       std::ostringstream texto;

@@ -6,6 +6,7 @@
 #define QUINDREL_MAPA_ORDENES_H
 
 #include "comun/idioma.h"
+#include "comun/opciones.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,13 +29,5 @@ Orden prepararMerge(CLI::App& app);
 Orden prepararRecount(CLI::App& app);
 Orden prepararRows(CLI::App& app);
 Orden prepararReview(CLI::App& app);
-
-// What the command line lacks for `orden` is said in the command's own
-// words: `dado` is false when it lacks `que`.
-void falta(bool dado, const std::string& orden, const std::string& que);
-// The same for a subcommand that reads `entrada` (`que` saying what it
-// is) and writes `salida`.
-void faltaEntradaOSalida(const std::string& orden, const std::string& entrada, const std::string& que,
-                         const std::string& salida);
 
 #endif

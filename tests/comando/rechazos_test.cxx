@@ -273,6 +273,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       // Outputs that would lose what the user had.
       {"an option given twice", {"render", "@/m.txt", "-o", "@/out.png", "-o", "@/otro.png"},
        "--output: is given twice; give it once"},
+      {"a short and a long name of one option", {"diff", "-U", "1", "--unified=2", "@/m.txt", "@/m.txt"},
+       "--unified: is given twice; give it once"},
       {"a picture of another kind", {"render", "@/m.txt", "-o", "@/out.txt"}, "@/out.txt: a picture's name ends in .png"},
       {"the picture is the map", {"export", "@/m.txt", "-o", "@/out.tmx", "--tileset-image", "@/out.tmx"},
        "@/out.tmx: is the map being written; the tileset picture needs a file of its own"},

@@ -1,5 +1,7 @@
 #include "opciones.h"
 
+#include "fallo.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -14,4 +16,14 @@ std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, s
 std::string conValor(const std::string& opcion, const std::string& valor) {
   const std::string junto = opcion + " " + valor;
   return junto.size() > 60 ? junto.substr(0, 60) + "..." : junto;
+}
+
+void falta(bool dado, const std::string& orden, const std::string& que) {
+  if (!dado) throw Fallo{orden, formato(_("needs %s; see quindrel-map %s --help"), {que, orden})};
+}
+
+void faltaEntradaOSalida(const std::string& orden, const std::string& entrada, const std::string& que,
+                         const std::string& salida) {
+  falta(!entrada.empty(), orden, que);
+  falta(!salida.empty(), orden, _("-o and the file to write"));
 }

@@ -14,4 +14,12 @@ std::optional<std::size_t> numero(const std::string& texto, std::size_t menor, s
 // of digits is cut short.
 std::string conValor(const std::string& opcion, const std::string& valor);
 
+// What the command line lacks for `orden` is said in the command's own
+// words: `dado` is false when it lacks `que`.
+void falta(bool dado, const std::string& orden, const std::string& que);
+// The same for a subcommand that reads `entrada` (`que` saying what it
+// is) and writes `salida`.
+void faltaEntradaOSalida(const std::string& orden, const std::string& entrada, const std::string& que,
+                         const std::string& salida);
+
 #endif
