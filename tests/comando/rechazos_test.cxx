@@ -397,6 +397,7 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
       {"not a Tiled map", "@/t.json: no es un mapa TMJ: no hay \"type\": \"map\""},
       {"an option given twice", "--output: se da dos veces; dela una vez"},
+      {"a short and a long name of one option", "--unified: se da dos veces; dela una vez"},
       {"a picture of another kind", "@/out.txt: el nombre de una imagen acaba en .png"},
       {"the picture is the map", "@/out.tmx: es el mapa que se está escribiendo; la imagen del conjunto de baldosas necesita "
                                  "un archivo propio"},
