@@ -268,9 +268,10 @@ int revisar(OpcionesReview o) {
   if (chmod(plantilla.c_str(), 0777 & ~mascara) != 0) {
     throw falloDeSistema(plantilla, _("cannot set the permissions of"));
   }
+  // Another run may have filled the folder since it was looked at.
   if (rename(plantilla.c_str(), destino.c_str()) != 0) {
-    throw falloDeSistema(o.carpeta, errno == ENOTEMPTY || errno == EEXIST ? _("is not empty; name a new or empty folder")
-                                                                             : _("cannot put the folder in place"));
+    if (errno == ENOTEMPTY || errno == EEXIST) throw Fallo{o.carpeta, _("is not empty; name a new or empty folder")};
+    throw falloDeSistema(o.carpeta, _("cannot put the folder in place"));
   }
   nueva.temporal.clear();
   return estado;

@@ -276,6 +276,25 @@ TEST_F(Review, FailuresLeaveNothing) {
     nadaDejado(nombre);
     EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
   }
+  // Reviews into one folder at once: one writes it, the others say so.
+  std::vector<pid_t> hijos;
+  for (int i = 0; i < 4; ++i) {
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+      const Salida h = mapa({"review", "main...rama", "-o", "juntas"}, r);
+      _exit(h.estado == 1 ? 1 : h.err == "quindrel-map: juntas: is not empty; name a new or empty folder\n" ? 2 : 3);
+    }
+    hijos.push_back(hijo);
+  }
+  std::multiset<int> estados;
+  for (const pid_t hijo : hijos) {
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    estados.insert(WEXITSTATUS(estado));
+  }
+  EXPECT_EQ(estados.count(1), 1u);
+  EXPECT_EQ(estados.count(2), 3u);
+  EXPECT_EQ(filasDeIndice(leer(r + "/juntas/index.html")).size(), 4u);
   // No map changed: exit 0, and the pages say so.
   s = mapa({"review", "main", "main", "-o", "igual"}, r);
   EXPECT_EQ(s.estado, 0) << s.err;
