@@ -48,7 +48,9 @@ std::string uri(const std::string& camino) {
   std::string hecho;
   for (const char c : camino) {
     const auto b = static_cast<unsigned char>(c);
-    if (std::isalnum(b) || std::string_view("-._~/").find(c) != std::string_view::npos) {
+    // ASCII alone: the user's character set may call other bytes letters.
+    const bool letraOCifra = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+    if (letraOCifra || std::string_view("-._~/").find(c) != std::string_view::npos) {
       hecho += c;
     } else {
       char escape[4];
@@ -226,6 +228,10 @@ Orden prepararCheck(CLI::App& app) {
   return {check, [opciones] {
             falta(!opciones->mapas.empty(), "check", _("at least one map file"));
             Informe informe{formaDe(opciones->forma), opciones->callado};
+            // JSON and SARIF are UTF-8, whatever the user's character set.
+            if (informe.forma == Forma::json || informe.forma == Forma::sarif) {
+              bind_textdomain_codeset("quindrel-map", "UTF-8");
+            }
             return revisar(opciones->mapas, informe, opciones->estricto);
           }};
 }

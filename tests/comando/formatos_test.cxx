@@ -234,6 +234,22 @@ TEST_F(Formatos, EveryFormatTellsTheSameFindings) {
     EXPECT_EQ(cuentas, esperadas);
   }
   for (const std::string forma : {"github", "json", "sarif"}) EXPECT_EQ(porForma[forma], porForma["gnu"]) << forma;
+  // JSON and SARIF are UTF-8 whatever the user's character set: in
+  // Latin-1, where bytes above 127 are letters too, the Spanish texts are
+  // UTF-8 and the URIs still encode every byte but ASCII's.
+  for (const std::string forma : {"json", "sarif"}) {
+    SCOPED_TRACE(forma);
+    const Salida s = mapa({"check", "--format", forma, "no baldosa ñ.txt", "conteo.txt"}, carpeta, enLatin1());
+    EXPECT_EQ(s.estado, 1);
+    const std::vector<Visto> vistos = forma == "json" ? deJson(s.out) : deSarif(s.out);
+    ASSERT_EQ(vistos.size(), 3u);
+    for (const Visto& v : vistos) EXPECT_EQ(v.texto.find("\xEF\xBF\xBD"), std::string::npos) << v.texto;  // no U+FFFD
+    EXPECT_NE(vistos.back().texto.find("línea"), std::string::npos) << vistos.back().texto;
+    EXPECT_EQ(vistos.front().archivo, "no baldosa ñ.txt");
+    if (forma == "sarif") {
+      EXPECT_NE(s.out.find("no%20baldosa%20%C3%B1.txt"), std::string::npos);
+    }
+  }
   EXPECT_EQ(porForma["gnu"].size(), 114u);
 }
 
