@@ -54,7 +54,7 @@ void repetidas(int argc, char** argv, const CLI::App& app) {
     for (const CLI::Option* opcion : a->get_options()) {
       const std::vector<std::string>& largos = opcion->get_lnames();
       for (const std::string& corto : opcion->get_snames()) nombres["-" + corto] = largos.empty() ? "-" + corto : "--" + largos[0];
-      if (opcion->get_items_expected_max() > 1) {
+      if (opcion->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll || opcion->get_items_expected_max() > 1) {
         for (const std::string& corto : opcion->get_snames()) listas.insert("-" + corto);
         for (const std::string& largo : largos) listas.insert("--" + largo);
       }
