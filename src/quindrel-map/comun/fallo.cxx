@@ -69,7 +69,9 @@ std::string mostrar(const std::string& palabra, std::size_t maximo) {
 }
 
 std::string aviso(const std::string& nombre, const std::string& texto) {
-  return "quindrel-map: " + mostrar(nombre) + ": warning: " + mostrar(texto, maximoMotivo) + "\n";
+  // TRANSLATORS: the word before a warning on standard error; check's
+  // findings keep "warning" in every language, for scripts.
+  return "quindrel-map: " + mostrar(nombre) + ": " + _("warning") + ": " + mostrar(texto, maximoMotivo) + "\n";
 }
 
 void avisar(const std::string& nombre, const std::string& texto) { std::fputs(aviso(nombre, texto).c_str(), stderr); }

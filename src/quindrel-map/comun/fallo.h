@@ -30,7 +30,8 @@ Fallo falloDeSistema(const std::string& nombre, const std::string& que);
 // A save of `nombre` that failed: why, and at which step.
 Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo);
 
-// A warning on stderr, in the same form, "warning: " before the text.
+// A warning on stderr, in the same form, "warning: " (in the user's
+// language) before the text.
 void avisar(const std::string& nombre, const std::string& texto);
 // The same line, to be told later.
 std::string aviso(const std::string& nombre, const std::string& texto);
