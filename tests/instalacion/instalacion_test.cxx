@@ -161,6 +161,15 @@ TEST_F(Instalacion, ManualPagesRenderWithoutAWarning) {
     EXPECT_EQ(avisos.salida, "") << pagina;
     const Resultado pagina_ = ejecutar("LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l '" + camino + "'");
     EXPECT_NE(pagina_.salida.find("quindrel-map"), std::string::npos) << pagina;
+    // groff splits words by English patterns: Spanish pages split none, at
+    // any width, read by man or by groff itself.
+    if (std::string(pagina).rfind("es/", 0) != 0) continue;
+    for (const std::string& como : {"LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l '" + camino + "'",
+                                    "LC_ALL=C.UTF-8 MANWIDTH=50 man -E UTF-8 -l '" + camino + "'",
+                                    "zcat '" + camino + "' | groff -k -t -man -Tutf8"}) {
+      const Resultado leida = ejecutar(como + " 2>/dev/null | grep -c '\u2010$' || true");
+      EXPECT_EQ(leida.salida, "0\n") << pagina << ": " << como;
+    }
   }
 }
 
