@@ -189,7 +189,7 @@ int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estric
       std::uint64_t tamano = 0;
       const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
       Revision r = revisarMapa(mapa, archivo.fd, tamano);
-      if ((r.errores || (estricto && r.hallazgos > 0)) && estado == 0) estado = 1;
+      if ((r.errores > 0 || (estricto && r.hallazgos > 0)) && estado == 0) estado = 1;
       informe.anadir(mapa, std::move(r));
     } catch (const Fallo& fallo) {
       estado = decir(fallo);

@@ -243,11 +243,9 @@ int revisar(OpcionesReview o) {
     }
     if (r.archivo.estado != Estado::borrado) {
       Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
-      for (const Hallazgo& h : hallada.mostrados) {
-        if (h.gravedad == Gravedad::error) ++r.errores;
-        if (h.gravedad == Gravedad::aviso) ++r.avisos;
-      }
-      if (hallada.errores || (o.estricto && hallada.hallazgos > 0)) estado = 1;
+      r.errores = hallada.errores;
+      r.avisos = hallada.avisos;
+      if (hallada.errores > 0 || (o.estricto && hallada.hallazgos > 0)) estado = 1;
       r.hallazgos = std::move(hallada.mostrados);
     }
     // The bytes are no longer needed: a review of many maps holds only

@@ -197,7 +197,11 @@ TEST_F(Review, IndexMdStaysUnderAMebibyte) {
               std::string::npos)
         << md.substr(0, 500);
     EXPECT_EQ(filasDeIndice(leer(r + "/" + salida + "/index.html")).size(), mapas);
+    // The totals count every finding, those past a file's 100 shown too.
+    EXPECT_NE(md.find("| 30000 | 0 |\n"), std::string::npos) << md;
   }
+  const std::string html = leer(r + "/revision200/index.html");
+  EXPECT_NE(html.find("150 errors, 0 warnings"), std::string::npos);
 }
 
 // Chromium opens index.html: every picture loaded, the names as written.

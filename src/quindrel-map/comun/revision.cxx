@@ -62,7 +62,8 @@ struct Hallador {
     ultimaLinea = linea;
     ultimoCodigo = codigo;
     ++r.hallazgos;
-    if (gravedad == Gravedad::error) r.errores = true;
+    if (gravedad == Gravedad::error) ++r.errores;
+    if (gravedad == Gravedad::aviso) ++r.avisos;
     if (r.hallazgos > maximoMostrados) {
       if (primeraOculta == 0) primeraOculta = linea;
       return;

@@ -25,7 +25,7 @@ constexpr std::size_t maximoMostrados = 100;
 struct Revision {
   std::vector<Hallazgo> mostrados;  // in the order found, the cap's note last
   std::size_t hallazgos = 0;        // all of them, the note not counted
-  bool errores = false;
+  std::size_t errores = 0, avisos = 0;  // all of them, by severity
 };
 
 // The findings of the map file open at `fd`, `tamano` bytes long; throws a
