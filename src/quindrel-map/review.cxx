@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -195,84 +196,100 @@ struct CarpetaNueva {
   }
 };
 
+// One changed file as the pages show it; its picture is written to
+// `carpeta`/pictures/`numero`.png. Throws on a file that is no map.
+Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::size_t numero) {
+  const std::string& ruta = a.rutaNueva;
+  if (a.binario) throw Fallo{ruta, _("git sees it as binary: it is no map")};
+  for (const std::string* lado : {&a.viejo, &a.nuevo}) {
+    if (!lado->empty() && lineaDeCuenta(*lado) == 0) throw Fallo{ruta, _("not a map file: its first line is no count line")};
+  }
+  Revisado r{std::move(a)};
+  const Filas viejo(Filas::DeBytes{}, r.archivo.viejo), nuevo(Filas::DeBytes{}, r.archivo.nuevo);
+  const std::vector<Cambio> cambios = diferencias(comparable(viejo, ruta), comparable(nuevo, ruta), false);
+  r.cuentas = contarCambios(cambios);
+  if (cambios.empty()) {
+    r.dibujo = _("no row changed");
+  } else {
+    r.dibujo = "pictures/" + std::to_string(numero) + ".png";
+    try {
+      dibujarCambios(carpeta + "/" + r.dibujo, viejo, nuevo, cambios, bloques(cambios, viejo.lineas.size(), 3));
+      r.conDibujo = true;
+    } catch (const Fallo& fallo) {
+      r.dibujo = fallo.motivo;
+    }
+  }
+  if (r.archivo.estado != Estado::borrado) {
+    Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
+    r.errores = hallada.errores;
+    r.avisos = hallada.avisos;
+    r.hallazgos = std::move(hallada.mostrados);
+  }
+  // The bytes are no longer needed: a review of many maps holds only what
+  // its pages say.
+  r.archivo.viejo = r.archivo.nuevo = {};
+  return r;
+}
+
+// Refuses an output that exists and is not an empty folder; returns the
+// folder's whole name.
+std::filesystem::path destinoDe(const std::string& carpeta) {
+  struct stat datos {};
+  if (lstat(carpeta.c_str(), &datos) == 0) {
+    if (!S_ISDIR(datos.st_mode)) throw Fallo{carpeta, _("exists and is not a folder; name a new or empty folder")};
+    if (!std::filesystem::is_empty(carpeta)) throw Fallo{carpeta, _("is not empty; name a new or empty folder")};
+  } else if (errno != ENOENT) {
+    throw falloDeSistema(carpeta, _("cannot open"));
+  }
+  std::filesystem::path destino = std::filesystem::absolute(carpeta).lexically_normal();
+  // "out/" names the folder out.
+  return destino.filename().empty() ? destino.parent_path() : destino;
+}
+
+// Puts the folder made whole at `temporal` where the user named it.
+void ponerEnSuSitio(const std::string& temporal, const std::filesystem::path& destino, const std::string& carpeta) {
+  // mkdtemp makes the folder private; it is made as mkdir would make it.
+  const mode_t mascara = umask(0);
+  umask(mascara);
+  if (chmod(temporal.c_str(), 0777 & ~mascara) != 0) throw falloDeSistema(temporal, _("cannot set the permissions of"));
+  // Another run may have filled the folder since it was looked at.
+  if (rename(temporal.c_str(), destino.c_str()) != 0) {
+    if (errno == ENOTEMPTY || errno == EEXIST) throw Fallo{carpeta, _("is not empty; name a new or empty folder")};
+    throw falloDeSistema(carpeta, _("cannot put the folder in place"));
+  }
+}
+
 int revisar(OpcionesReview o) {
   // "A...B PATH": the range is one word, and what followed it a path.
   if (!o.hasta.empty() && o.desde.find("..") != std::string::npos) {
     o.rutas.insert(o.rutas.begin(), o.hasta);
     o.hasta.clear();
   }
-  struct stat datos {};
-  if (lstat(o.carpeta.c_str(), &datos) == 0) {
-    if (!S_ISDIR(datos.st_mode)) throw Fallo{o.carpeta, _("exists and is not a folder; name a new or empty folder")};
-    if (!std::filesystem::is_empty(o.carpeta)) throw Fallo{o.carpeta, _("is not empty; name a new or empty folder")};
-  } else if (errno != ENOENT) {
-    throw falloDeSistema(o.carpeta, _("cannot open"));
-  }
-  std::filesystem::path destino = std::filesystem::absolute(o.carpeta).lexically_normal();
-  // "out/" names the folder out.
-  if (destino.filename().empty()) destino = destino.parent_path();
+  const std::filesystem::path destino = destinoDe(o.carpeta);
   std::string plantilla = (destino.parent_path() / ".quindrel-review-XXXXXX").string();
   CarpetaNueva nueva;
   if (!mkdtemp(plantilla.data())) throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
   nueva.temporal = plantilla;
-  int estado = 0;
   std::vector<Revisado> revisados;
-  const auto revisarArchivo = [&](ArchivoCambiado& a) {
+  const auto tomar = [&](ArchivoCambiado& a) {
     if (revisados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
       throw falloDeSistema(plantilla + "/pictures", _("cannot make a folder in"));
     }
-    const std::string& ruta = a.rutaNueva;
-    if (a.binario) throw Fallo{ruta, _("git sees it as binary: it is no map")};
-    for (const std::string* lado : {&a.viejo, &a.nuevo}) {
-      if (!lado->empty() && lineaDeCuenta(*lado) == 0) throw Fallo{ruta, _("not a map file: its first line is no count line")};
-    }
-    Revisado r{std::move(a)};
-    const Filas viejo(Filas::DeBytes{}, r.archivo.viejo), nuevo(Filas::DeBytes{}, r.archivo.nuevo);
-    const std::vector<Cambio> cambios = diferencias(comparable(viejo, ruta), comparable(nuevo, ruta), false);
-    r.cuentas = contarCambios(cambios);
-    if (cambios.empty()) {
-      r.dibujo = _("no row changed");
-    } else {
-      r.dibujo = "pictures/" + std::to_string(revisados.size() + 1) + ".png";
-      try {
-        dibujarCambios(plantilla + "/" + r.dibujo, viejo, nuevo, cambios, bloques(cambios, viejo.lineas.size(), 3));
-        r.conDibujo = true;
-      } catch (const Fallo& fallo) {
-        r.dibujo = fallo.motivo;
-      }
-    }
-    if (r.archivo.estado != Estado::borrado) {
-      Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
-      r.errores = hallada.errores;
-      r.avisos = hallada.avisos;
-      if (hallada.errores > 0 || (o.estricto && hallada.hallazgos > 0)) estado = 1;
-      r.hallazgos = std::move(hallada.mostrados);
-    }
-    // The bytes are no longer needed: a review of many maps holds only
-    // what its pages say.
-    r.archivo.viejo = r.archivo.nuevo = {};
-    revisados.push_back(std::move(r));
+    revisados.push_back(revisarArchivo(a, plantilla, revisados.size() + 1));
   };
   try {
-    archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", revisarArchivo);
+    archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", tomar);
   } catch (const std::runtime_error& error) {
     throw Fallo{"review", error.what()};
   }
   escribirTexto(plantilla + "/index.md", markdown(o, revisados));
   escribirTexto(plantilla + "/index.html", html(o, revisados));
-  // mkdtemp makes the folder private; it is made as mkdir would make it.
-  const mode_t mascara = umask(0);
-  umask(mascara);
-  if (chmod(plantilla.c_str(), 0777 & ~mascara) != 0) {
-    throw falloDeSistema(plantilla, _("cannot set the permissions of"));
-  }
-  // Another run may have filled the folder since it was looked at.
-  if (rename(plantilla.c_str(), destino.c_str()) != 0) {
-    if (errno == ENOTEMPTY || errno == EEXIST) throw Fallo{o.carpeta, _("is not empty; name a new or empty folder")};
-    throw falloDeSistema(o.carpeta, _("cannot put the folder in place"));
-  }
+  ponerEnSuSitio(plantilla, destino, o.carpeta);
   nueva.temporal.clear();
-  return estado;
+  const bool falla = std::any_of(revisados.begin(), revisados.end(), [&](const Revisado& r) {
+    return r.errores > 0 || (o.estricto && r.errores + r.avisos > 0);
+  });
+  return falla ? 1 : 0;
 }
 
 }  // namespace

@@ -299,6 +299,15 @@ TEST_F(Review, FailuresLeaveNothing) {
   EXPECT_EQ(estados.count(1), 1u);
   EXPECT_EQ(estados.count(2), 3u);
   EXPECT_EQ(filasDeIndice(leer(r + "/juntas/index.html")).size(), 4u);
+  // A warning alone passes, unless --strict.
+  EXPECT_EQ(git({"checkout", "-q", "-B", "avisos", "main"}, r).estado, 0);
+  escribir(r + "/niveles/crlf.txt", "1\r\n123456\r\n");
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "crlf"}, r).estado, 0);
+  EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+  EXPECT_EQ(mapa({"review", "main...avisos", "-o", "aviso"}, r).estado, 0);
+  EXPECT_EQ(mapa({"review", "main...avisos", "--strict", "-o", "estricto"}, r).estado, 1);
+  EXPECT_NE(leer(r + "/aviso/index.md").find("| 0 errors, 1 warning |"), std::string::npos);
   // No map changed: exit 0, and the pages say so.
   s = mapa({"review", "main", "main", "-o", "igual"}, r);
   EXPECT_EQ(s.estado, 0) << s.err;
