@@ -60,6 +60,12 @@ void dibujar(const std::string& mapa, const std::string& salida,
   const std::size_t altoFila = static_cast<std::size_t>(altoBaldosa) * static_cast<std::size_t>(escala);
   const std::size_t alto = (ultima - primera + 1) * altoFila;
   if (alto > altoMaximoPng) {
+    // The hint must work as given: rows past the circuit are refused as
+    // such first, which takes counting them.
+    if (filas) {
+      const std::size_t hay = contarFilas(mapa, archivo.fd);
+      if (ultima > hay) throw fuera(hay);
+    }
     const std::size_t caben = altoMaximoPng / altoFila;
     const std::size_t hasta = filas ? primera + caben - 1 : std::min(total, primera + caben - 1);
     throw Fallo{mapa, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers take; "

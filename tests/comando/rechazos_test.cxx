@@ -110,6 +110,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        "@/vacio.txt: the circuit is empty: there is nothing to draw"},
       {"rows outside", {"render", "@/m.txt", "-o", "@/out.png", "--rows", "5:90"},
        "@/m.txt: rows 5:90 are outside the circuit, which has 16 rows"},
+      {"rows outside, too many to draw", {"render", "@/m.txt", "-o", "@/out.png", "--rows", "1:99999"},
+       "@/m.txt: rows 1:99999 are outside the circuit, which has 16 rows"},
       {"picture too tall", {"render", "@/alto.txt", "-o", "@/out.png", "--scale", "8"},
        "@/alto.txt: the picture would be 1200000 pixels tall, more than the 1000000 most PNG readers take; "
        "draw part of it, e.g. --rows 1:8333"},
@@ -345,6 +347,7 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"export to another kind", "@/out.txt: el nombre de un mapa de Tiled acaba en .tmx (XML) o .tmj (JSON)"},
       {"empty circuit", "@/vacio.txt: el circuito está vacío: no hay nada que dibujar"},
       {"rows outside", "@/m.txt: las filas 5:90 están fuera del circuito, que tiene 16 filas"},
+      {"rows outside, too many to draw", "@/m.txt: las filas 1:99999 están fuera del circuito, que tiene 16 filas"},
       {"picture too tall", "@/alto.txt: la imagen tendría 1200000 píxeles de alto, más de los 1000000 que admiten la mayoría "
                            "de lectores de PNG; dibuje una parte, p. ej. --rows 1:8333"},
       {"no such map", "@/nada.txt: no se puede abrir: No existe el fichero o el directorio"},
