@@ -182,7 +182,7 @@ std::string html(const OpcionesReview& o, const std::vector<Revisado>& revisados
   return h + "</tbody>\n</table>\n</body>\n</html>\n";
 }
 
-void escribirTexto(const std::string& nombre, const std::string& texto) {
+void escribirPagina(const std::string& nombre, const std::string& texto) {
   escribirSalida(nombre, [&](Trozos& trozos) { trozos.poner(texto); });
 }
 
@@ -282,8 +282,8 @@ int revisar(OpcionesReview o) {
   } catch (const std::runtime_error& error) {
     throw Fallo{"review", error.what()};
   }
-  escribirTexto(plantilla + "/index.md", markdown(o, revisados));
-  escribirTexto(plantilla + "/index.html", html(o, revisados));
+  escribirPagina(plantilla + "/index.md", markdown(o, revisados));
+  escribirPagina(plantilla + "/index.html", html(o, revisados));
   ponerEnSuSitio(plantilla, destino, o.carpeta);
   nueva.temporal.clear();
   const bool falla = std::any_of(revisados.begin(), revisados.end(), [&](const Revisado& r) {

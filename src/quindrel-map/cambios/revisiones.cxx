@@ -4,7 +4,6 @@
 
 #include <git2.h>
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
