@@ -1,3 +1,4 @@
+#include "editor/aviso.h"
 #include "editor/opciones.h"
 #include "editor/ventana.h"
 #include "images/icono.h"
@@ -9,6 +10,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  idiomaDelSistema();
   // Building the windows measures fonts, which opens the display: the
   // options, "-display" among them, must be read first.
   leerOpciones(argc, argv);

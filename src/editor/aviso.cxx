@@ -1,61 +1,24 @@
 #include "aviso.h"
 
+#include "nucleo/errores.h"
+
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/fl_utf8.h>
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
-// The errors the writer sets itself (ETIMEDOUT, ESTALE, EEXIST, ELOOP, EIO,
-// ENOENT, EISDIR: see escritura.h) and those its calls commonly end with.
-static std::string razonDelErrno(int error) {
-  switch (error) {
-    case ENOSPC: return "no queda espacio en el disco";
-    case EACCES:
-    case EPERM: return "permiso denegado";
-    case EROFS: return "el sistema de archivos es de solo lectura";
-    case ENOENT: return "no existe el archivo o la carpeta";
-    case EISDIR: return "es una carpeta";
-    case ENOTDIR: return "una parte del nombre no es una carpeta";
-    case ENAMETOOLONG: return "el nombre es demasiado largo";
-    case EDQUOT: return "se ha superado la cuota de disco";
-    case EIO: return "error de entrada/salida";
-    case EBUSY: return "el archivo está en uso por el sistema";
-    case ENXIO: return "nadie lee de esa tubería o no existe ese dispositivo";
-    case ELOOP: return "demasiados enlaces simbólicos, o un enlace que no se puede seguir aquí";
-    case EXDEV: return "el archivo está en otro sistema de archivos";
-    case ETXTBSY: return "el archivo es un programa en ejecución";
-    case EFBIG: return "el archivo sería demasiado grande";
-    case EMLINK: return "demasiados enlaces a ese archivo";
-    case EEXIST: return "otro archivo tomó ese nombre durante el guardado";
-    case ESTALE: return "el archivo cambió de nombre durante el guardado";
-    case ETIMEDOUT: return "quien lee de ese archivo no lo ha leído a tiempo";
-    case EPIPE: return "quien leía de esa tubería la ha cerrado";
-    case EAGAIN: return "el archivo no admite escribir ahora";
-    case EINTR: return "la escritura se interrumpió";
-    case EMFILE:
-    case ENFILE: return "hay demasiados archivos abiertos";
-    case ENOMEM: return "no queda memoria";
-    case ENODEV:
-    case ESPIPE: return "ese dispositivo no admite guardar un mapa";
-    case ENOTSUP: return "el sistema de archivos no admite la operación";
-    case ENOSYS: return "el sistema no admite la operación";
-    case EOVERFLOW: return "el archivo es demasiado grande para abrirlo";
-    case EINVAL: return "el nombre o el archivo no son válidos para guardar";
-    case EBADF: return "el archivo se cerró durante el guardado";
-    case EFAULT: return "error interno del programa";
-    case ENOTEMPTY: return "hay una carpeta no vacía con ese nombre";
-    case ERANGE:
-    case E2BIG:
-    case ENODATA: return "no se pudieron copiar los atributos del archivo";
-    case EDESTADDRREQ: return "el archivo no tiene destino";
-    default: return std::strerror(error);
-  }
+void idiomaDelSistema() {
+  std::setlocale(LC_MESSAGES, "");
+  if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 static const char* enPaso(Paso paso) {
@@ -63,7 +26,7 @@ static const char* enPaso(Paso paso) {
     case Paso::abrir: return "al abrir el archivo";
     case Paso::esperar: return "al esperar a que acabe";
     case Paso::crear: return "al crear el archivo nuevo";
-    case Paso::copia: return "al crear la copia";
+    case Paso::copia: return "al hacer la copia de seguridad";
     case Paso::escribir: return "al escribir el mapa";
     case Paso::atributos: return "al copiar los permisos del archivo";
     case Paso::volcar: return "al volcar el archivo al disco";
@@ -77,7 +40,7 @@ std::string razonDelFallo(const Resultado& fallo) {
   // Another save holding the map past the wait is told as that.
   const std::string motivo = fallo.paso == Paso::esperar && fallo.error == EAGAIN
                                  ? "otro programa está guardando este mapa; vuelva a guardar cuando acabe"
-                                 : razonDelErrno(fallo.error);
+                                 : textoDelFalloAlGuardar(fallo.error, Lengua::espanol);
   std::string razon = motivo + " (" + enPaso(fallo.paso) + ")";
   // A map that could not be put back is named where its old self is.
   if (!fallo.copia.empty()) razon += "; el mapa antiguo está guardado en " + fallo.copia;

@@ -6,9 +6,14 @@
 
 #include <string>
 
+// Lets the system's words for a rare error follow the user's language:
+// LC_MESSAGES from the environment, and an LC_CTYPE in UTF-8, the toolkit's
+// character set (in C, glibc would write "s?lo"). Numbers stay as in C.
+void idiomaDelSistema();
+
 // The reason for a failed save and the step it failed at, in Spanish for
 // the errors the writer sets itself and the common ones, in the system's
-// words for any other.
+// words with the error's number for any other.
 std::string razonDelFallo(const Resultado& fallo);
 
 // The alert's text for a save of `nombre` that failed with `fallo`, the

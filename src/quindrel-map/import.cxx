@@ -19,14 +19,24 @@ constexpr long long maximoFilas = 10000000;
 // Gids carry Tiled's flip and rotation flags in their four high bits.
 constexpr std::uint32_t banderas = 0xf0000000u;
 
+// Whether two of `capas` have one path: no --layer tells them apart.
+bool mismaRuta(const std::vector<const CapaLeida*>& capas) {
+  for (std::size_t i = 0; i < capas.size(); ++i)
+    for (std::size_t j = i + 1; j < capas.size(); ++j)
+      if (capas[i]->ruta == capas[j]->ruta) return true;
+  return false;
+}
+
 // The layer named by its path through groups, or by its name alone where
-// no other tile layer has that name; several that fit are refused.
+// no other tile layer has that name; several that fit are refused, with a
+// hint the user can follow.
 const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, const std::string& elegida) {
   const auto lista = [](const std::vector<const CapaLeida*>& capas) {
     std::string nombres;
-    for (const CapaLeida* c : capas) nombres += (nombres.empty() ? "'" : ", '") + c->ruta + "'";
+    for (const CapaLeida* c : capas) nombres += (nombres.empty() ? "" : ", ") + citado(c->ruta);
     return nombres;
   };
+  const char* renombrar = _("two of them have the same name in the same group: rename one in Tiled");
   if (!elegida.empty()) {
     std::vector<const CapaLeida*> porRuta, porNombre;
     for (const CapaLeida& c : mapa.capas) {
@@ -36,9 +46,9 @@ const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, c
     const std::vector<const CapaLeida*>& halladas = porRuta.empty() ? porNombre : porRuta;
     if (halladas.empty()) throw Fallo{nombre, formato(_("has no tile layer named '%s'"), {elegida})};
     if (halladas.size() > 1) {
-      throw Fallo{nombre, formato(_("has %s tile layers named '%s' (%s); pick one by its path through groups, "
-                                    "GROUP/LAYER"),
-                                  {std::to_string(halladas.size()), elegida, lista(halladas)})};
+      throw Fallo{nombre, formato(_("has %s tile layers named '%s' (%s); %s"),
+                                  {std::to_string(halladas.size()), elegida, lista(halladas),
+                                   mismaRuta(halladas) ? renombrar : _("pick one by its path through groups, GROUP/LAYER")})};
     }
     return *halladas.front();
   }
@@ -46,8 +56,9 @@ const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, c
   if (mapa.capas.size() > 1) {
     std::vector<const CapaLeida*> todas;
     for (const CapaLeida& c : mapa.capas) todas.push_back(&c);
-    throw Fallo{nombre, formato(_("has %s tile layers (%s); pick one with --layer NAME"),
-                                {std::to_string(mapa.capas.size()), lista(todas)})};
+    throw Fallo{nombre, formato(_("has %s tile layers (%s); %s"),
+                                {std::to_string(mapa.capas.size()), lista(todas),
+                                 mismaRuta(todas) ? renombrar : _("pick one with --layer NAME")})};
   }
   return mapa.capas.front();
 }

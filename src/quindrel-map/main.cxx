@@ -20,9 +20,21 @@
 
 namespace {
 
-// What CLI11 found wrong, said in the command's own words.
+// What CLI11 found wrong, said in the command's own words. Options take
+// their values as text, read by the subcommands: a value CLI11 cannot
+// convert is one given to a switch (--strict=abc), and a mismatch in the
+// number of values is a value missing.
 Fallo deUso(const CLI::ParseError& error) {
   const std::string texto = error.what();
+  if (dynamic_cast<const CLI::ConversionError*>(&error)) {
+    const std::string prefijo = "Could not convert: ";
+    const bool conValor = texto.compare(0, prefijo.size(), prefijo) == 0;
+    const std::string resto = conValor ? texto.substr(prefijo.size()) : texto;
+    const std::string opcion = resto.substr(0, resto.find_first_of(": "));
+    const std::string::size_type igual = resto.find(" = ");
+    const std::string valor = conValor && igual != std::string::npos ? "=" + resto.substr(igual + 3) : "";
+    return {opcion + valor, formato(_("takes no value; give %s alone"), {opcion})};
+  }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
     return {texto.substr(0, texto.find_first_of(": ")), _("needs a value")};
   }
@@ -65,10 +77,10 @@ void repetidas(int argc, char** argv, const CLI::App& app) {
     const std::string palabra = argv[i];
     if (palabra == "--") return;
     if (palabra.size() < 2 || palabra[0] != '-') continue;
-    std::string opcion = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
-    if (listas.count(opcion)) continue;
-    if (nombres.count(opcion)) opcion = nombres.at(opcion);
-    if (!vistas.insert(opcion).second) throw Fallo{opcion, _("is given twice; give it once")};
+    const std::string escrita = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
+    if (listas.count(escrita)) continue;
+    const std::string opcion = nombres.count(escrita) ? nombres.at(escrita) : escrita;
+    if (!vistas.insert(opcion).second) throw Fallo{escrita, _("is given twice; give it once")};
   }
 }
 
@@ -76,7 +88,7 @@ void repetidas(int argc, char** argv, const CLI::App& app) {
 int salidaEscrita(int estado) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return decir({_("standard output"), formato(_("cannot write: %s"), {errno ? std::strerror(errno) : _("write error")})});
+    return decir({_("standard output"), formato(_("cannot write: %s"), {errno ? textoDelError(errno, lenguaDeLosMensajes()) : _("write error")})});
   }
   return estado;
 }
@@ -155,6 +167,8 @@ int main(int argc, char** argv) {
       if (resto.empty())
         throw Fallo{_("usage"), formato(_("a subcommand is needed: %s or %s; see quindrel-map --help"),
                                         {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
+      if (resto.front().size() > 1 && resto.front()[0] == '-')
+        throw Fallo{resto.front(), _("unknown option; see quindrel-map --help")};
       throw Fallo{resto.front(), formato(_("unknown subcommand; the subcommands are %s and %s"),
                                          {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
     }

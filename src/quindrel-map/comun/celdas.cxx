@@ -1,4 +1,5 @@
 #include "celdas.h"
+#include "caracteres.h"
 #include "fallo.h"
 #include "filas.h"
 #include "idioma.h"
@@ -19,10 +20,9 @@ void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t nu
   const std::size_t mala = celdas.find_first_not_of(digitosDeBaldosa);
   if (mala != std::string_view::npos) {
     avisar(formato(_("row %s, column %s: %s is no tile digit; %s"),
-                   {std::to_string(numero), std::to_string(mala + 1), mostrarByte(celdas[mala]), como}));
+                   {std::to_string(numero), std::to_string(columnaDe(fila, mala)), mostrarCaracter(fila, mala), como}));
   }
   if (fila.size() > celdasPorFila) {
-    avisar(formato(_("row %s has %s characters; those past the sixth are left out"),
-                   {std::to_string(numero), std::to_string(fila.size())}));
+    avisar(formato(_("%s; the bytes past the sixth are left out"), {largoDeFila(std::to_string(numero), fila)}));
   }
 }

@@ -3,10 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 Fallo falloDeSistema(const std::string& nombre, const std::string& que) {
-  return {nombre, que + ": " + std::strerror(errno)};
+  return {nombre, que + ": " + textoDelError(errno, lenguaDeLosMensajes())};
 }
 
 static const char* enPaso(Paso paso) {
@@ -25,7 +24,7 @@ static const char* enPaso(Paso paso) {
 }
 
 Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo) {
-  std::string motivo = formato(_("cannot write: %s (%s)"), {std::strerror(fallo.error), enPaso(fallo.paso)});
+  std::string motivo = formato(_("cannot write: %s (%s)"), {textoDelFalloAlGuardar(fallo.error, lenguaDeLosMensajes()), enPaso(fallo.paso)});
   if (!fallo.copia.empty()) motivo += formato(_("; the old file is kept in %s"), {fallo.copia});
   return {nombre, motivo};
 }
@@ -79,10 +78,7 @@ void avisar(const std::string& nombre, const std::string& texto) { std::fputs(av
 std::string mostrarByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   char texto[16];
-  if (b > 0x20 && b < 0x7f && b != '\'') {
-    std::snprintf(texto, sizeof texto, "'%c'", c);
-    return texto;
-  }
+  if (b > 0x20 && b < 0x7f && b != '\'') return citado(std::string(1, c));
   std::snprintf(texto, sizeof texto, "0x%02X", b);
   return formato(_("byte %s"), {texto});
 }

@@ -20,6 +20,12 @@ void elegirIdioma() {
   textdomain("quindrel-map");
 }
 
+Lengua lenguaDeLosMensajes() {
+  // A catalogue's header is the translation of the empty text.
+  const std::string_view cabecera = gettext("");
+  return cabecera.find("Language: es") != std::string_view::npos ? Lengua::espanol : Lengua::ingles;
+}
+
 std::string formato(const char* plantilla, std::initializer_list<std::string> partes) {
   const std::string_view texto(plantilla);
   std::string dicho;
@@ -53,6 +59,11 @@ std::string formato(const char* plantilla, std::initializer_list<std::string> pa
     i = fin;
   }
   return dicho;
+}
+
+std::string citado(const std::string& texto) {
+  // TRANSLATORS: quotation marks around a name or a character.
+  return formato(_("'%s'"), {texto});
 }
 
 const char* segun(unsigned long long n, const char* uno, const char* varios) {

@@ -6,6 +6,8 @@
 #ifndef QUINDREL_MAPA_IDIOMA_H
 #define QUINDREL_MAPA_IDIOMA_H
 
+#include "nucleo/errores.h"
+
 #include <libintl.h>
 
 #include <initializer_list>
@@ -20,10 +22,17 @@
 // installed command and a built one both find theirs.
 void elegirIdioma();
 
+// The language the messages are told in: the catalogue's, English when
+// none was found.
+Lengua lenguaDeLosMensajes();
+
 // `plantilla` with each "%s" replaced by the next of `partes`, and each
 // "%N$s" by the Nth (a translation may put them in another order); "%%"
 // is a percent sign. A directive with no part left is written as it stands.
 std::string formato(const char* plantilla, std::initializer_list<std::string> partes);
+
+// `texto` between the language's quotation marks.
+std::string citado(const std::string& texto);
 
 // The singular or the plural that fits `n`, as the language counts.
 const char* segun(unsigned long long n, const char* uno, const char* varios);

@@ -1,5 +1,6 @@
 #include "revision.h"
 
+#include "comun/caracteres.h"
 #include "comun/entrada.h"
 #include "comun/filas.h"
 
@@ -10,25 +11,6 @@
 #include <string_view>
 
 namespace {
-
-// The code points of `texto` when it reads as UTF-8; a character cut at
-// either end (where a long line was cut into rows) does not count against
-// it.
-std::optional<std::size_t> puntosDeCodigo(std::string_view texto) {
-  const auto continua = [&](std::size_t i) { return (static_cast<unsigned char>(texto[i]) & 0xc0) == 0x80; };
-  std::size_t i = 0, puntos = 0;
-  while (i < texto.size() && continua(i)) ++i;
-  while (i < texto.size()) {
-    const auto b = static_cast<unsigned char>(texto[i]);
-    const std::size_t largo = b < 0x80 ? 1 : b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
-    if (largo == 0) return std::nullopt;
-    for (std::size_t k = 1; k < largo && i + k < texto.size(); ++k)
-      if (!continua(i + k)) return std::nullopt;
-    i += largo;
-    ++puntos;
-  }
-  return puntos;
-}
 
 // Where a text line stands so far: the bytes and code points of the pieces
 // of it already read (a NUL or the line limit cuts a line into several).
@@ -105,15 +87,15 @@ void revisarFila(Hallador& h, std::string_view fila, std::size_t k, std::size_t 
   if (fila.size() != celdasPorFila) {
     const bool corta = fila.size() < celdasPorFila;
     h.hallar(linea, corta ? 0 : inicio.de(fila, celdasPorFila), Gravedad::error,
-             formato(segun(fila.size(), "row %s has %s character, not 6", "row %s has %s characters, not 6"),
-                     {numeroDeFila, std::to_string(fila.size())}),
+             formato(unByteCadaCaracter(fila) ? _("%s, not 6") : _("%s; a row is 6 tile digits, a byte each"),
+                     {largoDeFila(numeroDeFila, fila)}),
              corta ? "fila-corta" : "fila-larga");
   }
   const std::size_t mala = fila.find_first_not_of(digitosDeBaldosa);
   if (mala != std::string_view::npos) {
     h.hallar(linea, inicio.de(fila, mala), Gravedad::error,
              formato(_("row %s, column %s: %s is no tile digit"),
-                     {numeroDeFila, std::to_string(mala + 1), mostrarByte(fila[mala])}),
+                     {numeroDeFila, std::to_string(columnaDe(fila, mala)), mostrarCaracter(fila, mala)}),
              "no-baldosa");
   }
 }

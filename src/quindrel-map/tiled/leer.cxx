@@ -1,6 +1,9 @@
 // Reading Tiled's maps and tilesets: XML through pugixml, JSON through
-// nlohmann's parser; both read whole, within the bound on Tiled files.
+// nlohmann's parser, within the bound on Tiled files. A TMJ map is parsed
+// as it is read; a TMX map's layer data is read from the file a layer at a
+// time, the rest parsed whole.
 #include "comun/entrada.h"
+#include "comun/salida.h"
 #include "leido.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -56,6 +60,35 @@ bool esXml(const std::string& bytes) {
   return primero != std::string::npos && bytes[primero] == '<';
 }
 
+// A name that says its kind is read as that kind, so that a .tmx holding
+// no XML is told as bad XML; only a name that says none (standard input, a
+// name with no extension or another) is told by its first byte.
+bool comoXml(const std::string& nombre, const std::string& bytes) {
+  const std::string final = extension(nombre);
+  if (final == ".tmx" || final == ".tsx" || final == ".xml") return true;
+  if (final == ".tmj" || final == ".tsj" || final == ".json") return false;
+  return esXml(bytes);
+}
+
+// pugixml's status in the command's words.
+const char* faltaXml(pugi::xml_parse_status estado) {
+  switch (estado) {
+    case pugi::status_out_of_memory: return _("out of memory");
+    case pugi::status_unrecognized_tag: return _("a tag that cannot be read");
+    case pugi::status_bad_pi: return _("a broken processing instruction (<?...?>)");
+    case pugi::status_bad_comment: return _("a broken comment (<!--...-->)");
+    case pugi::status_bad_cdata: return _("a broken CDATA section");
+    case pugi::status_bad_doctype: return _("a broken document type declaration");
+    case pugi::status_bad_pcdata: return _("broken text between tags");
+    case pugi::status_bad_start_element: return _("a broken start tag");
+    case pugi::status_bad_attribute: return _("a broken attribute");
+    case pugi::status_bad_end_element: return _("a broken end tag");
+    case pugi::status_end_element_mismatch: return _("an end tag that does not match its start tag");
+    default: return _("XML that cannot be read");
+  }
+}
+
+
 // XML is parsed in place. A document type declaration may declare entities,
 // which could name other files: Tiled never writes one, so none is read.
 // The parsed document takes some tens of bytes an element or attribute,
@@ -76,9 +109,10 @@ pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes, st
   pugi::xml_document documento;
   const pugi::xml_parse_result resultado =
       documento.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+  if (resultado.status == pugi::status_no_document_element) throw Fallo{nombre, _("holds no XML: not a Tiled file")};
   if (!resultado) {
     throw Fallo{nombre, formato(_("not well-formed XML: %s at byte %s"),
-                                {resultado.description(), std::to_string(resultado.offset)})};
+                                {faltaXml(resultado.status), std::to_string(resultado.offset)})};
   }
   for (const pugi::xml_node nodo : documento.children()) {
     if (nodo.type() == pugi::node_doctype) {
@@ -216,6 +250,53 @@ struct Recogida {
   [[noreturn]] bool parse_error(std::size_t, const std::string&, const json::exception& error) { throw error; }
 };
 
+// A token as the JSON library names it, in the command's words.
+const char* piezaJson(const std::string& pieza) {
+  static const std::pair<const char*, const char*> piezas[] = {
+      {"'[', '{', or a literal", N_("a value")}, {"end of input", N_("the end of the file")},
+      {"string literal", N_("a string")},         {"number literal", N_("a number")},
+      {"true literal", N_("'true'")},             {"false literal", N_("'false'")},
+      {"null literal", N_("'null'")},             {"'['", N_("'['")},
+      {"'{'", N_("'{'")},                         {"']'", N_("']'")},
+      {"'}'", N_("'}'")},                         {"':'", N_("':'")},
+      {"','", N_("','")}};
+  for (const auto& [suya, nuestra] : piezas)
+    if (pieza == suya) return _(nuestra);
+  return _("something that is no JSON");
+}
+
+// The library's message, "[json.exception.parse_error.101] parse error at
+// line L, column C: syntax error while parsing value - unexpected X;
+// expected Y" (or, where the text holds no token at all, what its lexer
+// found wrong), told as the line and column and what was expected.
+std::string faltaJson(const std::string& texto) {
+  unsigned long linea = 0, columna = 0;
+  const std::size_t donde = texto.find(" at line ");
+  if (donde == std::string::npos || std::sscanf(texto.c_str() + donde, " at line %lu, column %lu", &linea, &columna) != 2)
+    return _("the text cannot be read as JSON");
+  const std::string lugar = formato(_("line %s, column %s"), {std::to_string(linea), std::to_string(columna)});
+  const std::size_t guion = texto.find(" - ");
+  const std::string resto = guion == std::string::npos ? "" : texto.substr(guion + 3);
+  const std::string inesperado = "unexpected ";
+  if (resto.compare(0, inesperado.size(), inesperado) == 0) {
+    const std::size_t esperado = resto.find("; expected ");
+    const std::string hallado = resto.substr(inesperado.size(), esperado - inesperado.size());
+    if (esperado == std::string::npos)
+      return formato(_("%s: %s is not allowed here"), {lugar, piezaJson(hallado)});
+    return formato(_("%s: expected %s, not %s"), {lugar, piezaJson(resto.substr(esperado + 11)), piezaJson(hallado)});
+  }
+  // The lexer's faults, by their kind.
+  static const std::pair<const char*, const char*> faltas[] = {
+      {"invalid string", N_("a string with a control character, a bad escape or no closing quote")},
+      {"invalid number", N_("a number that is not written as JSON writes one")},
+      {"invalid literal", N_("a word that is not true, false or null")},
+      {"invalid comment", N_("a comment, which JSON does not allow")},
+      {"invalid BOM", N_("a broken byte-order mark")}};
+  for (const auto& [suya, nuestra] : faltas)
+    if (resto.compare(0, std::string_view(suya).size(), suya) == 0) return formato("%s: %s", {lugar, _(nuestra)});
+  return formato(_("%s: the text cannot be read as JSON"), {lugar});
+}
+
 // `entrada` is what the JSON library parses: the text, or two iterators;
 // `tamano` is how long the text is.
 template <class... Entrada>
@@ -226,8 +307,7 @@ json analizarJson(const std::string& nombre, std::size_t tamano, std::vector<Lis
   try {
     json::sax_parse(std::forward<Entrada>(entrada)..., &recogida);
   } catch (const json::exception& error) {
-    const std::string texto = error.what();
-    throw Fallo{nombre, formato(_("not valid JSON: %s"), {texto.substr(texto.find(']') + 2)})};
+    throw Fallo{nombre, formato(_("not valid JSON: %s"), {faltaJson(error.what())})};
   }
   return raiz;
 }
@@ -362,7 +442,7 @@ void conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
     return;
   }
   std::string bytes = leerHasta(nombre, archivo.fd, dentroDelLimite(nombre, tamano));
-  if (esXml(bytes)) {
+  if (comoXml(nombre, bytes)) {
     const pugi::xml_document documento = analizarXml(nombre, bytes);
     const pugi::xml_node raiz = documento.child("tileset");
     if (!raiz) throw Fallo{nombre, _("no <tileset> element: not a TSX tileset")};
@@ -692,13 +772,13 @@ MapaLeido leerTiled(const std::string& nombre) {
   std::uint64_t tamano = 0;
   const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
   dentroDelLimite(nombre, tamano);
-  // Told apart by the first bytes: a TMJ map is parsed as it is read.
+  // A TMJ map is parsed as it is read.
   std::string cabeza(std::min<std::uint64_t>(tamano, 4096), '\0');
   const ssize_t vistos = pread(archivo.fd, cabeza.data(), cabeza.size(), 0);
   if (vistos < 0) throw falloDeSistema(nombre, _("cannot read"));
   cabeza.resize(static_cast<std::size_t>(vistos));
   const bool blanca = cabeza.find_first_not_of(" \t\r\n") == std::string::npos;
-  if (!blanca && !esXml(cabeza)) return leerTmj(nombre, archivo.fd, tamano);
+  if (!comoXml(nombre, cabeza)) return leerTmj(nombre, archivo.fd, tamano);
   if (!blanca) {
     SinDatos sin = leerSinDatos(nombre, archivo.fd);
     if (!sin.tramos.empty()) {
@@ -722,10 +802,6 @@ MapaLeido leerTiled(const std::string& nombre) {
   }
   MapaLeido mapa;
   mapa.textos.push_back(leerHasta(nombre, archivo.fd, tamano));
-  if (esXml(mapa.textos.back())) {
-    leerTmx(nombre, mapa.textos.back(), mapa);
-    return mapa;
-  }
-  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, _("cannot read"));
-  return leerTmj(nombre, archivo.fd, tamano);
+  leerTmx(nombre, mapa.textos.back(), mapa);
+  return mapa;
 }
