@@ -1,6 +1,7 @@
 // quindrel-map: draws, checks and converts the map files of the editor.
 // Usage errors, like every other error, are one line naming the word at
 // fault, and exit status 2. Each subcommand lives in the file named as it.
+#include "ayuda.h"
 #include "ordenes.h"
 
 #include "comun/fallo.h"
@@ -99,27 +100,6 @@ std::string sinLaUltima(const std::vector<Orden>& ordenes) {
   std::string lista;
   for (std::size_t i = 0; i + 1 < ordenes.size(); ++i) lista += (i == 0 ? "" : ", ") + ordenes[i].app->get_name();
   return lista;
-}
-
-// The help names positionals in the user's language; the parser keeps their
-// names as written, whatever a catalogue says.
-struct AyudaTraducida : CLI::Formatter {
-  std::string make_option_name(const CLI::Option* opcion, bool posicional) const override {
-    return posicional ? gettext(opcion->get_name(true, false).c_str()) : CLI::Formatter::make_option_name(opcion, false);
-  }
-};
-
-// CLI11's own words in the help, and the names of the values options take.
-// Set before the subcommands are added, which take the command's formatter.
-void traducirAyuda(CLI::App& app) {
-  app.formatter(std::make_shared<AyudaTraducida>());
-  const auto ayuda = app.get_formatter();
-  for (const char* palabra : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("Positionals"),
-                              N_("REQUIRED"), N_("FILE"), N_("FIRST:LAST"), N_("N"), N_("KIND"), N_("PATH"),
-                              N_("NAME"), N_("LABEL"), N_("IN"), N_("FORMAT"), N_("FOLDER")})
-    ayuda->label(palabra, _(palabra));
-  app.option_defaults()->group(_("Options"));
-  app.set_help_flag("-h,--help", _("Print this help message and exit"));
 }
 
 }  // namespace
