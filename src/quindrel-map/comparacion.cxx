@@ -113,7 +113,7 @@ void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& 
   if (alto > altoMaximoPng) {
     throw Fallo{dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
                                     "take; show fewer rows around each change with -U"),
-                                  {std::to_string(alto)})};
+                                  {cifras(alto)})};
   }
   const std::size_t mayor = std::max(viejo.lineas.size(), nuevo.lineas.size());
   const int anchoNumero = static_cast<int>(std::to_string(mayor).size()) * pasoCifra + margen;

@@ -71,7 +71,7 @@ int comparar(const OpcionesDiff& o) {
     if (!extension(o.dibujo).empty() && extension(o.dibujo) != ".png") {
       throw Fallo{o.dibujo, _("a picture's name ends in .png")};
     }
-    noAUnaTerminal(o.dibujo, _("a PNG picture"));
+    noAUnaTerminal(o.dibujo, "--picture");
   }
   const std::vector<Cambio> cambios =
       diferencias(comparable(viejo, o.viejo), comparable(nuevo, o.nuevo), o.minimo);

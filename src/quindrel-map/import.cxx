@@ -121,7 +121,7 @@ void importar(const std::string& entrada, const std::string& salida, const std::
   if (capa.trozos) throw Fallo{donde, _("keeps its data in chunks, as infinite maps do")};
   if (capa.alto != mapa.alto || capa.alto < 1 || capa.alto > maximoFilas) {
     throw Fallo{donde, formato(_("is %s rows tall; a map of 1 to %s rows, as tall as its layer, is imported"),
-                               {std::to_string(capa.alto), std::to_string(maximoFilas)})};
+                               {cifras(static_cast<unsigned long long>(capa.alto)), cifras(maximoFilas)})};
   }
   const auto filas = static_cast<std::size_t>(capa.alto);
   Digitos digitos{entrada, donde, mapa, {}};
@@ -164,7 +164,7 @@ struct OpcionesImport {
 Orden prepararImport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesImport>();
   CLI::App* importar_ = app.add_subcommand("import", _("Read a Tiled map, TMX or TMJ, back into a map file."));
-  importar_->add_option(N_("MAP"), opciones->mapa, _("The Tiled map; - reads standard input"))->required()->type_name("IN");
+  importar_->add_option(N_("MAP"), opciones->mapa, _("The Tiled map; - reads standard input"))->required()->type_name("");
   importar_->add_option("-o,--output", opciones->salida, _("The map file to write; - writes standard output"))
       ->required()
       ->type_name("FILE");

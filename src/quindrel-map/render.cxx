@@ -45,7 +45,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
   const Cerrar archivo{abrirEntrada(mapa, maximoMapa)};
   noSobreLoLeido(salida);
   if (!extension(salida).empty() && extension(salida) != ".png") throw Fallo{salida, _("a picture's name ends in .png")};
-  noAUnaTerminal(salida, _("a PNG picture"));
+  noAUnaTerminal(salida, "-o");
   // With rows named, the map is read once, and no further than the last
   // of them; whole, it is counted first, for the picture's height.
   const std::size_t total = filas ? 0 : contarFilas(mapa, archivo.fd);
@@ -70,7 +70,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
     const std::size_t hasta = filas ? primera + caben - 1 : std::min(total, primera + caben - 1);
     throw Fallo{mapa, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers take; "
                                 "draw part of it, e.g. --rows %s:%s"),
-                              {std::to_string(alto), std::to_string(primera), std::to_string(hasta)})};
+                              {cifras(alto), std::to_string(primera), std::to_string(hasta)})};
   }
   const std::size_t ancho = celdasPorFila * anchoBaldosa * static_cast<std::size_t>(escala);
   escribirSalida(salida, [&](Trozos& trozos) {

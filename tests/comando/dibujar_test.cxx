@@ -68,7 +68,7 @@ TEST_F(Dibujo, WhatIsNoTileIsMarkedLeftOutOrLeftClearWithAWarningPerRow) {
   // In Spanish the warning says so in Spanish too.
   const Salida e = mapa({"render", en("m.txt"), "-o", en("m.png")}, ".", porLang());
   EXPECT_EQ(lineasDe(e.err).front(),
-            "quindrel-map: " + m + ":2: aviso: fila 1, columna 2: 'x' no es una cifra de baldosa; se dibuja como la celda desconocida");
+            "quindrel-map: " + m + ":2: aviso: fila 1, columna 2: «x» no es una cifra de baldosa; se dibuja como la celda desconocida");
   const Pixeles p = pixelesDe(en("m.png"));
   ASSERT_EQ(p.alto, 75u);
   EXPECT_TRUE(esBaldosa(p, 0, 0, pixelesDeDigito('1')));

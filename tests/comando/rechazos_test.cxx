@@ -186,11 +186,10 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        "@/x.tmx: tileset 'quindrel': tile 1 has digito 12, not 0 to 9",
        [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "type=\"int\" value=\"1\"", "type=\"int\" value=\"12\"")); }},
       {"truncated TMX", {"import", "@/x.tmx", "-o", "@/out.txt"},
-       "@/x.tmx: not well-formed XML: Error parsing element attribute at byte 999",
+       "@/x.tmx: not well-formed XML: a broken attribute at byte 999",
        [&](const std::string& d) { escribir(d + "/x.tmx", tmx.substr(0, 1000)); }},
       {"truncated TMJ", {"import", "@/x.tmj", "-o", "@/out.txt"},
-       "@/x.tmj: not valid JSON: parse error at line 66, column 11: syntax error while parsing value - "
-       "unexpected end of input; expected '[', '{', or a literal",
+       "@/x.tmj: not valid JSON: line 66, column 11: expected a value, not the end of the file",
        [&](const std::string& d) { escribir(d + "/x.tmj", tmj.substr(0, 1000)); }},
       {"broken base64", {"import", "@/x.tmx", "-o", "@/out.txt"}, "@/x.tmx: layer 'circuito': its base64 data is broken",
        [&](const std::string& d) {
@@ -274,7 +273,7 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        [](const std::string& d) { escribir(d + "/t.json", "{\"type\": \"tileset\"}\n"); }},
       // Outputs that would lose what the user had.
       {"an option given twice", {"render", "@/m.txt", "-o", "@/out.png", "-o", "@/otro.png"},
-       "--output: is given twice; give it once"},
+       "-o: is given twice; give it once"},
       {"a short and a long name of one option", {"diff", "-U", "1", "--unified=2", "@/m.txt", "@/m.txt"},
        "--unified: is given twice; give it once"},
       {"a picture of another kind", {"render", "@/m.txt", "-o", "@/out.txt"}, "@/out.txt: a picture's name ends in .png"},
@@ -326,9 +325,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        }},
   };
   // The same refusals in Spanish, asked for either way: what the user is
-  // told is translated, what a script reads (the names, the numbers, exit
-  // status 2) is the same. What a library says (pugixml, JSON for Modern
-  // C++) stays in its words.
+  // told is translated, what a script reads (the names, the numbers a user
+  // types back, exit status 2) is the same; what a library or the system
+  // says (pugixml, JSON for Modern C++, errno) is told in the command's words.
   const std::map<std::string, std::string> enEspanol = {
       {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount, rows o review; vea quindrel-map --help"},
       {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount, rows y review"},
@@ -338,9 +337,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"scale too big", "--scale 9: no es un número entero de 1 a 8"},
       {"scale negative", "--scale -1: no es un número entero de 1 a 8"},
       {"scale of 300 digits", ("--scale " + trescientas).substr(0, 60) + "...: no es un número entero de 1 a 8"},
-      {"rows reversed", "--rows 3:2: no es DESDE:HASTA, dos números de fila a partir de 1, el primero no después del último"},
-      {"row zero", "--rows 0:2: no es DESDE:HASTA, dos números de fila a partir de 1, el primero no después del último"},
-      {"rows without colon", "--rows 1-2: no es DESDE:HASTA, dos números de fila a partir de 1, el primero no después del último"},
+      {"rows reversed", "--rows 3:2: no es DESDE:HASTA, dos números de fila a partir de 1, con DESDE no mayor que HASTA"},
+      {"row zero", "--rows 0:2: no es DESDE:HASTA, dos números de fila a partir de 1, con DESDE no mayor que HASTA"},
+      {"rows without colon", "--rows 1-2: no es DESDE:HASTA, dos números de fila a partir de 1, con DESDE no mayor que HASTA"},
       {"unknown option", "--sacle: opción desconocida para render; vea quindrel-map render --help"},
       {"extra argument", "@/otro.txt: argumento inesperado para render; vea quindrel-map render --help"},
       {"check without files", "check: necesita al menos un archivo de mapa; vea quindrel-map check --help"},
@@ -348,77 +347,76 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"empty circuit", "@/vacio.txt: el circuito está vacío: no hay nada que dibujar"},
       {"rows outside", "@/m.txt: las filas 5:90 están fuera del circuito, que tiene 16 filas"},
       {"rows outside, too many to draw", "@/m.txt: las filas 1:99999 están fuera del circuito, que tiene 16 filas"},
-      {"picture too tall", "@/alto.txt: la imagen tendría 1200000 píxeles de alto, más de los 1000000 que admiten la mayoría "
-                           "de lectores de PNG; dibuje una parte, p. ej. --rows 1:8333"},
-      {"no such map", "@/nada.txt: no se puede abrir: No existe el fichero o el directorio"},
-      {"map a folder", "@/carpeta: no se puede abrir: Es un directorio"},
+      {"picture too tall", "@/alto.txt: la imagen tendría 1\u00A0200\u00A0000 píxeles de alto, más del millón que admite la "
+                           "mayoría de los lectores de PNG; dibuje una parte, p. ej. --rows 1:8333"},
+      {"no such map", "@/nada.txt: no se puede abrir: no existe el archivo o la carpeta"},
+      {"map a folder", "@/carpeta: no se puede abrir: es una carpeta"},
       {"map a FIFO", "@/fifo: no es un archivo regular"},
       {"map a device", "/dev/zero: no es un archivo regular"},
       {"map of 2 GiB", "@/enorme.txt: mayor de 1024 MiB, lo más que lee este comando"},
-      {"export empty", "@/vacio.txt: el circuito está vacío, y un mapa sin filas no es uno que Tiled dibuje"},
+      {"export empty", "@/vacio.txt: el circuito está vacío, y Tiled no puede dibujar un mapa sin filas"},
       {"another tileset picture", "@/sub/quindrel-tiles.png: ya existe y no es la imagen de este conjunto de baldosas; "
                                   "escriba la imagen en otro sitio con --tileset-image"},
-      {"seven wide", "@/x.tmx: capa 'circuito': tiene 7 baldosas de ancho, no 6"},
-      {"a million wide", "@/x.tmx: capa 'circuito': tiene 1000000 baldosas de ancho, no 6"},
+      {"seven wide", "@/x.tmx: capa «circuito»: tiene 7 baldosas de ancho, no 6"},
+      {"a million wide", "@/x.tmx: capa «circuito»: tiene 1000000 baldosas de ancho, no 6"},
       {"infinite", "@/x.tmx: es un mapa infinito; solo se pueden importar mapas finitos"},
       {"infinite TMJ", "@/x.tmj: es un mapa infinito; solo se pueden importar mapas finitos"},
-      {"empty cell", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está vacía"},
-      {"flipped cell", "@/x.tmj: capa 'circuito': la celda de la fila 2, columna 1 está volteada o girada"},
-      {"cell flipped vertically", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está volteada o girada"},
-      {"cell flipped diagonally", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está volteada o girada"},
-      {"cell rotated 120 degrees", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 está volteada o girada"},
-      {"tile in no tileset", "@/x.tmx: capa 'circuito': la celda de la fila 1, columna 1 contiene la baldosa 11, que no "
+      {"empty cell", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está vacía"},
+      {"flipped cell", "@/x.tmj: capa «circuito»: la celda de la fila 2, columna 1 está volteada o girada"},
+      {"cell flipped vertically", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está volteada o girada"},
+      {"cell flipped diagonally", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está volteada o girada"},
+      {"cell rotated 120 degrees", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está volteada o girada"},
+      {"tile in no tileset", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 contiene la baldosa 11, que no "
                              "está en ningún conjunto de baldosas"},
-      {"two layers", "@/x.tmx: tiene 2 capas de baldosas ('circuito', 'otra'); elija una con --layer NOMBRE"},
-      {"no such layer", "@/bien.tmx: no tiene ninguna capa de baldosas llamada 'nope'"},
-      {"fewer cells", "@/x.tmx: capa 'circuito': sus datos contienen 96 celdas, no las 102 (6 por el alto) que declara el mapa"},
-      {"more cells", "@/x.tmj: capa 'circuito': sus datos contienen más de las 90 celdas (6 por el alto) que declara el mapa"},
-      {"no digit property", "@/x.tmx: conjunto de baldosas 'quindrel': la baldosa 1 (usada en la celda de la fila 1, columna "
-                            "1) no tiene la propiedad int \"digito\"; la importación toma de ella la cifra de cada baldosa"},
-      {"digit out of range", "@/x.tmx: conjunto de baldosas 'quindrel': la baldosa 1 tiene digito 12, no de 0 a 9"},
-      {"truncated TMX", "@/x.tmx: XML mal formado: Error parsing element attribute en el byte 999"},
-      {"truncated TMJ", "@/x.tmj: JSON no válido: parse error at line 66, column 11: syntax error while parsing value - "
-                        "unexpected end of input; expected '[', '{', or a literal"},
-      {"broken base64", "@/x.tmx: capa 'circuito': sus datos en base64 están rotos"},
-      {"zlib bomb", "@/x.tmx: capa 'circuito': sus datos contienen más de las 96 celdas (6 por el alto) que declara el mapa"},
-      {"unknown compression", "@/x.tmx: capa 'circuito': compresión de datos desconocida 'lzma'"},
+      {"two layers", "@/x.tmx: tiene 2 capas de baldosas («circuito», «otra»); elija una con --layer NOMBRE"},
+      {"no such layer", "@/bien.tmx: no tiene ninguna capa de baldosas llamada «nope»"},
+      {"fewer cells", "@/x.tmx: capa «circuito»: sus datos contienen 96 celdas, no las 102 (6 por el alto) que declara el mapa"},
+      {"more cells", "@/x.tmj: capa «circuito»: sus datos contienen más de las 90 celdas (6 por el alto) que declara el mapa"},
+      {"no digit property", "@/x.tmx: conjunto de baldosas «quindrel»: la baldosa 1 (usada en la celda de la fila 1, columna "
+                            "1) no tiene la propiedad «digito» de tipo int; la importación toma de ella la cifra de cada baldosa"},
+      {"digit out of range", "@/x.tmx: conjunto de baldosas «quindrel»: la propiedad «digito» de la baldosa 1 vale 12; debe ir de 0 a 9"},
+      {"truncated TMX", "@/x.tmx: XML mal formado: un atributo roto en el byte 999"},
+      {"truncated TMJ", "@/x.tmj: JSON no válido: línea 66, columna 11: se esperaba un valor, no el final del archivo"},
+      {"broken base64", "@/x.tmx: capa «circuito»: sus datos en base64 están rotos"},
+      {"zlib bomb", "@/x.tmx: capa «circuito»: sus datos contienen más de las 96 celdas (6 por el alto) que declara el mapa"},
+      {"unknown compression", "@/x.tmx: capa «circuito»: compresión de datos desconocida «lzma»"},
       {"tileset a FIFO", "@/fifo: no es un archivo regular"},
       {"tileset a device", "/dev/zero: no es un archivo regular"},
       {"tileset of 300 MiB", "@/enorme.tsx: mayor de 128 MiB, lo más que lee este comando"},
       {"external entity", "@/x.tmx: contiene una declaración de tipo de documento (<!DOCTYPE>), cuyas entidades no se leen"},
       {"groups nested 100 deep", "@/x.tmx: tiene grupos de capas anidados a más de 64 niveles"},
-      {"millions of XML elements", "@/x.tmx: contiene más de 2000000 elementos XML, más que cualquier mapa de este comando"},
-      {"millions of JSON values", "@/x.tmj: contiene más de 1000000 valores JSON fuera de los datos de las capas, más que "
+      {"millions of XML elements", "@/x.tmx: contiene más de 2\u00A0000\u00A0000 elementos XML, más que cualquier mapa de este comando"},
+      {"millions of JSON values", "@/x.tmj: contiene más de 1\u00A0000\u00A0000 valores JSON fuera de los datos de las capas, más que "
                                   "cualquier mapa de este comando"},
       {"JSON nested 1000 deep", "@/x.tmj: contiene JSON anidado a más de 200 niveles"},
-      {"output is the input", "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
-      {"import over its own TMX", "@/bien.tmx: es el archivo que se está leyendo; nombre otro archivo para escribir"},
-      {"export over its own map", "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
-      {"merge over its base", "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
-      {"recount over its map by name", "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
+      {"output is the input", "@/m.txt: es el archivo que se está leyendo; indique otro archivo para escribir"},
+      {"import over its own TMX", "@/bien.tmx: es el archivo que se está leyendo; indique otro archivo para escribir"},
+      {"export over its own map", "@/m.txt: es el archivo que se está leyendo; indique otro archivo para escribir"},
+      {"merge over its base", "@/m.txt: es el archivo que se está leyendo; indique otro archivo para escribir"},
+      {"recount over its map by name", "@/m.txt: es el archivo que se está leyendo; indique otro archivo para escribir"},
       {"diff's picture over a map it compares",
-       "@/m.txt: es el archivo que se está leyendo; nombre otro archivo para escribir"},
-      {"not a Tiled map", "@/t.json: no es un mapa TMJ: no hay \"type\": \"map\""},
-      {"an option given twice", "--output: se da dos veces; dela una vez"},
-      {"a short and a long name of one option", "--unified: se da dos veces; dela una vez"},
+       "@/m.txt: es el archivo que se está leyendo; indique otro archivo para escribir"},
+      {"not a Tiled map", "@/t.json: no es un mapa TMJ: no hay «\"type\": \"map\"»"},
+      {"an option given twice", "-o: está repetida; indíquela una sola vez"},
+      {"a short and a long name of one option", "--unified: está repetida; indíquela una sola vez"},
       {"a picture of another kind", "@/out.txt: el nombre de una imagen acaba en .png"},
       {"the picture is the map", "@/out.tmx: es el mapa que se está escribiendo; la imagen del conjunto de baldosas necesita "
                                  "un archivo propio"},
       {"the picture is the map through a link to it",
        "@/alias.png: es el mapa que se está escribiendo; la imagen del conjunto de baldosas necesita un archivo propio"},
-      {"import over the tileset it read", "@/q.tsx: es el archivo que se está leyendo; nombre otro archivo para escribir"},
+      {"import over the tileset it read", "@/q.tsx: es el archivo que se está leyendo; indique otro archivo para escribir"},
       {"a picture name not UTF-8", "@/\xff.png: un mapa de Tiled nombra la imagen de su conjunto de baldosas en UTF-8, y "
                                    "este nombre no lo está"},
       {"a map to standard output without its kind",
        "-: su nombre no dice qué tipo de mapa de Tiled escribir: dé --format tmx o --format tmj"},
       {"a map to standard output without its picture",
        "export: un mapa en la salida estándar necesita --tileset-image, el archivo donde escribir la imagen de las baldosas"},
-      {"map and layer of other widths", "@/x.tmx: capa 'circuito': tiene 6 baldosas de ancho y el mapa 7; ambos deben tener 6"},
-      {"CSV without commas", "@/x.tmx: capa 'circuito': sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
-      {"a CSV cell 0x2", "@/x.tmx: capa 'circuito': sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
-      {"a layer name two layers have", "@/x.tmx: tiene 2 capas de baldosas llamadas 'circuito' ('g\\/h/circuito', "
-                                       "'otro/circuito'); elija una por su ruta a través de los grupos, GRUPO/CAPA"},
-      {"millions of XML attributes", "@/x.tmx: contiene más de 4000000 atributos XML, más que cualquier mapa de este comando"},
+      {"map and layer of other widths", "@/x.tmx: capa «circuito»: tiene 6 baldosas de ancho y el mapa 7; ambos deben tener 6"},
+      {"CSV without commas", "@/x.tmx: capa «circuito»: sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
+      {"a CSV cell 0x2", "@/x.tmx: capa «circuito»: sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
+      {"a layer name two layers have", "@/x.tmx: tiene 2 capas de baldosas llamadas «circuito» («g\\/h/circuito», "
+                                       "«otro/circuito»); elija una por su ruta a través de los grupos, GRUPO/CAPA"},
+      {"millions of XML attributes", "@/x.tmx: contiene más de 4\u00A0000\u00A0000 atributos XML, más que cualquier mapa de este comando"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(enEspanol.count(caso.que), 1u) << caso.que;
   // The heavy inputs take long, under the sanitizers most of all: each is
@@ -549,7 +547,7 @@ TEST(Uso, HelpAndVersionGoToStdout) {
                {{"render", "--help"}, {"MAP", "--output", "--rows", "--scale"}},
                {{"check", "--help"}, {"MAP", "--quiet"}},
                {{"export", "--help"}, {"MAP", "--output", "--tileset-image"}},
-               {{"import", "--help"}, {"IN", "--output", "--layer"}}};
+               {{"import", "--help"}, {"MAP", "--output", "--layer"}}};
   for (const auto& caso : casos) {
     const Salida s = mapa(caso.argumentos);
     EXPECT_EQ(s.estado, 0);

@@ -68,11 +68,18 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
        "M:2:7: error: row 1 has 9 characters, not 6 [fila-larga]\nM:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
       {"mixed marker characters", mapaDe({"<<<>>>"}), "M:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
       // Columns count characters where the row is UTF-8, bytes where not.
-      {"a two-byte character before", mapaDe({"1\xC3\xB1" "3x5"}), "M:2:2: error: row 1, column 2: byte 0xC3 is no tile digit [no-baldosa]\n", 1},
+      {"a two-byte character before", mapaDe({"1\xC3\xB1" "3x5"}),
+       "M:2:2: error: row 1, column 2: '\xC3\xB1' (bytes 0xC3 0xB1) is no tile digit [no-baldosa]\n", 1},
+      {"a row the user sees as six characters", mapaDe({"12\xC3\xA9" "456"}),
+       "M:2:6: error: row 1 has 6 characters and 7 bytes; a row is 6 tile digits, a byte each [fila-larga]\n"
+       "M:2:3: error: row 1, column 3: '\xC3\xA9' (bytes 0xC3 0xA9) is no tile digit [no-baldosa]\n", 1},
+      {"a control character in UTF-8", mapaDe({"1\xC2\x85" "2345"}),
+       "M:2:6: error: row 1 has 6 characters and 7 bytes; a row is 6 tile digits, a byte each [fila-larga]\n"
+       "M:2:2: error: row 1, column 2: bytes 0xC2 0x85 is no tile digit [no-baldosa]\n", 1},
       {"a row that is no UTF-8", "2\n12\xFF" "4x6\n1\xC3\xB1" "23456\n",
        "M:2:3: error: row 1, column 3: byte 0xFF is no tile digit [no-baldosa]\n"
-       "M:3:6: error: row 2 has 8 characters, not 6 [fila-larga]\n"
-       "M:3:2: error: row 2, column 2: byte 0xC3 is no tile digit [no-baldosa]\n", 1},
+       "M:3:6: error: row 2 has 7 characters and 8 bytes; a row is 6 tile digits, a byte each [fila-larga]\n"
+       "M:3:2: error: row 2, column 2: '\xC3\xB1' (bytes 0xC3 0xB1) is no tile digit [no-baldosa]\n", 1},
       {"a NUL after a character", std::string("2\n\xC3\xB1\0" "456\n", 9),
        "M:2:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
   };
@@ -136,9 +143,9 @@ TEST_F(Revision, EachCodeIsInTheManualsTable) {
 TEST_F(Revision, FindingsInSpanish) {
   escribir(en("M"), "3\n12a456\n1234\n\x1a" "x");
   const std::string esperado =
-      "M:2:3: error: fila 1, columna 3: 'a' no es una cifra de baldosa [no-baldosa]\n"
+      "M:2:3: error: fila 1, columna 3: «a» no es una cifra de baldosa [no-baldosa]\n"
       "M:3: error: la fila 2 tiene 4 caracteres, no 6 [fila-corta]\n"
-      "M:1: error: la línea de cuenta dice 3 filas; el editor lee 2; quindrel-map recount la escribe de nuevo [conteo]\n"
+      "M:1: error: la línea de recuento dice 3 filas; el editor lee 2; quindrel-map recount la escribe de nuevo [conteo]\n"
       "M:4:1: warning: 1 byte tras un byte 0x1A: el editor nunca lo lee [tras-1a]\n";
   for (const Idioma& espanol : {porLanguage, porLang()}) {
     const Salida s = mapa({"check", "M"}, carpeta, espanol);

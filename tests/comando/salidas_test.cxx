@@ -273,7 +273,7 @@ TEST_F(Salidas, RenderRefusesATerminal) {
   int estado = 0;
   waitpid(hijo, &estado, 0);
   EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 2);
-  EXPECT_EQ(contenido(err), "quindrel-map: -: is a terminal, which cannot show a PNG picture; write it to a file, or "
+  EXPECT_EQ(contenido(err), "quindrel-map: -: is a terminal, which cannot show a PNG picture; write it to a file (-o picture.png), or "
                             "through a pipe to a program that reads it\n");
   close(maestro);
 }

@@ -23,6 +23,8 @@ void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t nu
                    {std::to_string(numero), std::to_string(columnaDe(fila, mala)), mostrarCaracter(fila, mala), como}));
   }
   if (fila.size() > celdasPorFila) {
-    avisar(formato(_("%s; the bytes past the sixth are left out"), {largoDeFila(std::to_string(numero), fila)}));
+    avisar(formato(unByteCadaCaracter(fila) ? _("%s; those past the sixth are left out")
+                                            : _("%s; the bytes past the sixth are left out"),
+                   {largoDeFila(std::to_string(numero), fila)}));
   }
 }

@@ -61,6 +61,13 @@ std::string formato(const char* plantilla, std::initializer_list<std::string> pa
   return dicho;
 }
 
+std::string cifras(unsigned long long n) {
+  std::string digitos = std::to_string(n);
+  if (lenguaDeLosMensajes() != Lengua::espanol || digitos.size() < 5) return digitos;
+  for (std::size_t i = digitos.size() - 3; i > 0; i -= std::min<std::size_t>(i, 3)) digitos.insert(i, "\u00A0");
+  return digitos;
+}
+
 std::string citado(const std::string& texto) {
   // TRANSLATORS: quotation marks around a name or a character.
   return formato(_("'%s'"), {texto});

@@ -31,6 +31,11 @@ Lengua lenguaDeLosMensajes();
 // is a percent sign. A directive with no part left is written as it stands.
 std::string formato(const char* plantilla, std::initializer_list<std::string> partes);
 
+// `n` as the language writes a number in prose: Spanish groups five or
+// more digits in threes with a no-break space (1 499 985), English writes
+// plain digits. Numbers a user types back or a script reads stay plain.
+std::string cifras(unsigned long long n);
+
 // `texto` between the language's quotation marks.
 std::string citado(const std::string& texto);
 

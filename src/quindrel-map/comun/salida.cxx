@@ -55,16 +55,16 @@ std::string extension(const std::string& nombre) {
   return final;
 }
 
-void noAUnaTerminal(const std::string& salida, const char* que) {
+void noAUnaTerminal(const std::string& salida, const char* opcion) {
   struct stat destino {};
   if (salida == "-" ? fstat(1, &destino) != 0 : stat(salida.c_str(), &destino) != 0) return;
   if (!S_ISCHR(destino.st_mode)) return;
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat terminal {};
     if (isatty(fd) && fstat(fd, &terminal) == 0 && terminal.st_rdev == destino.st_rdev) {
-      throw Fallo{salida, formato(_("is a terminal, which cannot show %s; write it to a file, or through a pipe to a "
-                                    "program that reads it"),
-                                  {que})};
+      throw Fallo{salida, formato(_("is a terminal, which cannot show a PNG picture; write it to a file (%s "
+                                    "picture.png), or through a pipe to a program that reads it"),
+                                  {opcion})};
     }
   }
 }

@@ -35,7 +35,8 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
 // empty when it has none ("-", /dev/stdout, /dev/fd/1).
 std::string extension(const std::string& nombre);
 
-// Refuses to send bytes that are no text to a terminal.
-void noAUnaTerminal(const std::string& salida, const char* que);
+// Refuses to send a picture to a terminal; `opcion` is the option that
+// names where it goes, for the hint.
+void noAUnaTerminal(const std::string& salida, const char* opcion);
 
 #endif

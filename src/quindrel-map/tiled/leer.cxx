@@ -100,11 +100,11 @@ constexpr std::size_t maximoAtributos = 4000000;
 pugi::xml_document analizarXml(const std::string& nombre, std::string& bytes, std::size_t igualesFuera = 0) {
   if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) > maximoElementos) {
     throw Fallo{nombre, formato(_("holds more than %s XML elements, more than any map of this command's"),
-                                {std::to_string(maximoElementos)})};
+                                {cifras(maximoElementos)})};
   }
   if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) + igualesFuera > maximoAtributos) {
     throw Fallo{nombre, formato(_("holds more than %s XML attributes, more than any map of this command's"),
-                                {std::to_string(maximoAtributos)})};
+                                {cifras(maximoAtributos)})};
   }
   pugi::xml_document documento;
   const pugi::xml_parse_result resultado =
@@ -186,7 +186,7 @@ struct Recogida {
     if (++valores > maximoValores) {
       throw Fallo{nombre, formato(_("holds more than %s JSON values outside layer data, more than any map of this "
                                     "command's"),
-                                  {std::to_string(maximoValores)})};
+                                  {cifras(maximoValores)})};
     }
     trasData = false;
     return true;
