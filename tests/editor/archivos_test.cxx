@@ -5,6 +5,13 @@
 
 #include <FL/Fl.H>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+
 namespace {
 
 using Filas = std::vector<std::string>;
@@ -183,6 +190,48 @@ TEST_F(Archivos, ControlBytesOfANameShowAsEscapes) {
   }
 }
 
+// Under a Spanish locale, an error the alert's table lacks is told in the
+// C library's Spanish, its accents intact (a UTF-8 character set even where
+// the locale's is not), with its number; numbers stay as in C.
+TEST_F(Archivos, AnErrorOutsideTheTableIsToldInTheUsersLanguage) {
+  const std::string locales = camino("locales");
+  ASSERT_EQ(mkdir(locales.c_str(), 0700), 0);
+  const struct {
+    const char* juego;
+    const char* lang;
+  } casos[] = {{"UTF-8", "es_ES.UTF-8"}, {"ISO-8859-1", "es_ES.ISO-8859-1"}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.lang);
+    const std::string orden =
+        std::string("localedef -i es_ES -f ") + caso.juego + " '" + locales + "/" + caso.lang + "' 2>/dev/null";
+    ASSERT_EQ(std::system(orden.c_str()), 0) << orden;
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+      close(tubo[0]);
+      setenv("LOCPATH", locales.c_str(), 1);
+      setenv("LANG", caso.lang, 1);
+      unsetenv("LC_ALL");
+      unsetenv("LANGUAGE");
+      idiomaDelSistema();
+      const std::string razon = razonDelFallo({EHOSTDOWN, Paso::escribir}) + "|" + localeconv()->decimal_point;
+      const ssize_t escritos = write(tubo[1], razon.data(), razon.size());
+      _exit(escritos == static_cast<ssize_t>(razon.size()) ? 0 : 1);
+    }
+    close(tubo[1]);
+    std::string dicho;
+    char bloque[512];
+    for (ssize_t n; (n = read(tubo[0], bloque, sizeof bloque)) > 0;) dicho.append(bloque, static_cast<std::size_t>(n));
+    close(tubo[0]);
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    EXPECT_EQ(estado, 0);
+    EXPECT_EQ(dicho, "El `host' no est\xC3\xA1 operativo (error " + std::to_string(EHOSTDOWN) +
+                         ") (al escribir el mapa)|.");
+  }
+}
+
 // Each error the manual pages give for the calls of a save, and those the
 // writer sets itself, has its reason in Spanish, and each step its name.
 TEST_F(Archivos, EveryReasonASaveCanEndWithIsInSpanish) {
@@ -197,12 +246,13 @@ TEST_F(Archivos, EveryReasonASaveCanEndWithIsInSpanish) {
     EXPECT_EQ(razon.find(std::strerror(error)), std::string::npos) << razon;
     EXPECT_NE(razon.find(" (al escribir el mapa)"), std::string::npos) << razon;
   }
-  EXPECT_EQ(razonDelFallo({EHOSTDOWN, Paso::escribir}), std::string(std::strerror(EHOSTDOWN)) + " (al escribir el mapa)")
-      << "any other error in the system's words";
+  EXPECT_EQ(razonDelFallo({EHOSTDOWN, Paso::escribir}),
+            std::string(std::strerror(EHOSTDOWN)) + " (error " + std::to_string(EHOSTDOWN) + ") (al escribir el mapa)")
+      << "any other error in the system's words, with its number";
   const std::pair<Paso, const char*> pasos[] = {
       {Paso::abrir, "al abrir el archivo"},       {Paso::esperar, "al esperar a que acabe"},
       {Paso::crear, "al crear el archivo nuevo"},
-      {Paso::copia, "al crear la copia"},         {Paso::escribir, "al escribir el mapa"},
+      {Paso::copia, "al hacer la copia de seguridad"},         {Paso::escribir, "al escribir el mapa"},
       {Paso::atributos, "al copiar los permisos del archivo"}, {Paso::volcar, "al volcar el archivo al disco"},
       {Paso::renombrar, "al renombrar"},          {Paso::cerrar, "al cerrar el archivo"}};
   for (const auto& [paso, nombre] : pasos)
