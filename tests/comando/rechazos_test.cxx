@@ -316,6 +316,15 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
          escribir(d + "/x.tmx", tmx.substr(0, capa) + "<group name=\"g/h\">" + una + "</group>\n<group name=\"otro\">" +
                                     una + "</group>\n" + tmx.substr(fin));
        }},
+      {"two layers of one name in one group", {"import", "@/x.tmx", "-o", "@/out.txt", "--layer", "g/circuito"},
+       "@/x.tmx: has 2 tile layers named 'g/circuito' ('g/circuito', 'g/circuito'); two of them have the same name "
+       "in the same group: rename one in Tiled",
+       [&](const std::string& d) {
+         const std::size_t capa = tmx.find(" <layer");
+         const std::size_t fin = tmx.find("</layer>") + 9;
+         const std::string una = tmx.substr(capa, fin - capa);
+         escribir(d + "/x.tmx", tmx.substr(0, capa) + "<group name=\"g\">" + una + una + "</group>\n" + tmx.substr(fin));
+       }},
       {"millions of XML attributes", {"import", "@/x.tmx", "-o", "@/out.txt"},
        "@/x.tmx: holds more than 4000000 XML attributes, more than any map of this command's",
        [&](const std::string& d) {
@@ -416,6 +425,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"a CSV cell 0x2", "@/x.tmx: capa «circuito»: sus datos CSV contienen algo que no es un número de baldosa, en la celda 1"},
       {"a layer name two layers have", "@/x.tmx: tiene 2 capas de baldosas llamadas «circuito» («g\\/h/circuito», "
                                        "«otro/circuito»); elija una por su ruta a través de los grupos, GRUPO/CAPA"},
+      {"two layers of one name in one group", "@/x.tmx: tiene 2 capas de baldosas llamadas «g/circuito» («g/circuito», "
+                                              "«g/circuito»); dos tienen el mismo nombre en el mismo grupo: cambie el "
+                                              "nombre de una en Tiled"},
       {"millions of XML attributes", "@/x.tmx: contiene más de 4\u00A0000\u00A0000 atributos XML, más que cualquier mapa de este comando"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(enEspanol.count(caso.que), 1u) << caso.que;

@@ -303,7 +303,7 @@ TEST_F(Instalacion, ManualPagesAndTheMapCommandSpeakSpanish) {
   for (const std::string& como : {std::string("LANG=C.UTF-8 LANGUAGE=es"), espanol}) {
     const Resultado revision = ejecutar(como + " '" + instalado("bin/quindrel-map") + "' check '" + raiz + "/nada.txt'");
     EXPECT_EQ(revision.estado, 2);
-    EXPECT_EQ(revision.salida, "quindrel-map: " + raiz + "/nada.txt: no se puede abrir: No existe el fichero o el directorio\n");
+    EXPECT_EQ(revision.salida, "quindrel-map: " + raiz + "/nada.txt: no se puede abrir: no existe el archivo o la carpeta\n");
   }
 }
 
