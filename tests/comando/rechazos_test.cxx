@@ -78,6 +78,12 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
     const std::size_t hasta = tmx.find("</tileset>\n") + 11;
     return tmx.substr(0, desde) + " <tileset firstgid=\"1\" source=\"" + fuente + "\"/>\n" + tmx.substr(hasta);
   };
+  // The map with its one layer replaced by what `capas` makes of it.
+  const auto conCapas = [&](const std::string& d, const std::function<std::string(const std::string&)>& capas) {
+    const std::size_t capa = tmx.find(" <layer");
+    const std::size_t fin = tmx.find("</layer>") + 9;
+    escribir(d + "/x.tmx", tmx.substr(0, capa) + capas(tmx.substr(capa, fin - capa)) + tmx.substr(fin));
+  };
   const std::vector<Caso> casos = {
       // How the command is used.
       {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount, rows or review; see quindrel-map --help"},
@@ -310,20 +316,15 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
        "@/x.tmx: has 2 tile layers named 'circuito' ('g\\/h/circuito', 'otro/circuito'); pick one by its path "
        "through groups, GROUP/LAYER",
        [&](const std::string& d) {
-         const std::size_t capa = tmx.find(" <layer");
-         const std::size_t fin = tmx.find("</layer>") + 9;
-         const std::string una = tmx.substr(capa, fin - capa);
-         escribir(d + "/x.tmx", tmx.substr(0, capa) + "<group name=\"g/h\">" + una + "</group>\n<group name=\"otro\">" +
-                                    una + "</group>\n" + tmx.substr(fin));
+         conCapas(d, [](const std::string& una) {
+           return "<group name=\"g/h\">" + una + "</group>\n<group name=\"otro\">" + una + "</group>\n";
+         });
        }},
       {"two layers of one name in one group", {"import", "@/x.tmx", "-o", "@/out.txt", "--layer", "g/circuito"},
        "@/x.tmx: has 2 tile layers named 'g/circuito' ('g/circuito', 'g/circuito'); two of them have the same name "
        "in the same group: rename one in Tiled",
        [&](const std::string& d) {
-         const std::size_t capa = tmx.find(" <layer");
-         const std::size_t fin = tmx.find("</layer>") + 9;
-         const std::string una = tmx.substr(capa, fin - capa);
-         escribir(d + "/x.tmx", tmx.substr(0, capa) + "<group name=\"g\">" + una + una + "</group>\n" + tmx.substr(fin));
+         conCapas(d, [](const std::string& una) { return "<group name=\"g\">" + una + una + "</group>\n"; });
        }},
       {"millions of XML attributes", {"import", "@/x.tmx", "-o", "@/out.txt"},
        "@/x.tmx: holds more than 4000000 XML attributes, more than any map of this command's",
