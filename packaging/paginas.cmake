@@ -1,8 +1,9 @@
 # Run by `cmake --install`. The manual pages name where the example maps are,
 # which depends on the prefix of this very install (/usr/local by default,
 # /usr in the package): each page is filled in with it, compressed without a
-# time stamp and installed. QUINDREL_FUENTE, QUINDREL_TRABAJO, QUINDREL_MANDIR
-# and QUINDREL_DOCDIR are set by the install code that runs first.
+# time stamp and installed. QUINDREL_FUENTE, QUINDREL_TRABAJO, QUINDREL_MANDIR,
+# QUINDREL_DOCDIR, QUINDREL_IDIOMAS and QUINDREL_PAGINAS are set by the install
+# code that runs first.
 # A folder of this install's own: installs from one build may run at once.
 string(SHA256 destino "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 string(RANDOM LENGTH 12 azar)
@@ -14,8 +15,8 @@ set(QUINDREL_DOCS "${prefijo}/${QUINDREL_DOCDIR}")
 set(QUINDREL_EJEMPLOS "${QUINDREL_DOCS}/examples")
 # The English pages are in man/, each translation in man/LANG/, installed
 # under share/man/LANG/ where man looks for the user's language.
-foreach(idioma "" es)
-  foreach(pagina quindrel-map-generator.1 quindrel-map.1 quindrel-map.5)
+foreach(idioma "" ${QUINDREL_IDIOMAS})
+  foreach(pagina ${QUINDREL_PAGINAS})
     string(REGEX REPLACE ".*\\." "" seccion "${pagina}")
     set(fuente "${QUINDREL_FUENTE}/${idioma}/${pagina}")
     set(hecha "${trabajo}/${idioma}/${pagina}")
