@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -273,5 +274,55 @@ class Git : public Carpeta {
   std::string camino;
 };
 
+
+// Rows from a few kinds, so that equal rows are many, as in real circuits.
+struct Azar {
+  std::mt19937 motor;
+  std::vector<std::string> tipos;
+
+  Azar(unsigned semilla, std::size_t cuantos) : motor(semilla) {
+    for (std::size_t i = 0; i < cuantos; ++i) tipos.push_back(filaNueva());
+  }
+  std::size_t hasta(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(motor); }
+  std::string filaNueva() {
+    std::string fila;
+    for (int c = 0; c < 6; ++c) fila += static_cast<char>('0' + hasta(9));
+    return fila;
+  }
+  std::string fila() { return tipos[hasta(tipos.size() - 1)]; }
+  std::vector<std::string> filas(std::size_t n) {
+    std::vector<std::string> f;
+    for (std::size_t i = 0; i < n; ++i) f.push_back(fila());
+    return f;
+  }
+  // A few rows inserted, deleted or changed here and there.
+  std::vector<std::string> editar(std::vector<std::string> f, std::size_t veces) {
+    for (std::size_t v = 0; v < veces; ++v) {
+      const std::size_t i = hasta(f.size());
+      const std::size_t que = hasta(2);
+      if (que == 0 || f.empty()) {
+        const std::vector<std::string> nuevas = filas(1 + hasta(2));
+        f.insert(f.begin() + static_cast<std::ptrdiff_t>(i), nuevas.begin(), nuevas.end());
+      } else if (que == 1) {
+        const std::size_t desde = std::min(i, f.size() - 1);
+        f.erase(f.begin() + static_cast<std::ptrdiff_t>(desde),
+                f.begin() + static_cast<std::ptrdiff_t>(std::min(f.size(), desde + 1 + hasta(2))));
+      } else {
+        f[std::min(i, f.size() - 1)] = fila();
+      }
+    }
+    return f;
+  }
+};
+
+// Rows that all differ, numbered, for histories whose changes git tells apart.
+inline std::vector<std::string> filasNumeradas(int n) {
+  std::vector<std::string> f;
+  for (int i = 1; i <= n; ++i) {
+    std::string fila = std::to_string(100000 + i * 7);
+    f.push_back(fila.substr(fila.size() - 6));
+  }
+  return f;
+}
 
 #endif

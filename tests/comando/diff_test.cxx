@@ -1,0 +1,310 @@
+// diff: its hunks judged by GNU diff on the rows alone, its picture pixel
+// by pixel, and as git's external diff and textconv in real repositories.
+#include "orden.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+class Cambios : public Carpeta {};
+
+TEST_F(Cambios, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
+  Azar azar(20261216, 0);
+  for (int caso = 0; caso < 120; ++caso) {
+    SCOPED_TRACE(caso);
+    azar.tipos.clear();
+    const std::size_t tipos = std::vector<std::size_t>{2, 4, 8, 50}[azar.hasta(3)];
+    for (std::size_t i = 0; i < tipos; ++i) azar.tipos.push_back(azar.filaNueva());
+    const std::vector<std::string> viejas = azar.filas(azar.hasta(80));
+    const std::vector<std::string> nuevas = azar.editar(viejas, azar.hasta(8));
+    escribir(en("viejo.txt"), mapaDe(viejas));
+    escribir(en("nuevo.txt"), mapaDe(nuevas));
+    escribir(en("viejo.filas"), soloFilas(viejas));
+    escribir(en("nuevo.filas"), soloFilas(nuevas));
+    const Salida gnu = correr({"diff", "--minimal", en("viejo.filas"), en("nuevo.filas")});
+    const Salida nuestro = mapa({"diff", "--minimal", "-U", "0", en("viejo.txt"), en("nuevo.txt")});
+    EXPECT_EQ(nuestro.estado, gnu.estado) << nuestro.err;
+    EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '-', 2), lineasQueEmpiezanPor(gnu.out, '<'));
+    EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '+', 2), lineasQueEmpiezanPor(gnu.out, '>'));
+  }
+}
+
+TEST_F(Cambios, DiffNumbersHunksAsTheEditorsListDoes) {
+  std::vector<std::string> viejas;
+  for (int i = 1; i <= 12; ++i) viejas.push_back(std::string(5, '0') + static_cast<char>('0' + i % 10));
+  std::vector<std::string> nuevas = viejas;
+  nuevas[1] = "999999";                                  // row 2 changed
+  nuevas.erase(nuevas.begin() + 9);                      // row 10 removed
+  escribir(en("a.txt"), mapaDe(viejas));
+  escribir(en("b.txt"), mapaDe(nuevas));
+  const Salida tres = mapa({"diff", "a.txt", "b.txt"}, carpeta);
+  EXPECT_EQ(tres.estado, 1);
+  EXPECT_EQ(tres.out,
+            "--- a.txt\n+++ b.txt\n"
+            "@@ -1,5 +1,5 @@\n 000001\n-000002\n+999999\n 000003\n 000004\n 000005\n"
+            "@@ -7,6 +7,5 @@\n 000007\n 000008\n 000009\n-000000\n 000001\n 000002\n");
+  const Salida cero = mapa({"diff", "-U0", "a.txt", "b.txt"}, carpeta);
+  EXPECT_EQ(cero.out, "--- a.txt\n+++ b.txt\n@@ -2 +2 @@\n-000002\n+999999\n@@ -10 +9,0 @@\n-000000\n");
+  // A count line alone differing is no difference in the rows.
+  escribir(en("c.txt"), "7\n" + sinCuenta(mapaDe(viejas)));
+  const Salida iguales = mapa({"diff", "a.txt", "c.txt"}, carpeta);
+  EXPECT_EQ(iguales.estado, 0);
+  EXPECT_EQ(iguales.out, "");
+  const Salida falta = mapa({"diff", "a.txt", "nada.txt"}, carpeta);
+  EXPECT_EQ(falta.estado, 2);
+  EXPECT_EQ(falta.err, "quindrel-map: nada.txt: cannot open: No such file or directory\n");
+}
+
+TEST_F(Cambios, TheDiffPictureShowsEachRowBesideItsOldSelf) {
+  const std::vector<std::string> viejas = {"000000", "111111", "222222", "333333", "444444", "555555", "666666"};
+  std::vector<std::string> nuevas = viejas;
+  nuevas[1] = "999999";                                   // changed
+  nuevas.erase(nuevas.begin() + 3);                       // removed
+  nuevas.insert(nuevas.begin() + 5, "777777");            // added
+  escribir(en("a.txt"), mapaDe(viejas));
+  escribir(en("b.txt"), mapaDe(nuevas));
+  const Salida s = mapa({"diff", "-U", "1", "a.txt", "b.txt", "--picture", "d.png"}, carpeta);
+  ASSERT_EQ(s.estado, 1) << s.err;
+  // One hunk, old rows 1-7 beside new rows 1-7: a row each, the removed
+  // and the added one each on a row of its own.
+  const Pixeles p = pixelesDe(en("d.png"));
+  ASSERT_FALSE(p.rgba.empty());
+  const int numero = 1 * 8 + 4;  // one digit, and the margin
+  const int xViejo = numero + 4, xMarca = xViejo + 192 + 4, xNuevo = xMarca + 8 + 4;
+  EXPECT_EQ(p.ancho, static_cast<png_uint_32>(xNuevo + 192 + 4 + numero));
+  ASSERT_EQ(p.alto, 8u * 15u);
+  const auto pixel = [&](int x, int y) {
+    const png_byte* q = &p.rgba[(static_cast<std::size_t>(y) * p.ancho + static_cast<std::size_t>(x)) * 4];
+    return std::array<int, 4>{q[0], q[1], q[2], q[3]};
+  };
+  // Each tile as render draws it.
+  escribir(en("fichas.txt"), mapaDe({"012345", "678999"}));
+  ASSERT_EQ(mapa({"render", "fichas.txt", "-o", "fichas.png"}, carpeta).estado, 0);
+  const Pixeles fichas = pixelesDe(en("fichas.png"));
+  const auto ficha = [&](char digito, int x, int y) {
+    const int d = digito - '0';
+    const int fx = (d < 6 ? d : d - 6) * 32 + x, fy = (d < 6 ? 0 : 15) + y;
+    const png_byte* q = &fichas.rgba[(static_cast<std::size_t>(fy) * fichas.ancho + static_cast<std::size_t>(fx)) * 4];
+    return std::array<int, 4>{q[0], q[1], q[2], q[3]};
+  };
+  const auto lleva = [&](int x0, int renglon, const std::string& fila) {
+    for (int c = 0; c < 6; ++c) {
+      for (int y = 0; y < 15; y += 2) {
+        for (int x = 0; x < 32; x += 3) {
+          if (pixel(x0 + c * 32 + x, renglon * 15 + y) != ficha(fila[static_cast<std::size_t>(c)], x, y)) return false;
+        }
+      }
+    }
+    return true;
+  };
+  const std::array<int, 4> fondo = pixel(0, 0), rojo{220, 50, 47, 255}, verde{64, 180, 70, 255}, ambar{240, 170, 20, 255};
+  struct Renglon {
+    const char* viejo;
+    const char* nuevo;
+    std::array<int, 4> marca;
+  };
+  const Renglon esperados[] = {
+      {"000000", "000000", fondo}, {"111111", "999999", ambar}, {"222222", "222222", fondo},
+      {"333333", nullptr, rojo},   {"444444", "444444", fondo}, {"555555", "555555", fondo},
+      {nullptr, "777777", verde},  {"666666", "666666", fondo},
+  };
+  // Each mark's sign, as the pixels of the background's colour in it.
+  const auto signo = [&](int renglon) {
+    std::string dibujo;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 1; x < 7; ++x) dibujo += pixel(xMarca + x, renglon * 15 + y) == fondo ? '#' : '.';
+    return dibujo;
+  };
+  std::set<std::string> signos;
+  for (int r = 0; r < 8; ++r) {
+    SCOPED_TRACE(r);
+    const Renglon& e = esperados[r];
+    EXPECT_EQ(pixel(xMarca, r * 15 + 7), e.marca);
+    if (e.marca == fondo) {
+      EXPECT_EQ(signo(r), std::string(15 * 6, '#'));
+    } else {
+      signos.insert(signo(r));
+      EXPECT_NE(signo(r).find('#'), std::string::npos);
+    }
+    // A side without the row is left as the background.
+    EXPECT_TRUE(e.viejo ? lleva(xViejo, r, e.viejo) : pixel(xViejo + 16, r * 15 + 7) == fondo);
+    EXPECT_TRUE(e.nuevo ? lleva(xNuevo, r, e.nuevo) : pixel(xNuevo + 16, r * 15 + 7) == fondo);
+  }
+  // Removed, added and changed rows differ by their signs too, so that
+  // they read without colour: three signs, none the same.
+  EXPECT_EQ(signos.size(), 3u);
+  const std::string menos = signo(3), mas = signo(6);
+  EXPECT_EQ(std::count(menos.begin(), menos.end(), '#'), 6 * 2);  // a bar
+  EXPECT_EQ(std::count(mas.begin(), mas.end(), '#'), 6 * 2 + 2 * 2 * 2);  // a bar and a stroke across it
+  // The row numbers are drawn in the margins, lit on the background.
+  const auto cifraEnMargen = [&](int x0, int renglon) {
+    for (int y = 0; y < 15; ++y) {
+      for (int x = x0; x < x0 + numero; ++x) {
+        if (pixel(x, renglon * 15 + y) != fondo) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(cifraEnMargen(0, 3));
+  EXPECT_FALSE(cifraEnMargen(0, 6));
+  EXPECT_TRUE(cifraEnMargen(xNuevo + 192 + 4, 6));
+  EXPECT_FALSE(cifraEnMargen(xNuevo + 192 + 4, 3));
+
+  // Hunks are set apart by one blank row, and only hunks are: changes two
+  // context spans apart share a hunk, one row further apart they do not.
+  std::vector<std::string> doce;
+  for (int i = 10; i < 22; ++i) doce.push_back("0000" + std::to_string(i));
+  escribir(en("doce.txt"), mapaDe(doce));
+  const struct {
+    std::size_t segunda;  // the second change's row; the first is row 3
+    std::size_t renglones, hueco;  // the picture's rows, and which is blank (none: 0)
+  } separaciones[] = {{6, 6, 0}, {7, 7, 4}, {12, 6, 4}};
+  for (const auto& s : separaciones) {
+    SCOPED_TRACE(s.segunda);
+    std::vector<std::string> otras = doce;
+    otras[2] = "999999";
+    otras[s.segunda - 1] = "888888";
+    escribir(en("otras.txt"), mapaDe(otras));
+    ASSERT_EQ(mapa({"diff", "-U", "1", "doce.txt", "otras.txt", "--picture", "h.png"}, carpeta).estado, 1);
+    const Pixeles h = pixelesDe(en("h.png"));
+    ASSERT_EQ(h.alto, s.renglones * 15);
+    for (std::size_t r = 1; r <= s.renglones; ++r) {
+      bool enBlanco = true;
+      for (std::size_t y = (r - 1) * 15; y < r * 15 && enBlanco; ++y) {
+        for (std::size_t x = 0; x < h.ancho && enBlanco; ++x) {
+          enBlanco = std::equal(&h.rgba[(y * h.ancho + x) * 4], &h.rgba[(y * h.ancho + x) * 4] + 4, &h.rgba[0]);
+        }
+      }
+      EXPECT_EQ(enBlanco, r == s.hueco) << "row " << r;
+    }
+  }
+
+  // A picture over the bound is refused, naming what to change.
+  escribir(en("largo.txt"), mapaDe(std::vector<std::string>(70000, "111111")));
+  escribir(en("otro.txt"), mapaDe(std::vector<std::string>(70000, "222222")));
+  const Salida largo = mapa({"diff", "largo.txt", "otro.txt", "--picture", "l.png"}, carpeta);
+  EXPECT_EQ(largo.estado, 2);
+  EXPECT_NE(largo.err.find("fewer rows around each change with -U"), std::string::npos) << largo.err;
+  EXPECT_FALSE(fs::exists(en("l.png")));
+}
+
+// The README's line that makes the command git's diff.
+std::string lineaDeDiffExterno() {
+  const std::string readme = leer(QUINDREL_README);
+  const std::size_t i = readme.find("    git config diff.quindrel.command ");
+  return i == std::string::npos ? "" : readme.substr(i + 4, readme.find('\n', i) - i - 4);
+}
+
+TEST(Cableado, TheReadmeAndTheManualPageGiveTheSameFourLines) {
+  const std::vector<std::string> lineas = lineasDeGit();
+  ASSERT_EQ(lineas.size(), 4u);
+  const std::string pagina = leer(QUINDREL_PAGINA);
+  for (std::string linea : lineas) {
+    for (std::size_t i = 0; (i = linea.find('-', i)) != std::string::npos; i += 2) linea.insert(i, "\\");
+    EXPECT_NE(pagina.find("\n" + linea + "\n"), std::string::npos) << linea;
+  }
+}
+
+TEST_F(Git, DiffThroughTheTextconvCountsTheEditorsRows) {
+  const std::vector<std::string> base = filasNumeradas(10);
+  const std::string r = repositorio("r", mapaDe(base), true);
+  std::vector<std::string> nuevas = base;
+  nuevas[6] = "000000";
+  escribir(r + "/niveles/n.txt", mapaDe(nuevas));
+  const Salida d = git({"diff", "-U0"}, r);
+  EXPECT_NE(d.out.find("@@ -7 +7 @@\n-" + base[6] + "\n+000000\n"), std::string::npos) << d.out;
+  EXPECT_EQ(d.out.find("\n-10\n"), std::string::npos);
+  // A file under the attribute that is no map shows every change.
+  escribir(r + "/niveles/notas.txt", "Nivel uno\nsin cambios");
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "notas"}, r).estado, 0);
+  escribir(r + "/niveles/notas.txt", "Nivel dos\nsin cambio");
+  const Salida notas = git({"diff", "-U0", "niveles/notas.txt"}, r);
+  EXPECT_NE(notas.out.find("@@ -1,2 +1,2 @@\n-Nivel uno\n-sin cambios\n\\ No newline at end of file\n+Nivel dos\n+sin cambio\n"),
+            std::string::npos)
+      << notas.out;
+}
+
+// Where diff draws row `renglon`'s mark, for circuits of up to 9 rows.
+std::array<int, 4> marcaDe(const Pixeles& p, int renglon) {
+  const int xMarca = (1 * 8 + 4) + 4 + 192 + 4;
+  const png_byte* q = &p.rgba[(static_cast<std::size_t>(renglon * 15 + 7) * p.ancho + static_cast<std::size_t>(xMarca)) * 4];
+  return {q[0], q[1], q[2], q[3]};
+}
+
+// /dev/null, git's name for a side that is not there, is a circuit of no
+// rows: an added map is all rows added, a deleted one all removed.
+TEST_F(Git, AMissingSideIsAnEmptyCircuit) {
+  escribir(en("n.txt"), mapaDe({"111111", "222222", "333333"}));
+  Salida s = mapa({"diff", "/dev/null", "n.txt", "--picture", "anadido.png"}, carpeta);
+  EXPECT_EQ(s.out, "--- /dev/null\n+++ n.txt\n@@ -0,0 +1,3 @@\n+111111\n+222222\n+333333\n");
+  EXPECT_EQ(s.estado, 1) << s.err;
+  s = mapa({"diff", "n.txt", "/dev/null", "--picture", "quitado.png"}, carpeta);
+  EXPECT_EQ(s.out, "--- n.txt\n+++ /dev/null\n@@ -1,3 +0,0 @@\n-111111\n-222222\n-333333\n");
+  EXPECT_EQ(s.estado, 1) << s.err;
+  const Pixeles anadido = pixelesDe(en("anadido.png")), quitado = pixelesDe(en("quitado.png"));
+  ASSERT_EQ(anadido.alto, 3u * 15u);
+  ASSERT_EQ(quitado.alto, 3u * 15u);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(marcaDe(anadido, r), (std::array<int, 4>{64, 180, 70, 255})) << r;
+    EXPECT_EQ(marcaDe(quitado, r), (std::array<int, 4>{220, 50, 47, 255})) << r;
+  }
+  s = mapa({"diff", "/dev/null", "/dev/null"}, carpeta);
+  EXPECT_EQ(s.out + s.err, "");
+  EXPECT_EQ(s.estado, 0);
+}
+
+// git calls an external diff with 7 arguments, 9 for a rename, 1 for an
+// unmerged path; it stops at any status but 0.
+TEST_F(Git, GitsExternalDiffShowsAddedDeletedAndRenamedMaps) {
+  const std::string r = repositorio("r", mapaDe({"111111", "222222"}), true);
+  escribir(r + "/niveles/nuevo.txt", mapaDe({"333333", "444444"}));
+  escribir(r + "/niveles/n.txt", mapaDe({"111111", "222222", "555555"}));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  const std::string esperado =
+      "diff --git a/niveles/n.txt b/niveles/n.txt\n--- a/niveles/n.txt\n+++ b/niveles/n.txt\n"
+      "@@ -1,2 +1,3 @@\n 111111\n 222222\n+555555\n"
+      "diff --git a/niveles/nuevo.txt b/niveles/nuevo.txt\n--- /dev/null\n+++ b/niveles/nuevo.txt\n"
+      "@@ -0,0 +1,2 @@\n+333333\n+444444\n";
+  // For one run, and wired by the README's line.
+  Salida s = correr({"env", "GIT_EXTERNAL_DIFF=quindrel-map diff --git-external", "git", "diff", "--cached"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, esperado);
+  const std::string linea = lineaDeDiffExterno();
+  ASSERT_EQ(linea, "git config diff.quindrel.command \"quindrel-map diff --git-external\"");
+  EXPECT_EQ(correr({"sh", "-c", linea}, r).estado, 0);
+  s = git({"diff", "--cached"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, esperado);
+  EXPECT_EQ(git({"commit", "-q", "-m", "dos"}, r).estado, 0);
+  // A deleted map, and its picture as diff draws it.
+  EXPECT_EQ(git({"rm", "-q", "niveles/nuevo.txt"}, r).estado, 0);
+  s = git({"-c", "diff.quindrel.command=quindrel-map diff --git-external --picture " + en("quitado.png"), "diff",
+           "--cached"},
+          r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(s.out.find("--- a/niveles/nuevo.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-333333\n-444444\n"),
+            std::string::npos)
+      << s.out;
+  escribir(en("nuevo.txt"), mapaDe({"333333", "444444"}));
+  ASSERT_EQ(mapa({"diff", "nuevo.txt", "/dev/null", "--picture", "directo.png"}, carpeta).estado, 1);
+  EXPECT_EQ(leer(en("quitado.png")), leer(en("directo.png")));
+  EXPECT_EQ(git({"commit", "-q", "-m", "tres"}, r).estado, 0);
+  // A rename, with a row changed and without.
+  EXPECT_EQ(git({"mv", "niveles/n.txt", "niveles/m.txt"}, r).estado, 0);
+  s = git({"diff", "--cached", "-M"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, "diff --git a/niveles/n.txt b/niveles/m.txt\nsimilarity index 100%\nrename from niveles/n.txt\n"
+                   "rename to niveles/m.txt\n");
+  // What git does not give, refused; an unmerged path, told.
+  s = mapa({"diff", "--git-external", "a", "b", "c"}, carpeta);
+  EXPECT_EQ(s.err, "quindrel-map: --git-external: takes the 1, 7 or 9 arguments git gives an external diff, not 3\n");
+  EXPECT_EQ(s.estado, 2);
+  s = mapa({"diff", "--git-external", "niveles/n.txt"}, carpeta);
+  EXPECT_EQ(s.out, "* Unmerged path niveles/n.txt\n");
+  EXPECT_EQ(s.estado, 0);
+  EXPECT_EQ(mapa({"diff", "a", "b", "c"}, carpeta).estado, 2);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// rows: what the editor reads from a map file, one row a line.
+#include "orden.h"
+
+namespace {
+
+class Cambios : public Carpeta {};
+
+TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
+  const struct {
+    const char* que;
+    std::string mapa, filas;
+  } casos[] = {
+      {"a map", "2\n111111\n222222\n", "111111\n222222\n"},
+      {"CR LF", "1\r\n111111\r\n", "111111\n"},
+      {"a NUL cuts a row", std::string("9\n12\0" "34\n", 8), "12\n34\n"},
+      {"no last line end", "2\n111111\n222222", "111111\n"},
+      {"a long line", "1\n" + std::string(1030, '7') + "\n", std::string(1023, '7') + "\n7777777\n"},
+      {"an empty file", "", ""},
+      {"no count line: no map, shown as it is", "Nivel\n111111\nfin", "Nivel\n111111\nfin"},
+      {"a count never ended: no map", "12", "12"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("m.txt"), caso.mapa);
+    const Salida s = mapa({"rows", "m.txt"}, carpeta);
+    EXPECT_EQ(s.estado, 0);
+    EXPECT_EQ(s.out, caso.filas);
+  }
+  EXPECT_EQ(mapa({"rows", "falta.txt"}, carpeta).estado, 2);
+}
+
+}  // namespace
