@@ -4,6 +4,8 @@
 #include "images/fltk/tiles.h"
 #include "nucleo/reglas.h"
 
+#include <iterator>
+
 Fl_Double_Window* ventanaGuardar;
 Fl_Input* filename;
 Fl_Double_Window* ventanaCargar;
@@ -41,31 +43,32 @@ static Fl_Double_Window* ventanaDeNombre(const char* titulo, Fl_Input** campo,
 
 struct BotonDeBaldosa {
   int y, ancho;
-  const char* etiqueta;
   Fl_RGB_Image* imagen;
   Fl_Callback* cb;
 };
 
-// The palette, top to bottom; the pitch is not regular.
-static const BotonDeBaldosa paleta[] = {
-    {25, 130, "Baldosa", &image_baldosa, alPulsar<cb_Baldosa>},
-    {75, 130, "Agujero", &image_agujero, alPulsar<cb_Agujero>},
-    {125, 135, "Bola azul", &image_bolaazul, alPulsar<cb_Bola>},
-    {170, 135, "Meta", &image_meta, alPulsar<cb_Meta>},
-    {215, 135, "Salto", &image_salto, alPulsar<cb_Salto>},
-    {260, 135, "Cambio a derecha", &image_derecha, alPulsar<cb_Cambio>},
-    {305, 135, "Cambio a izquierda", &image_izquierda, alPulsar<cb_Cambio1>},
-    {355, 135, "Baldosa rota", &image_roto, alPulsar<cb_Baldosa1>},
-    {405, 135, "Bola verde", &image_bolaverde, alPulsar<cb_Bola1>},
-    {455, 135, "Bola roja", &image_bolaroja, alPulsar<cb_Bola2>},
+// The palette, top to bottom, as the core names the tiles; the pitch is
+// not regular.
+static const BotonDeBaldosa paleta[tiposDeBaldosa] = {
+    {25, 130, &image_baldosa, alPulsar<cb_Baldosa>},
+    {75, 130, &image_agujero, alPulsar<cb_Agujero>},
+    {125, 135, &image_bolaazul, alPulsar<cb_Bola>},
+    {170, 135, &image_meta, alPulsar<cb_Meta>},
+    {215, 135, &image_salto, alPulsar<cb_Salto>},
+    {260, 135, &image_derecha, alPulsar<cb_Cambio>},
+    {305, 135, &image_izquierda, alPulsar<cb_Cambio1>},
+    {355, 135, &image_roto, alPulsar<cb_Baldosa1>},
+    {405, 135, &image_bolaverde, alPulsar<cb_Bola1>},
+    {455, 135, &image_bolaroja, alPulsar<cb_Bola2>},
 };
 
 // Children are created in the order Tab walks them, which is not the order
 // they stand in on screen.
 static Fl_Double_Window* ventanaDelEditor() {
   Fl_Double_Window* ventana = new Fl_Double_Window(536, 625, "QuindrelMapGenerator ");
-  for (const BotonDeBaldosa& baldosa : paleta) {
-    Fl_Button* b = new Fl_Button(30, baldosa.y, baldosa.ancho, 35, baldosa.etiqueta);
+  for (std::size_t i = 0; i < std::size(paleta); ++i) {
+    const BotonDeBaldosa& baldosa = paleta[i];
+    Fl_Button* b = new Fl_Button(30, baldosa.y, baldosa.ancho, 35, nombresDeBaldosa[i].nombre);
     b->image(baldosa.imagen);
     b->callback(baldosa.cb);
   }

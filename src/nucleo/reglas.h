@@ -16,6 +16,27 @@ constexpr bool esDigitoDeBaldosa(char c) { return c >= '0' && c <= '9'; }
 // The kind a digit stands for, 0 to 9.
 constexpr int baldosaDeDigito(char digito) { return digito - '0'; }
 
+// Each kind's name, as the editor's palette labels it, and its English
+// gloss, for the manual pages and any program that names a tile. In the
+// palette's order, top to bottom.
+struct NombreDeBaldosa {
+  char digito;
+  const char* nombre;
+  const char* glosa;
+};
+constexpr NombreDeBaldosa nombresDeBaldosa[tiposDeBaldosa] = {
+    {'1', "Baldosa", "floor"},
+    {'2', "Agujero", "hole"},
+    {'3', "Bola azul", "blue ball"},
+    {'4', "Meta", "finish"},
+    {'5', "Salto", "jump"},
+    {'6', "Cambio a derecha", "change to the right"},
+    {'7', "Cambio a izquierda", "change to the left"},
+    {'8', "Baldosa rota", "broken floor"},
+    {'9', "Bola verde", "green ball"},
+    {'0', "Bola roja", "red ball"},
+};
+
 // Longest line a map file holds; a longer one goes on as a new line.
 constexpr std::size_t maxCaracteresLinea = 1023;
 
