@@ -159,57 +159,68 @@ bool sobrescribir(int fd, std::string_view bytes) {
          llamar("fsync", [&] { return ::fsync(fd); }) == 0;
 }
 
-// Copies the file open at `fd` to a new file in its folder, flushed and
-// named, whose name goes to `nombre` (without `conNombre`, none is made);
-// its bytes go to `viejos`, and `leidos` says they were read. Rumbo::fallido for a
-// backup that cannot be made (no room: errno says it); Rumbo::hecho with an empty
-// name where the folder takes no new file or the file cannot be read, so
-// that none can be made.
-Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, std::string& nombre,
-                  std::string& viejos, bool& leidos) {
-  const Etapa etapa(Paso::copia);
-  leidos = false;
-  {
-    const Descriptor lector(
-        llamar("open to read", [&] { return ::open(caminoDe(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); }));
-    if (lector < 0) return errno == EACCES || errno == EPERM ? Rumbo::hecho : Rumbo::fallido;
-    viejos.clear();
-    char bloque[1 << 16];
-    for (;;) {
-      const ssize_t n = llamar("read", [&] { return ::read(lector, bloque, sizeof bloque); });
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Rumbo::fallido;
-      if (n == 0) break;
-      viejos.append(bloque, static_cast<std::size_t>(n));
-    }
+// What a save in place keeps of the old map: its bytes, to be put back on
+// a failure, and the backup that holds them beside it.
+struct Copia {
+  std::string viejos;
+  bool leidos = false;  // whether `viejos` holds the old map
+  std::string nombre;   // the backup's name in the folder; empty where none was made
+};
+
+// Reads the old map open at `fd` into `copia`. Rumbo::hecho, and nothing
+// read, where the saver may not read it.
+Rumbo leerViejos(int fd, Copia& copia) {
+  const Descriptor lector(
+      llamar("open to read", [&] { return ::open(caminoDe(fd).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); }));
+  if (lector < 0) return errno == EACCES || errno == EPERM ? Rumbo::hecho : Rumbo::fallido;
+  copia.viejos.clear();
+  char bloque[1 << 16];
+  for (;;) {
+    const ssize_t n = llamar("read", [&] { return ::read(lector, bloque, sizeof bloque); });
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Rumbo::fallido;
+    if (n == 0) break;
+    copia.viejos.append(bloque, static_cast<std::size_t>(n));
   }
-  leidos = true;
-  if (!conNombre) return Rumbo::hecho;
-  const int copia = crearArchivo(carpeta, 0600, ".quindrel-copia-", nombre);
-  if (copia < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::hecho : Rumbo::fallido;
-  // The backup is the old map's, so only who could read the map may read
-  // it: the map's owner and group where the saver may give them (a member
-  // may give its group), else a group that gets no more than the others.
-  // What the saver's rights or the file system refuse (a stick of FAT, an
-  // owner a user namespace does not map) is not given: the backup keeps
-  // the 0600 it was made with; only a failure of the disk fails the save.
+  copia.leidos = true;
+  return Rumbo::hecho;
+}
+
+// The backup is the old map's, so only who could read the map may read it:
+// the map's owner and group where the saver may give them (a member may
+// give its group), else a group that gets no more than the others. What
+// the saver's rights or the file system refuse (a stick of FAT, an owner a
+// user namespace does not map) is not given: the backup keeps the 0600 it
+// was made with; only a failure of the disk fails the save.
+bool permisosDeLaCopia(int nueva, const struct stat& datos) {
   const mode_t modo = datos.st_mode & 0666;
-  const auto permisos = [&] {
-    mode_t dado = (modo & ~0070) | (modo & 07) << 3;
-    if (llamar("fchown", [&] { return ::fchown(copia, datos.st_uid, datos.st_gid); }) == 0 ||
-        (esNegativa(errno) &&
-         llamar("fchown group", [&] { return ::fchown(copia, static_cast<uid_t>(-1), datos.st_gid); }) == 0)) {
-      dado = modo;
-    } else if (!esNegativa(errno)) {
-      return false;
-    }
-    return llamar("fchmod", [&] { return ::fchmod(copia, dado); }) == 0 || esNegativa(errno);
-  };
-  const bool bien = escribirTodo(copia, viejos) && permisos() &&
-                    llamar("fsync", [&] { return ::fsync(copia); }) == 0 &&
-                    nombrarTemporal(copia, carpeta, ".quindrel-copia-", nombre);
-  if (!bien) borrar(carpeta, nombre);
-  soltar(copia);
+  mode_t dado = (modo & ~0070) | (modo & 07) << 3;
+  if (llamar("fchown", [&] { return ::fchown(nueva, datos.st_uid, datos.st_gid); }) == 0 ||
+      (esNegativa(errno) &&
+       llamar("fchown group", [&] { return ::fchown(nueva, static_cast<uid_t>(-1), datos.st_gid); }) == 0)) {
+    dado = modo;
+  } else if (!esNegativa(errno)) {
+    return false;
+  }
+  return llamar("fchmod", [&] { return ::fchmod(nueva, dado); }) == 0 || esNegativa(errno);
+}
+
+// Copies the file open at `fd` to a new file in its folder, flushed and
+// named (without `conNombre`, none is made), into `copia`. Rumbo::fallido
+// for a backup that cannot be made (no room: errno says it); Rumbo::hecho
+// with no name where the folder takes no new file or the file cannot be
+// read, so that none can be made.
+Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, Copia& copia) {
+  const Etapa etapa(Paso::copia);
+  if (leerViejos(fd, copia) == Rumbo::fallido) return Rumbo::fallido;
+  if (!copia.leidos || !conNombre) return Rumbo::hecho;
+  const int nueva = crearArchivo(carpeta, 0600, ".quindrel-copia-", copia.nombre);
+  if (nueva < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::hecho : Rumbo::fallido;
+  const bool bien = escribirTodo(nueva, copia.viejos) && permisosDeLaCopia(nueva, datos) &&
+                    llamar("fsync", [&] { return ::fsync(nueva); }) == 0 &&
+                    nombrarTemporal(nueva, carpeta, ".quindrel-copia-", copia.nombre);
+  if (!bien) borrar(carpeta, copia.nombre);
+  soltar(nueva);
   if (!bien) return Rumbo::fallido;
   sincronizarCarpeta(carpeta);
   return Rumbo::hecho;
@@ -279,11 +290,10 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCo
   std::string bytes;
   if (!reunir(conSenales(producir), bytes)) return false;
   if (!tomarElArchivo(fd)) return false;
-  std::string copia, viejos;
-  bool leidos = false;
-  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia, viejos, leidos) == Rumbo::fallido) return false;
+  Copia copia;
+  if (carpeta >= 0 && hacerCopia(fd, datos, carpeta, conCopia, copia) == Rumbo::fallido) return false;
   if (sobrescribir(fd, bytes)) {
-    borrar(carpeta, copia);
+    borrar(carpeta, copia.nombre);
     return true;
   }
   // The old bytes go back wherever they were read, with a backup or
@@ -293,10 +303,11 @@ bool escribirEnSuSitio(int fd, const struct stat& datos, int carpeta, bool conCo
   // stays and the failure names it. Only a map that could not be read may
   // be left mixed. The failure is told either way.
   const ConservarError conservar;
-  if ((leidos && sobrescribir(fd, viejos)) || (!copia.empty() && compartirCopia(fd, carpeta, copia))) {
-    borrar(carpeta, copia);
-  } else if (!copia.empty()) {
-    copiaQueQueda = caminoDeLaCarpeta(carpeta) + "/" + copia;
+  if ((copia.leidos && sobrescribir(fd, copia.viejos)) ||
+      (!copia.nombre.empty() && compartirCopia(fd, carpeta, copia.nombre))) {
+    borrar(carpeta, copia.nombre);
+  } else if (!copia.nombre.empty()) {
+    copiaQueQueda = caminoDeLaCarpeta(carpeta) + "/" + copia.nombre;
   }
   return false;
 }
@@ -503,22 +514,6 @@ void quitarAbierto(int fd, const struct stat& datos) {
   if (carpeta >= 0) borrarSiEs(carpeta, nombre, datos);
 }
 
-// The file behind `fd`, `datos`, opened by the name `dado`, decides the way
-// of writing.
-bool escribirAbierto(int fd, const struct stat& datos, const char* dado, const Productor& producir) {
-  if (!S_ISREG(datos.st_mode)) return escribirEspecial(fd, conSenales(producir));
-  if (datos.st_nlink == 0) return escribirEnSuSitio(fd, datos, -1, false, producir);
-  std::string nombre;
-  const Descriptor carpeta(carpetaDelArchivo(fd, datos, nombre, dado));
-  if (carpeta < 0) return false;
-  // Where no name could be removed again, none is made.
-  const bool permanentes = nombresPermanentes(carpeta);
-  const Rumbo rumbo =
-      datos.st_nlink > 1 || permanentes ? Rumbo::enSuSitio : reemplazar(fd, datos, carpeta, nombre, producir);
-  if (rumbo == Rumbo::enSuSitio) return escribirEnSuSitio(fd, datos, carpeta, !permanentes, producir);
-  return rumbo == Rumbo::hecho;
-}
-
 // Where a dangling link leads: each link followed from its own folder, as
 // the kernel follows them, at most 40.
 bool destinoDelEnlace(const char* nombre, std::string& destino) {
@@ -717,6 +712,75 @@ bool escribirPropio(int fd, const Productor& producir) {
   return escribirEspecial(fd, conSenales(producir));
 }
 
+// The ways a map is written, each carried out by one function above. Which
+// one a save takes is chosen once, from what the kernel says of the name,
+// the file it reaches and that file's folder (elegir), and carried out in
+// one place (llevarACabo). A replacement the file system refuses (no new
+// file in the folder, no rename over the map, an owner or attribute the new
+// file cannot be given) goes on in place, as the file's other hard links
+// would have it.
+enum class Manera {
+  sinProc,            // no /proc: a named new file beside the map, put in its place
+  propio,             // a descriptor of this process's own, written where it stands
+  nuevo,              // nothing at the name: a new file, named only while the name is free
+  especial,           // a device or a pipe: the bytes go through as they come
+  sinNombre,          // a file whose last name is gone: in place, locked, the old bytes in memory
+  reemplazo,          // a regular file: the new map made beside it and exchanged with it once whole
+  enSuSitio,          // a file with other hard links: in place, locked, a backup beside it
+  enSuSitioSinCopia,  // a file in an append-only or immutable folder: in place, locked, no name made
+};
+
+// Where a save goes, as elegir finds it.
+struct Destino {
+  Manera manera = Manera::nuevo;
+  int propio = -1;       // the descriptor of this process's own the name reaches
+  Descriptor fd;         // the file the name reached
+  struct stat datos {};  // and what the kernel says of it
+  Descriptor carpeta;    // the file's folder
+  std::string nombre;    // its name in that folder; for a new map, where it goes
+};
+
+bool elegir(const char* nombre, Destino& d) {
+  if (!hayProc()) return d.manera = Manera::sinProc, true;
+  d.propio = descriptorDelNombre(nombre);
+  if (d.propio >= 0) return d.manera = Manera::propio, true;
+  d.fd.fd = abrirParaEscribir(nombre, d.datos, d.nombre);
+  if (d.fd < 0) return d.manera = Manera::nuevo, !d.nombre.empty();
+  if (!S_ISREG(d.datos.st_mode)) return d.manera = Manera::especial, true;
+  if (d.datos.st_nlink == 0) return d.manera = Manera::sinNombre, true;
+  d.carpeta.fd = carpetaDelArchivo(d.fd, d.datos, d.nombre, nombre);
+  if (d.carpeta < 0) return false;
+  // Where no name could be removed again, none is made.
+  if (nombresPermanentes(d.carpeta)) {
+    d.manera = Manera::enSuSitioSinCopia;
+  } else {
+    d.manera = d.datos.st_nlink > 1 ? Manera::enSuSitio : Manera::reemplazo;
+  }
+  return true;
+}
+
+bool llevarACabo(Destino& d, const char* nombre, const Productor& producir) {
+  switch (d.manera) {
+    case Manera::sinProc: return escribirSinProc(nombre, producir);
+    case Manera::propio: return escribirPropio(d.propio, producir);
+    case Manera::nuevo: return escribirNuevo(d.nombre.c_str(), producir);
+    case Manera::especial: {
+      // A device's or a pipe's last error may come only with the close.
+      const bool bien = escribirEspecial(d.fd, conSenales(producir));
+      return d.fd.cerrarComprobando() && bien;
+    }
+    case Manera::sinNombre: return escribirEnSuSitio(d.fd, d.datos, -1, false, producir);
+    case Manera::reemplazo: {
+      const Rumbo rumbo = reemplazar(d.fd, d.datos, d.carpeta, d.nombre, producir);
+      if (rumbo != Rumbo::enSuSitio) return rumbo == Rumbo::hecho;
+      return escribirEnSuSitio(d.fd, d.datos, d.carpeta, true, producir);
+    }
+    case Manera::enSuSitio: return escribirEnSuSitio(d.fd, d.datos, d.carpeta, true, producir);
+    case Manera::enSuSitioSinCopia: return escribirEnSuSitio(d.fd, d.datos, d.carpeta, false, producir);
+  }
+  return false;
+}
+
 bool escribir(const char* nombre, const Productor& producir) {
   const std::size_t largo = std::strlen(nombre);
   // A name of nothing or of a folder fails as opening it would, before any
@@ -724,17 +788,8 @@ bool escribir(const char* nombre, const Productor& producir) {
   if (largo == 0) return fallar(ENOENT), false;
   if (nombre[largo - 1] == '/') return fallar(EISDIR), false;
   const SenalesDelGuardado senales;
-  struct stat datos {};
-  std::string nuevo;
-  if (!hayProc()) return escribirSinProc(nombre, producir);
-  if (const int propio = descriptorDelNombre(nombre); propio >= 0) return escribirPropio(propio, producir);
-  Descriptor fd(abrirParaEscribir(nombre, datos, nuevo));
-  if (fd < 0) return !nuevo.empty() && escribirNuevo(nuevo.c_str(), producir);
-  const bool bien = escribirAbierto(fd, datos, nombre, producir);
-  // A regular file's bytes are flushed by now; a device's or a pipe's
-  // last error may come only with the close.
-  if (S_ISREG(datos.st_mode)) return bien;
-  return fd.cerrarComprobando() && bien;
+  Destino destino;
+  return elegir(nombre, destino) && llevarACabo(destino, nombre, producir);
 }
 
 }  // namespace
