@@ -77,7 +77,7 @@ static std::string visible(const std::string& nombre) {
 // The reason goes on a line of its own, so that it widens the alert no
 // more than the name does.
 static std::string conNombre(const std::string& nombre, const std::string& razon) {
-  return "No se pudo guardar el circuito en \"" + nombre + "\":\n" + razon;
+  return "No se pudo guardar el circuito en «" + nombre + "»:\n" + razon;
 }
 
 // Room in the toolkit's message buffer. The alert is as wide as its text

@@ -76,7 +76,7 @@ TEST_F(Archivos, LoadWithNothingToReadEmptiesTheCircuit) {
 
 // What the save alert says: its one wording, asserted here only.
 std::string textoDelAviso(const std::string& nombreMostrado, const std::string& razon) {
-  return "No se pudo guardar el circuito en \"" + nombreMostrado + "\":\n" + razon;
+  return "No se pudo guardar el circuito en «" + nombreMostrado + "»:\n" + razon;
 }
 
 // The modal alert as the user meets it, dismissed as the user would.
