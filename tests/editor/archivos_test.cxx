@@ -152,7 +152,7 @@ TEST_F(Archivos, AnAlertForAVeryLongNameFitsTheScreen) {
   EXPECT_LE(aviso.ancho, 1024);
   EXPECT_LE(aviso.mensaje.size(), 1023u);
   const std::string vacio = textoDelAviso("", "el nombre es demasiado largo (al abrir el archivo)");
-  const std::size_t hueco = vacio.find("\"\"") + 1;
+  const std::size_t hueco = vacio.find("«»") + 2;
   const std::string antes = vacio.substr(0, hueco), despues = vacio.substr(hueco);
   ASSERT_GT(aviso.mensaje.size(), antes.size() + despues.size()) << aviso.mensaje;
   EXPECT_EQ(aviso.mensaje.substr(0, antes.size()), antes);
