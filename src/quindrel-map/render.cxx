@@ -55,7 +55,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
     if (hay == 0) return Fallo{mapa, _("the circuit is empty: there is nothing to draw")};
     return Fallo{mapa, formato(segun(hay, "rows %s:%s are outside the circuit, which has %s row",
                                      "rows %s:%s are outside the circuit, which has %s rows"),
-                               {std::to_string(primera), std::to_string(ultima), std::to_string(hay)})};
+                               {std::to_string(primera), std::to_string(ultima), cifras(hay)})};
   };
   const std::size_t altoFila = static_cast<std::size_t>(altoBaldosa) * static_cast<std::size_t>(escala);
   const std::size_t alto = (ultima - primera + 1) * altoFila;
