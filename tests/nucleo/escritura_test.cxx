@@ -5,6 +5,7 @@
 #include "nucleo/escritura.h"
 #include "nucleo/llamadas.h"
 #include "support/archivos.h"
+#include "support/carpeta.h"
 
 #include <gtest/gtest.h>
 
@@ -49,24 +50,16 @@ bool senalAMitad(const Entrega& entregar) {
   return entregar("444444\n555555\n");
 }
 
-class Escritura : public ::testing::Test {
+class Escritura : public CarpetaDePrueba {
  protected:
-  void SetUp() override {
-    char plantilla[] = "/tmp/quindrel-escritura-XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
-    carpeta = plantilla;
-  }
   void TearDown() override {
     antesDeLlamada = nullptr;
-    std::error_code ignorado;  // a folder that cannot be removed fails no test
-    std::filesystem::remove_all(carpeta, ignorado);
+    CarpetaDePrueba::TearDown();
   }
-  std::string camino(const char* nombre) const { return carpeta + "/" + nombre; }
   // The names in the folder, dot files included.
   std::set<std::string> contenido(const std::string& donde = "") const {
     return nombresEn(donde.empty() ? carpeta : donde);
   }
-  std::string carpeta;
 };
 
 // Killed at any call of a save, the map is the old one or the new one,
