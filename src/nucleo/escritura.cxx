@@ -724,7 +724,7 @@ enum class Manera {
   propio,             // a descriptor of this process's own, written where it stands
   nuevo,              // nothing at the name: a new file, named only while the name is free
   especial,           // a device or a pipe: the bytes go through as they come
-  sinNombre,          // a file whose last name is gone: in place, locked, the old bytes in memory
+  sinNombre,          // a file whose last name is gone: in place, locked, nothing kept to put back
   reemplazo,          // a regular file: the new map made beside it and exchanged with it once whole
   enSuSitio,          // a file with other hard links: in place, locked, a backup beside it
   enSuSitioSinCopia,  // a file in an append-only or immutable folder: in place, locked, no name made
