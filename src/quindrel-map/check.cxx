@@ -200,9 +200,10 @@ int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estric
   return estado;
 }
 
+const std::pair<const char*, Forma> formas[] = {
+    {"gnu", Forma::gnu}, {"github", Forma::github}, {"json", Forma::json}, {"sarif", Forma::sarif}};
+
 Forma formaDe(const std::string& nombre) {
-  const std::pair<const char*, Forma> formas[] = {
-      {"gnu", Forma::gnu}, {"github", Forma::github}, {"json", Forma::json}, {"sarif", Forma::sarif}};
   for (const auto& [palabra, forma] : formas)
     if (nombre == palabra) return forma;
   throw Fallo{conValor("--format", nombre), _("not a format; the formats are gnu, github, json and sarif")};
@@ -234,5 +235,10 @@ Orden prepararCheck(CLI::App& app) {
               bind_textdomain_codeset("quindrel-map", "UTF-8");
             }
             return revisar(opciones->mapas, informe, opciones->estricto);
-          }};
+          },
+          {{"--format", [](const std::vector<std::string>&) {
+              std::vector<std::string> nombres;
+              for (const auto& forma : formas) nombres.push_back(forma.first);
+              return nombres;
+            }}}};
 }

@@ -261,5 +261,8 @@ Orden prepararExport(CLI::App& app) {
             faltaEntradaOSalida("export", opciones->mapa, _("a map file to read"), opciones->salida);
             exportar(opciones->mapa, opciones->salida, opciones->imagen, opciones->formato);
             return 0;
-          }};
+          },
+          {{"--format", [](const std::vector<std::string>&) {
+              return std::vector<std::string>(std::begin(nombresDeFormato), std::end(nombresDeFormato));
+            }}}};
 }

@@ -174,5 +174,15 @@ Orden prepararImport(CLI::App& app) {
             faltaEntradaOSalida("import", opciones->mapa, _("a Tiled map to read"), opciones->salida);
             importar(opciones->mapa, opciones->salida, opciones->capa);
             return 0;
-          }};
+          },
+          // The layers of the Tiled map given so far, by the paths --layer takes.
+          {{"--layer", [](const std::vector<std::string>& posicionales) {
+              std::vector<std::string> rutas;
+              if (posicionales.empty() || posicionales.front() == "-") return rutas;
+              try {
+                for (const CapaLeida& capa : leerTiled(posicionales.front()).capas) rutas.push_back(capa.ruta);
+              } catch (const Fallo&) {
+              }
+              return rutas;
+            }}}};
 }

@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
       orden.app->get_help_ptr()->group(_("Options"));
     }
     app.footer(_("Each subcommand has its own --help. See quindrel-map(1)."));
+    // Asked by the shells' completion scripts; no subcommand users type.
+    if (argc > 1 && std::string(argv[1]) == "__complete") {
+      return salidaEscrita(completar(ordenes, app, std::vector<std::string>(argv + 2, argv + argc)));
+    }
     try {
       repetidas(argc, argv, app);
       app.parse(argc, argv);

@@ -11,14 +11,29 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
+
+// The values an option may take, for the shell's completion, given the
+// subcommand's positional arguments so far (--layer reads the map named).
+using Valores = std::function<std::vector<std::string>(const std::vector<std::string>& posicionales)>;
 
 struct Orden {
   CLI::App* app;
   // Runs the subcommand with the options parsed, and returns the exit
   // status; throws a Fallo on an error.
   std::function<int()> correr;
+  // By option name; an option taking a value that is not here takes a file.
+  std::map<std::string, Valores> valores{};
 };
+
+// Answers `quindrel-map __complete WORD...` for the shell's completion
+// scripts: WORDs are the command line after the program, the last being
+// the one under the cursor. Prints "archivos" when a file name comes next,
+// else "palabras" and then each candidate, a line each, as
+// "WORD<TAB>DESCRIPTION" in the user's language.
+int completar(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras);
 
 Orden prepararRender(CLI::App& app);
 Orden prepararCheck(CLI::App& app);

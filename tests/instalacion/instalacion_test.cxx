@@ -398,6 +398,9 @@ TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
         std::string("./usr/share/man/man5/quindrel-map.5.gz"),
         std::string("./usr/share/man/es/man1/quindrel-map.1.gz"),
         std::string("./usr/share/locale/es/LC_MESSAGES/quindrel-map.mo"),
+        std::string("./usr/share/bash-completion/completions/quindrel-map"),
+        std::string("./usr/share/zsh/vendor-completions/_quindrel-map"),
+        std::string("./usr/share/fish/vendor_completions.d/quindrel-map.fish"),
         std::string("./usr/share/doc/quindrel-map-generator/copyright"),
         std::string("./usr/share/doc/quindrel-map-generator/changelog.gz"),
         std::string("./usr/share/doc/quindrel-map-generator/examples/primer-nivel.txt")})

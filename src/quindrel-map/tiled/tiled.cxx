@@ -17,7 +17,7 @@ Formato formatoDe(const std::string& nombre) {
 }
 
 Formato formatoLlamado(const std::string& nombre) {
-  if (nombre == "tmx") return Formato::tmx;
-  if (nombre == "tmj") return Formato::tmj;
+  if (nombre == nombresDeFormato[0]) return Formato::tmx;
+  if (nombre == nombresDeFormato[1]) return Formato::tmj;
   throw Fallo{"--format " + nombre, _("not tmx or tmj")};
 }

@@ -18,7 +18,8 @@ constexpr const char* versionDeTiled = "1.8.2";
 // The two kinds of Tiled map, told by the name's ending.
 enum class Formato { tmx, tmj };
 Formato formatoDe(const std::string& nombre);
-// The kind named as --format names it: "tmx" or "tmj".
+// The kind named as --format names it: "tmx" or "tmj", as listed here.
+constexpr const char* nombresDeFormato[] = {"tmx", "tmj"};
 Formato formatoLlamado(const std::string& nombre);
 
 #endif

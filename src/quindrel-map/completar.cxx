@@ -1,0 +1,115 @@
+// The shell's completion, answered from the command's own CLI11 tree, so
+// that it follows the locale and the options as they are.
+#include "ordenes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool empiezaPor(const std::string& palabra, const std::string& inicio) { return palabra.compare(0, inicio.size(), inicio) == 0; }
+
+// The option of `app` a word names ("--format", "--format=x", "-o"), or none.
+const CLI::Option* opcionDe(const CLI::App& app, const std::string& palabra) {
+  if (palabra.size() < 2 || palabra[0] != '-') return nullptr;
+  const std::string nombre = palabra.substr(0, palabra.find('='));
+  for (const CLI::Option* opcion : app.get_options()) {
+    if (opcion->get_positional()) continue;
+    for (const std::string& largo : opcion->get_lnames())
+      if (nombre == "--" + largo) return opcion;
+    for (const std::string& corto : opcion->get_snames())
+      if (nombre == "-" + corto) return opcion;
+  }
+  return nullptr;
+}
+
+bool tomaValor(const CLI::Option* opcion) { return opcion && opcion->get_type_size() != 0; }
+
+bool tomaArchivo(const CLI::Option* opcion) {
+  const std::string tipo = opcion->get_type_name();
+  return tipo == "FILE" || tipo == "FOLDER" || tipo == "PATH";
+}
+
+struct Respuesta {
+  bool archivos = false;
+  std::vector<std::pair<std::string, std::string>> candidatos;  // word, description
+};
+
+// The options of `app`, each by the names a user types, that begin as `actual`.
+void opciones(const CLI::App& app, const std::string& actual, Respuesta& r) {
+  for (const CLI::Option* opcion : app.get_options()) {
+    if (opcion->get_positional() || opcion->get_group().empty()) continue;
+    std::vector<std::string> nombres;
+    for (const std::string& largo : opcion->get_lnames()) nombres.push_back("--" + largo);
+    for (const std::string& corto : opcion->get_snames()) nombres.push_back("-" + corto);
+    for (const std::string& nombre : nombres)
+      if (empiezaPor(nombre, actual)) r.candidatos.emplace_back(nombre, opcion->get_description());
+  }
+}
+
+Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras) {
+  Respuesta r;
+  const std::string actual = palabras.empty() ? "" : palabras.back();
+  const std::vector<std::string> antes(palabras.begin(), palabras.end() - (palabras.empty() ? 0 : 1));
+  const auto orden = std::find_if(ordenes.begin(), ordenes.end(), [&](const Orden& o) {
+    return std::find(antes.begin(), antes.end(), o.app->get_name()) != antes.end();
+  });
+  if (orden == ordenes.end()) {
+    for (const Orden& o : ordenes)
+      if (empiezaPor(o.app->get_name(), actual)) r.candidatos.emplace_back(o.app->get_name(), o.app->get_description());
+    if (empiezaPor(actual, "-")) opciones(app, actual, r);
+    return r;
+  }
+  // The subcommand's words so far: its positionals, and whether the word
+  // under the cursor is an option's value.
+  const CLI::App& sub = *orden->app;
+  const auto desde = std::find(antes.begin(), antes.end(), sub.get_name()) + 1;
+  std::vector<std::string> posicionales;
+  const CLI::Option* valorDe = nullptr;
+  bool finDeOpciones = false;
+  for (auto palabra = desde; palabra != antes.end(); ++palabra) {
+    const CLI::Option* opcion = finDeOpciones ? nullptr : opcionDe(sub, *palabra);
+    if (*palabra == "--" && !finDeOpciones) {
+      finDeOpciones = true;
+    } else if (valorDe) {
+      valorDe = nullptr;
+    } else if (tomaValor(opcion) && palabra->find('=') == std::string::npos) {
+      valorDe = opcion;
+    } else if (!opcion && (finDeOpciones || palabra->empty() || (*palabra)[0] != '-' || *palabra == "-")) {
+      posicionales.push_back(*palabra);
+    }
+  }
+  if (valorDe) {
+    const auto valores = orden->valores.find("--" + valorDe->get_lnames().front());
+    if (valores != orden->valores.end()) {
+      for (const std::string& valor : valores->second(posicionales))
+        if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
+      return r;
+    }
+    r.archivos = tomaArchivo(valorDe);
+    return r;
+  }
+  if (!finDeOpciones && empiezaPor(actual, "-")) {
+    opciones(sub, actual, r);
+    return r;
+  }
+  r.archivos = true;
+  return r;
+}
+
+}  // namespace
+
+int completar(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras) {
+  const Respuesta r = responder(ordenes, app, palabras);
+  std::string texto = r.archivos ? "archivos\n" : "palabras\n";
+  for (const auto& [palabra, descripcion] : r.candidatos) {
+    texto += palabra;
+    // A description on one line, with no tab to split it.
+    std::string una = descripcion;
+    std::replace_if(una.begin(), una.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    if (!una.empty()) texto += "\t" + una;
+    texto += "\n";
+  }
+  std::fputs(texto.c_str(), stdout);
+  return 0;
+}
