@@ -180,6 +180,7 @@ screenshot: build
 # The README's picture of the long example circuit, drawn by the map command.
 map-picture: build
 	./$(BUILD)/bin/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo.png
+	./$(BUILD)/bin/quindrel-map render examples/nivel-largo.txt -o docs/nivel-largo-vista.png --fit 1200x800
 
 clean:
 	rm -rf $(BUILD) $(BUILD_EDITOR) $(BUILD_SHIP) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TOOLS)

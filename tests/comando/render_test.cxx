@@ -146,4 +146,79 @@ TEST_F(Dibujo, RowsAreReadOnceAndNoFurtherThanTheLastDrawn) {
   EXPECT_FALSE(fs::exists(en("q.png")));
 }
 
+// A long circuit seen whole: the strip render draws, cut by the test into
+// columns of ceil(rows / N) rows, is the columns picture pixel for pixel,
+// with a transparent gap of 8 tile pixels between columns and after the
+// last column's last row; --fit takes the largest scale at which some
+// number of columns fills the box, and the fewest columns at it.
+TEST_F(Dibujo, ColumnsAreTheStripCutAndSetSideBySide) {
+  escribir(en("largo.txt"), mapaAlAzar(241, 5));
+  const struct {
+    std::vector<std::string> opciones;
+    std::vector<std::string> tira;  // how the strip of the same rows is drawn
+    png_uint_32 columnas, escala, filas;
+  } casos[] = {
+      {{"--columns", "4"}, {}, 4, 1, 241},
+      {{"--columns", "3", "--scale", "2"}, {"--scale", "2"}, 3, 2, 241},
+      {{"--rows", "10:50", "--columns", "2"}, {"--rows", "10:50"}, 2, 1, 41},
+      {{"--fit", "1200x800"}, {}, 5, 1, 241},
+      {{"--fit", "4000x3000"}, {"--scale", "4"}, 5, 4, 241},
+      {{"--columns", "1000"}, {}, 241, 1, 241},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.opciones.front() + " " + caso.opciones[1]);
+    std::vector<std::string> columnas = {"render", "largo.txt", "-o", "columnas.png"}, tira = {"render", "largo.txt", "-o", "tira.png"};
+    columnas.insert(columnas.end(), caso.opciones.begin(), caso.opciones.end());
+    tira.insert(tira.end(), caso.tira.begin(), caso.tira.end());
+    ASSERT_EQ(mapa(columnas, carpeta).estado, 0);
+    ASSERT_EQ(mapa(tira, carpeta).estado, 0);
+    const Pixeles c = pixelesDe(en("columnas.png")), t = pixelesDe(en("tira.png"));
+    const png_uint_32 porColumna = (caso.filas + caso.columnas - 1) / caso.columnas;
+    const png_uint_32 alto = altoBaldosa * caso.escala, ancho = t.ancho, hueco = 8 * caso.escala;
+    ASSERT_EQ(t.alto, caso.filas * alto);
+    ASSERT_EQ(c.ancho, caso.columnas * ancho + (caso.columnas - 1) * hueco);
+    ASSERT_EQ(c.alto, porColumna * alto);
+    std::size_t distintos = 0;
+    for (png_uint_32 y = 0; y < c.alto; ++y) {
+      for (png_uint_32 x = 0; x < c.ancho; ++x) {
+        const png_uint_32 columna = x / (ancho + hueco), dentro = x % (ancho + hueco);
+        const png_uint_32 fila = columna * porColumna + y / alto;
+        const png_byte transparente[4] = {0, 0, 0, 0};
+        const png_byte* esperado = dentro >= ancho || fila >= caso.filas
+                                       ? transparente
+                                       : pixelEn(t, dentro, fila * alto + y % alto);
+        const png_byte* hallado = pixelEn(c, x, y);
+        if (esperado[3] == 0 ? hallado[3] != 0 : std::memcmp(esperado, hallado, 4) != 0) ++distintos;
+      }
+    }
+    EXPECT_EQ(distintos, 0u);
+  }
+}
+
+// Numbers stand left of each row in the columns picture, and a box too
+// small for the circuit at scale 1 is refused with what to do.
+TEST_F(Dibujo, NumbersAndABoxTooSmall) {
+  escribir(en("largo.txt"), mapaAlAzar(30, 7));
+  ASSERT_EQ(mapa({"render", "largo.txt", "-o", "n.png", "--columns", "3", "--numbers"}, carpeta).estado, 0);
+  ASSERT_EQ(mapa({"render", "largo.txt", "-o", "s.png", "--columns", "3"}, carpeta).estado, 0);
+  const Pixeles con = pixelesDe(en("n.png")), sin = pixelesDe(en("s.png"));
+  // Two digits of 3 pixels, a pixel after each, and 2 more: 10 pixels a column.
+  EXPECT_EQ(con.ancho, sin.ancho + 3 * 10);
+  EXPECT_EQ(con.alto, sin.alto);
+  // Row 1's "1" (its middle column lit on every one of its 5 rows) in the
+  // first column's number room, tile row 0, pixel rows 5 to 9.
+  std::size_t tinta = 0;
+  for (png_uint_32 y = 5; y < 10; ++y)
+    for (png_uint_32 x = 0; x < 10; ++x) tinta += pixelEn(con, x, y)[3] != 0;
+  EXPECT_GE(tinta, 5u);
+  const Salida pequena = mapa({"render", "largo.txt", "-o", "p.png", "--fit", "100x100"}, carpeta);
+  EXPECT_EQ(pequena.estado, 2);
+  EXPECT_EQ(pequena.err, "quindrel-map: largo.txt: does not fit in 100x100 pixels at any scale and number of columns; "
+                         "give a larger box\n");
+  EXPECT_FALSE(fs::exists(en("p.png")));
+  const Salida ambas = mapa({"render", "largo.txt", "-o", "p.png", "--fit", "800x600", "--scale", "2"}, carpeta);
+  EXPECT_EQ(ambas.estado, 2);
+  EXPECT_NE(ambas.err.find("--fit: chooses the columns and the scale itself"), std::string::npos) << ambas.err;
+}
+
 }  // namespace
