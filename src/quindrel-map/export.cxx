@@ -4,6 +4,7 @@
 #include "ordenes.h"
 
 #include "comun/celdas.h"
+#include "comun/lote.h"
 #include "comun/entrada.h"
 #include "png/indexado.h"
 #include "tiled/tiled.h"
@@ -175,6 +176,16 @@ bool hayQueEscribir(const std::string& nombre, const std::string& png, bool nomb
                                    "elsewhere with --tileset-image")};
 }
 
+// The tileset picture a batch's maps share, beside `salida` (any of their
+// outputs) or at `imagen`: written once, before them, where it is not there.
+void imagenUnaVez(const std::string& salida, const std::string& imagen) {
+  const std::string destino = lugarDeLaImagen(salida, imagen).second;
+  const std::string png = pngDelConjunto();
+  if (hayQueEscribir(destino, png, !imagen.empty())) {
+    escribirSalida(destino, [&](Trozos& trozos) { trozos.poner(png); });
+  }
+}
+
 // `mapa` as a Tiled map, TMX or TMJ as `formato` says ("tmx", "tmj", or
 // empty: by the name of `salida`), with its tileset picture at `imagen`
 // (beside `salida` when empty).
@@ -241,7 +252,9 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
 }
 
 struct OpcionesExport {
-  std::string mapa, salida, imagen, formato;
+  std::vector<std::string> mapas;
+  std::string salida, imagen, formato;
+  OpcionesDeLote lote;
 };
 
 }  // namespace
@@ -249,18 +262,28 @@ struct OpcionesExport {
 Orden prepararExport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesExport>();
   CLI::App* exportar_ = app.add_subcommand("export", _("Write a circuit as a Tiled map, TMX or TMJ."));
-  exportar_->add_option(N_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  exportar_->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
   exportar_->add_option("-o,--output", opciones->salida, _("The map to write, ending in .tmx or .tmj; - writes standard output"))
-      ->required()
       ->type_name("FILE");
+  agregarOpcionesDeLote(*exportar_, opciones->lote);
   exportar_->add_option("--format", opciones->formato, _("tmx or tmj, for an output whose name does not say (such as -)"))
       ->type_name("KIND");
   exportar_->add_option("--tileset-image", opciones->imagen, _("Where to write the tile pictures (default: quindrel-tiles.png beside the map)"))
       ->type_name("PATH");
   return {exportar_, [opciones] {
-            faltaEntradaOSalida("export", opciones->mapa, _("a map file to read"), opciones->salida);
-            exportar(opciones->mapa, opciones->salida, opciones->imagen, opciones->formato);
-            return 0;
+            // Many maps into a folder are TMX unless --format says; their
+            // tileset picture is written once, before them, and shared.
+            const std::string extension = opciones->formato.empty() ? ".tmx" : "." + opciones->formato;
+            struct stat carpeta {};
+            if (!opciones->lote.carpeta.empty() && !opciones->mapas.empty() &&
+                stat(opciones->lote.carpeta.c_str(), &carpeta) == 0 && S_ISDIR(carpeta.st_mode)) {
+              formatoLlamado(extension.substr(1));
+              imagenUnaVez(salidaEnCarpeta(opciones->lote.carpeta, "x", extension), opciones->imagen);
+            }
+            return porMapa("export", opciones->mapas, opciones->salida, opciones->lote, extension,
+                           _("a map file to read"), [&](const std::string& mapa, const std::string& salida) {
+                             exportar(mapa, salida, opciones->imagen, opciones->formato);
+                           });
           },
           {{"--format", [](const std::vector<std::string>&) {
               return std::vector<std::string>(std::begin(nombresDeFormato), std::end(nombresDeFormato));

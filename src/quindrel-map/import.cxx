@@ -156,7 +156,9 @@ void importar(const std::string& entrada, const std::string& salida, const std::
 }
 
 struct OpcionesImport {
-  std::string mapa, salida, capa;
+  std::vector<std::string> mapas;
+  std::string salida, capa;
+  OpcionesDeLote lote;
 };
 
 }  // namespace
@@ -164,16 +166,17 @@ struct OpcionesImport {
 Orden prepararImport(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesImport>();
   CLI::App* importar_ = app.add_subcommand("import", _("Read a Tiled map, TMX or TMJ, back into a map file."));
-  importar_->add_option(N_("MAP"), opciones->mapa, _("The Tiled map; - reads standard input"))->required()->type_name("");
+  importar_->add_option(N_("MAP"), opciones->mapas, _("The Tiled maps; - reads standard input"))->required()->type_name("");
   importar_->add_option("-o,--output", opciones->salida, _("The map file to write; - writes standard output"))
-      ->required()
       ->type_name("FILE");
+  agregarOpcionesDeLote(*importar_, opciones->lote);
   importar_->add_option("--layer", opciones->capa, _("The tile layer to take, when there is more than one; GROUP/LAYER for one in a group"))
       ->type_name("NAME");
   return {importar_, [opciones] {
-            faltaEntradaOSalida("import", opciones->mapa, _("a Tiled map to read"), opciones->salida);
-            importar(opciones->mapa, opciones->salida, opciones->capa);
-            return 0;
+            return porMapa("import", opciones->mapas, opciones->salida, opciones->lote, ".txt", _("a Tiled map to read"),
+                           [&](const std::string& mapa, const std::string& salida) {
+                             importar(mapa, salida, opciones->capa);
+                           });
           },
           // The layers of the Tiled map given so far, by the paths --layer takes.
           {{"--layer", [](const std::vector<std::string>& posicionales) {

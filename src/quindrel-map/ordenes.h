@@ -28,6 +28,18 @@ struct Orden {
   std::map<std::string, Valores> valores{};
 };
 
+// render, export and import on many maps: --output-dir and --jobs.
+struct OpcionesDeLote {
+  std::string carpeta, trabajos;
+};
+void agregarOpcionesDeLote(CLI::App& orden, OpcionesDeLote& lote);
+// `hacer` on each of `mapas` (`que` says what they are): the one map to
+// `salida`, or, with --output-dir, each into the folder under its own name
+// with `extension`. Returns the exit status.
+int porMapa(const std::string& orden, const std::vector<std::string>& mapas, const std::string& salida,
+            const OpcionesDeLote& lote, const std::string& extension, const std::string& que,
+            const std::function<void(const std::string& mapa, const std::string& salida)>& hacer);
+
 // Answers `quindrel-map __complete WORD...` for the shell's completion
 // scripts: WORDs are the command line after the program, the last being
 // the one under the cursor. Prints "archivos" when a file name comes next,

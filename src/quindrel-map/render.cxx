@@ -17,8 +17,10 @@
 namespace {
 
 struct OpcionesRender {
-  std::string mapa, salida, filas, escala, columnas, caja;
+  std::vector<std::string> mapas;
+  std::string salida, filas, escala, columnas, caja;
   bool numeros = false;
+  OpcionesDeLote lote;
 };
 
 int escalaDe(const std::string& texto) {
@@ -261,10 +263,10 @@ void dibujar(const std::string& mapa, const std::string& salida,
 Orden prepararRender(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesRender>();
   CLI::App* render = app.add_subcommand("render", _("Draw a circuit as a PNG picture."));
-  render->add_option(N_("MAP"), opciones->mapa, _("The map file; - reads standard input"))->required()->type_name("");
+  render->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
   render->add_option("-o,--output", opciones->salida, _("The PNG file to write; - writes standard output"))
-      ->required()
       ->type_name("FILE");
+  agregarOpcionesDeLote(*render, opciones->lote);
   render->add_option("--rows", opciones->filas, _("Only rows FIRST to LAST, counted from 1"))->type_name("FIRST:LAST");
   render->add_option("--scale", opciones->escala, _("Pixels per tile pixel, 1 to 8 (default 1)"))->type_name("N");
   render->add_option("--columns", opciones->columnas,
@@ -274,8 +276,11 @@ Orden prepararRender(CLI::App& app) {
       ->type_name("WxH");
   render->add_flag("--numbers", opciones->numeros, _("Number each row, left of it"));
   return {render, [opciones] {
-            faltaEntradaOSalida("render", opciones->mapa, _("a map file to read"), opciones->salida);
-            dibujar(opciones->mapa, opciones->salida, rango(opciones->filas), disposicionDe(*opciones));
-            return 0;
+            const auto filas = rango(opciones->filas);
+            const Disposicion disposicion = disposicionDe(*opciones);
+            return porMapa("render", opciones->mapas, opciones->salida, opciones->lote, ".png", _("a map file to read"),
+                           [&](const std::string& mapa, const std::string& salida) {
+                             dibujar(mapa, salida, filas, disposicion);
+                           });
           }};
 }

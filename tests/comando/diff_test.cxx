@@ -7,8 +7,6 @@
 
 namespace {
 
-class Cambios : public Carpeta {};
-
 TEST_F(Cambios, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
   Azar azar(20261216, 0);
   for (int caso = 0; caso < 120; ++caso) {

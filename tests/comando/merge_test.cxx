@@ -26,7 +26,6 @@ std::size_t filasConLasNuestras(const std::string& cuerpo) {
   return n;
 }
 
-class Cambios : public Carpeta {};
 
 TEST_F(Cambios, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
   Azar azar(1612, 0);

@@ -209,6 +209,10 @@ class Carpeta : public ::testing::Test {
   std::string carpeta;
 };
 
+// The suite of diff, merge, recount and rows, whose tests stand in a file
+// for each: one fixture class for them all, as gtest needs.
+class Cambios : public Carpeta {};
+
 // The lines that wire git, as the README gives them in one block; the
 // manual page gives the same.
 inline std::vector<std::string> lineasDeGit() {

@@ -3,8 +3,6 @@
 
 namespace {
 
-class Cambios : public Carpeta {};
-
 TEST_F(Cambios, RecountWritesTheCountAndKeepsEveryOtherByte) {
   const struct {
     const char* que;

@@ -107,7 +107,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"unknown option", {"render", "@/m.txt", "-o", "@/out.png", "--sacle", "2"},
        "--sacle: unknown option for render; see quindrel-map render --help"},
       {"extra argument", {"render", "@/m.txt", "@/otro.txt", "-o", "@/out.png"},
-       "@/otro.txt: unexpected argument for render; see quindrel-map render --help"},
+       "@/otro.txt: a second map needs --output-dir, the folder to write each output into; see quindrel-map render "
+       "--help"},
       {"check without files", {"check"}, "check: needs at least one map file; see quindrel-map check --help"},
       {"export to another kind", {"export", "@/m.txt", "-o", "@/out.txt"},
        "@/out.txt: a Tiled map's name ends in .tmx (XML) or .tmj (JSON)"},
@@ -351,7 +352,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"row zero", "--rows 0:2: no es DESDE:HASTA, dos números de fila a partir de 1, con DESDE no mayor que HASTA"},
       {"rows without colon", "--rows 1-2: no es DESDE:HASTA, dos números de fila a partir de 1, con DESDE no mayor que HASTA"},
       {"unknown option", "--sacle: opción desconocida para render; vea quindrel-map render --help"},
-      {"extra argument", "@/otro.txt: argumento inesperado para render; vea quindrel-map render --help"},
+      {"extra argument", "@/otro.txt: un segundo mapa necesita --output-dir, la carpeta donde escribir cada salida; vea "
+                         "quindrel-map render --help"},
       {"check without files", "check: necesita al menos un archivo de mapa; vea quindrel-map check --help"},
       {"export to another kind", "@/out.txt: el nombre de un mapa de Tiled acaba en .tmx (XML) o .tmj (JSON)"},
       {"empty circuit", "@/vacio.txt: el circuito está vacío: no hay nada que dibujar"},
@@ -566,10 +568,11 @@ TEST(Uso, HelpAndVersionGoToStdout) {
     EXPECT_EQ(s.estado, 0);
     EXPECT_EQ(s.err, "");
     for (const std::string& palabra : caso.nombra) EXPECT_NE(s.out.find(palabra), std::string::npos) << palabra;
-    if (caso.argumentos.size() == 2 && caso.argumentos[0] != "check") {
-      // What is required shows as required.
-      EXPECT_NE(s.out.find("[OPTIONS] MAP\n"), std::string::npos) << s.out;
-      EXPECT_NE(s.out.find("FILE REQUIRED"), std::string::npos) << s.out;
+    if (caso.argumentos.size() == 2) {
+      // What is required shows as required: one map or more (-o, or
+      // --output-dir for many, is said by the subcommand when missing).
+      EXPECT_NE(s.out.find("[OPTIONS] MAP...\n"), std::string::npos) << s.out;
+      EXPECT_NE(s.out.find("MAP ... REQUIRED"), std::string::npos) << s.out;
       EXPECT_EQ(s.out.find("TEXT"), std::string::npos) << s.out;
     }
   }

@@ -136,3 +136,10 @@ std::size_t contarFilas(const std::string& nombre, int fd) {
   if (lseek(fd, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, _("cannot read"));
   return filasDeLineas(lineas);
 }
+
+namespace {
+std::uint64_t cotaTiled = maximoTiled;
+}
+
+std::uint64_t cotaDeTiled() { return cotaTiled; }
+void repartirCotas(std::size_t trabajos) { cotaTiled = maximoTiled / std::max<std::size_t>(trabajos, 1); }

@@ -22,6 +22,10 @@ constexpr std::uint64_t maximoMapa = std::uint64_t{1} << 30;
 // with its data as CSV. These are read whole, so the bound is also on the
 // memory they take.
 constexpr std::uint64_t maximoTiled = std::uint64_t{128} << 20;
+// That bound as one process of a batch has it: its share of maximoTiled,
+// so that the jobs together stay within it.
+std::uint64_t cotaDeTiled();
+void repartirCotas(std::size_t trabajos);
 
 // Opens `nombre` for reading and returns its descriptor, or throws: what is
 // no regular file, and a file of more than `maximo` bytes, is refused.

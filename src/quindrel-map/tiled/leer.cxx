@@ -27,10 +27,10 @@ bool comoXml(const std::string& nombre, const std::string& bytes) {
 }
 
 std::uint64_t Lectura::dentroDelLimite(const std::string& nombre, std::uint64_t tamano) {
-  if (leidos + tamano > maximoTiled) {
+  if (leidos + tamano > cotaDeTiled()) {
     throw Fallo{nombre, formato(_("with the Tiled files read before it, more than %s MiB, the most this command "
                                   "reads in one run"),
-                                {std::to_string(maximoTiled >> 20)})};
+                                {std::to_string(cotaDeTiled() >> 20)})};
   }
   leidos += tamano;
   return tamano;
@@ -38,7 +38,7 @@ std::uint64_t Lectura::dentroDelLimite(const std::string& nombre, std::uint64_t 
 
 void Lectura::conjuntoAparte(const std::string& nombre, ConjuntoLeido& conjunto) {
   std::uint64_t tamano = 0;
-  const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  const Cerrar archivo{abrirEntrada(nombre, cotaDeTiled(), &tamano)};
   struct stat datos {};
   if (fstat(archivo.fd, &datos) != 0) throw falloDeSistema(nombre, _("cannot read"));
   const auto clave = std::make_pair(datos.st_dev, datos.st_ino);
@@ -91,7 +91,7 @@ std::string parteDeRuta(const std::string& nombre) {
 MapaLeido leerTiled(const std::string& nombre) {
   Lectura lectura;
   std::uint64_t tamano = 0;
-  const Cerrar archivo{abrirEntrada(nombre, maximoTiled, &tamano)};
+  const Cerrar archivo{abrirEntrada(nombre, cotaDeTiled(), &tamano)};
   lectura.dentroDelLimite(nombre, tamano);
   // A TMJ map is parsed as it is read.
   std::string cabeza(std::min<std::uint64_t>(tamano, 4096), '\0');
