@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
   std::printf("ms review %d maps = %.0f; the shell loop %.0f\n", mapas.revisar.filas, mapas.revisar.nuestra * 1e3,
               mapas.revisar.suya * 1e3);
   std::printf("ratio review/loop %d = %.2f\n", mapas.revisar.filas, mapas.revisar.nuestra / mapas.revisar.suya);
+  std::printf("ms batch render %d maps = %.0f; the shell loop %.0f\n", mapas.lote.filas, mapas.lote.nuestra * 1e3,
+              mapas.lote.suya * 1e3);
+  std::printf("ratio batch/loop %d = %.2f\n", mapas.lote.filas, mapas.lote.nuestra / mapas.lote.suya);
   for (const Suelo& suelo : mapas.suelos) {
     std::printf("cpu ms %s %d = %.1f (floor %.1f)\n", suelo.trabajo.c_str(), suelo.filas, suelo.nuestra * 1e3,
                 suelo.suelo * 1e3);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -282,6 +283,15 @@ Mapas medirMapas() {
                         "git diff --name-only main...rama -- niveles | while read -r f; do n=$((n+1)); "
                         "git show \"$base:$f\" > bucle/a && git show \"rama:$f\" > bucle/b && { " + q +
                             " diff bucle/a bucle/b --picture bucle/$n.png > /dev/null || [ $? = 1 ]; }; done"});
+  const int enLote = pequeno ? 20 : 1000;
+  const std::string lote = carpeta + "/lote", doscientas = mapaAlAzar(200);
+  std::filesystem::create_directories(lote + "/mapas");
+  for (int i = 0; i < enLote; ++i)
+    std::filesystem::copy_file(doscientas, lote + "/mapas/nivel" + std::to_string(i) + ".txt");
+  m.lote = comparar(enLote,
+                    {"sh", "-c", "cd '" + lote + "' && rm -rf a && mkdir a && " + q + " render mapas/*.txt --output-dir a -j 2"},
+                    {"sh", "-c", "cd '" + lote + "' && rm -rf b && mkdir b && for f in mapas/*.txt; do " + q +
+                                     " render \"$f\" -o \"b/${f#mapas/}.png\" || exit 1; done"});
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
   m.exportarPocas = comparar(pocas, {q, "export", chico, "-o", carpeta + "/nuestro.tmx"},

@@ -38,6 +38,9 @@ struct Mapas {
   // review of a branch that changes `filas` maps of 200 rows each, against
   // the shell loop of git and diff --picture a CI job would run without it.
   Comparacion revisar;
+  // render of `filas` maps of 200 rows in one run with -j 2, against a
+  // shell loop of one render a map.
+  Comparacion lote;
   int filasPocas, filasMuchas;
   double megasPocas, megasMuchas;  // peak resident MB of render
 };
