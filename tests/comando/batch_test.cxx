@@ -98,6 +98,8 @@ TEST_F(Lote, TwoMapsOfOneOutputNameAreRefusedBeforeAnythingIsWritten) {
        "mapas/nivel1.txt: is not a folder; --output-dir names the folder to write into"},
       {{"render", "mapas/nivel1.txt", "--output-dir", "salida", "-j", "0"},
        "--jobs 0: not a whole number from 1 to 1024"},
+      {{"import", "mapas/nivel1.txt", "mapas/nivel2.txt", "--output-dir", "mapas"},
+       "mapas/nivel1.txt: is one of the maps being read; write the outputs into another folder"},
   };
   for (const auto& rechazo : rechazos) {
     const Salida r = mapa(rechazo.argumentos, carpeta);

@@ -31,6 +31,15 @@ void comprobarLote(const std::string& carpeta, const std::vector<std::string>& e
   struct stat datos {};
   if (stat(carpeta.c_str(), &datos) != 0) throw falloDeSistema(carpeta, _("cannot open the output folder"));
   if (!S_ISDIR(datos.st_mode)) throw Fallo{carpeta, _("is not a folder; --output-dir names the folder to write into")};
+  // An output that is one of the maps would be written while another job reads it.
+  std::map<std::pair<dev_t, ino_t>, std::string> leidas;
+  for (const std::string& entrada : entradas)
+    if (stat(entrada.c_str(), &datos) == 0) leidas.emplace(std::make_pair(datos.st_dev, datos.st_ino), entrada);
+  for (const std::string& salida : salidas) {
+    if (stat(salida.c_str(), &datos) == 0 && leidas.count({datos.st_dev, datos.st_ino})) {
+      throw Fallo{salida, _("is one of the maps being read; write the outputs into another folder")};
+    }
+  }
   std::map<std::string, std::string> de;
   for (std::size_t i = 0; i < entradas.size(); ++i) {
     if (entradas[i] == "-") throw Fallo{"-", _("standard input is no map of a batch: name each map")};
