@@ -80,7 +80,10 @@ Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, cons
     }
   }
   if (valorDe) {
-    const auto valores = orden->valores.find("--" + valorDe->get_lnames().front());
+    // By its long name; merge's -L has only a short one.
+    const std::string nombre =
+        valorDe->get_lnames().empty() ? "-" + valorDe->get_snames().front() : "--" + valorDe->get_lnames().front();
+    const auto valores = orden->valores.find(nombre);
     if (valores != orden->valores.end()) {
       for (const std::string& valor : valores->second(posicionales))
         if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
