@@ -96,6 +96,16 @@ Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, cons
     opciones(sub, actual, r);
     return r;
   }
+  // A positional that takes one of a list of words (tiled's ACTION), by its name.
+  const std::vector<const CLI::Option*> lugares = sub.get_options([](const CLI::Option* o) { return o->get_positional(); });
+  if (posicionales.size() < lugares.size()) {
+    const auto valores = orden->valores.find(lugares[posicionales.size()]->get_name(true, false));
+    if (valores != orden->valores.end()) {
+      for (const std::string& valor : valores->second(posicionales))
+        if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
+      return r;
+    }
+  }
   r.archivos = true;
   return r;
 }

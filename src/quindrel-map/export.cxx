@@ -7,10 +7,10 @@
 #include "comun/lote.h"
 #include "comun/entrada.h"
 #include "png/indexado.h"
+#include "exportado.h"
 #include "tiled/tiled.h"
 
 #include <nlohmann/json.hpp>
-#include <pugixml.hpp>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -19,58 +19,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 
 namespace {
-
-constexpr const char* marca = "@QUINDREL_DATOS@";
-
-std::string textoTmx(std::size_t filas, const std::string& imagen) {
-  pugi::xml_document documento;
-  auto mapa = documento.append_child("map");
-  mapa.append_attribute("version") = versionDelFormato;
-  mapa.append_attribute("tiledversion") = versionDeTiled;
-  mapa.append_attribute("orientation") = "orthogonal";
-  mapa.append_attribute("renderorder") = "right-down";
-  mapa.append_attribute("width") = celdasPorFila;
-  mapa.append_attribute("height") = filas;
-  mapa.append_attribute("tilewidth") = anchoBaldosa;
-  mapa.append_attribute("tileheight") = altoBaldosa;
-  mapa.append_attribute("infinite") = 0;
-  mapa.append_attribute("nextlayerid") = 2;
-  mapa.append_attribute("nextobjectid") = 1;
-  auto conjunto = mapa.append_child("tileset");
-  conjunto.append_attribute("firstgid") = 1;
-  conjunto.append_attribute("name") = nombreDelConjunto;
-  conjunto.append_attribute("tilewidth") = anchoBaldosa;
-  conjunto.append_attribute("tileheight") = altoBaldosa;
-  conjunto.append_attribute("tilecount") = tiposDeBaldosa;
-  conjunto.append_attribute("columns") = tiposDeBaldosa;
-  auto dibujo = conjunto.append_child("image");
-  dibujo.append_attribute("source") = imagen.c_str();
-  dibujo.append_attribute("width") = tiposDeBaldosa * anchoBaldosa;
-  dibujo.append_attribute("height") = altoBaldosa;
-  for (int d = 0; d < tiposDeBaldosa; ++d) {
-    auto baldosa = conjunto.append_child("tile");
-    baldosa.append_attribute("id") = d;
-    auto propiedad = baldosa.append_child("properties").append_child("property");
-    propiedad.append_attribute("name") = propiedadDigito;
-    propiedad.append_attribute("type") = "int";
-    propiedad.append_attribute("value") = d;
-  }
-  auto capa = mapa.append_child("layer");
-  capa.append_attribute("id") = 1;
-  capa.append_attribute("name") = nombreDeLaCapa;
-  capa.append_attribute("width") = celdasPorFila;
-  capa.append_attribute("height") = filas;
-  auto datos = capa.append_child("data");
-  datos.append_attribute("encoding") = "csv";
-  datos.text() = (std::string("\n") + marca + "\n").c_str();
-  std::ostringstream texto;
-  documento.save(texto, " ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-  // Written by hand, to give the encoding as Tiled does.
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + texto.str();
-}
 
 std::string textoTmj(std::size_t filas, const std::string& imagen) {
   using nlohmann::json;
@@ -84,7 +34,7 @@ std::string textoTmj(std::size_t filas, const std::string& imagen) {
                          {"name", nombreDelConjunto}, {"spacing", 0},
                          {"tilecount", tiposDeBaldosa},      {"tileheight", altoBaldosa},
                          {"tiles", baldosas},      {"tilewidth", anchoBaldosa}};
-  const json capa = {{"data", marca}, {"height", filas},  {"id", 1},        {"name", nombreDeLaCapa},
+  const json capa = {{"data", marcaDeDatos}, {"height", filas},  {"id", 1},        {"name", nombreDeLaCapa},
                      {"opacity", 1},  {"type", "tilelayer"}, {"visible", true}, {"width", celdasPorFila},
                      {"x", 0},        {"y", 0}};
   const json mapa = {{"compressionlevel", -1}, {"height", filas},
@@ -97,8 +47,8 @@ std::string textoTmj(std::size_t filas, const std::string& imagen) {
                      {"width", celdasPorFila}};
   std::string texto = mapa.dump(1) + "\n";
   // The mark is a JSON string here: the array takes the place of its quotes.
-  const std::size_t donde = texto.find(std::string("\"") + marca + "\"");
-  return texto.replace(donde, std::string(marca).size() + 2, std::string("[\n") + marca + "\n]");
+  const std::size_t donde = texto.find(std::string("\"") + marcaDeDatos + "\"");
+  return texto.replace(donde, std::string(marcaDeDatos).size() + 2, std::string("[\n") + marcaDeDatos + "\n]");
 }
 
 // A folder as the kernel resolves it, links and ".." included; the text
@@ -207,10 +157,10 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
   const bool escribirImagen = hayQueEscribir(destino, png, !imagen.empty());
   noSobreLoLeido(salida);
   noSobreLoLeido(destino);
-  const std::string texto = formato == Formato::tmx ? textoTmx(filas, fuente) : textoTmj(filas, fuente);
-  const std::size_t donde = texto.find(marca);
+  const std::string texto = formato == Formato::tmx ? textoTmx(filas, {fuente, ""}) : textoTmj(filas, fuente);
+  const std::size_t donde = texto.find(marcaDeDatos);
   const std::string_view antes(texto.data(), donde);
-  const std::string_view despues(texto.data() + donde + std::string(marca).size());
+  const std::string_view despues(texto.data() + donde + std::string(marcaDeDatos).size());
 
   struct stat hecha {};
   if (escribirImagen) {
@@ -221,23 +171,10 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
     escribirSalida(salida, [&](Trozos& trozos) {
       trozos.poner(antes);
       std::size_t vistas = 0;
-      char celdas[4 * celdasPorFila + 2];
+      char celdas[maximoFilaCsv];
       recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
         avisarDeFila(mapa, fila, k, linea, _("its cell is left empty"));
-        char* p = celdas;
-        for (std::size_t c = 0; c < celdasPorFila; ++c) {
-          const char d = c < fila.size() ? fila[c] : ' ';
-          // The tile of digit d has the gid d + 1; 0 is no tile.
-          if (d == '9') {
-            *p++ = '1';
-            *p++ = '0';
-          } else {
-            *p++ = d >= '0' && d <= '8' ? static_cast<char>(d + 1) : '0';
-          }
-          if (c + 1 < celdasPorFila || k < filas) *p++ = ',';
-        }
-        *p++ = '\n';
-        trozos.poner({celdas, static_cast<std::size_t>(p - celdas - (k < filas ? 0 : 1))});
+        trozos.poner({celdas, filaCsv(fila, k == filas, celdas)});
         vistas = k;
       });
       if (vistas != filas) throw Fallo{mapa, _("changed while it was being read")};

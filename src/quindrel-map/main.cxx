@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     app.allow_extras();
     ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
                prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararRows(app),
-               prepararReview(app)};
+               prepararReview(app),  prepararTiled(app)};
     for (const Orden& orden : ordenes) {
       orden.app->allow_extras()->group(_("Subcommands"));
       orden.app->get_help_ptr()->group(_("Options"));

@@ -56,5 +56,6 @@ Orden prepararMerge(CLI::App& app);
 Orden prepararRecount(CLI::App& app);
 Orden prepararRows(CLI::App& app);
 Orden prepararReview(CLI::App& app);
+Orden prepararTiled(CLI::App& app);
 
 #endif

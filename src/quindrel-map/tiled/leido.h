@@ -64,6 +64,7 @@ struct CapaLeida {
   bool trozos = false;  // data in chunks, as infinite maps keep it
   std::string codificacion;  // "csv", "base64", or "" for a list of cells
   std::string compresion;    // "", "zlib", "gzip" or "zstd"
+  double desplazamientoX = 0, desplazamientoY = 0;  // pixels, its groups' offsets added (TMX)
   std::string_view texto;    // the data as text, CSV or base64, in MapaLeido's own bytes
   ListaDeGids celdas;        // the data as a list of gids
   // Or the text left in the file, open at `archivo`: bytes [desde, hasta).
@@ -76,6 +77,9 @@ struct MapaLeido {
   bool infinito = false;
   std::vector<ConjuntoLeido> conjuntos;
   std::vector<CapaLeida> capas;  // tile layers only, groups opened
+  // The other layers, each as an error names it ("the object layer 'x'"), and
+  // the groups that hold no tile layer (TMX).
+  std::vector<std::string> otras;
   // The texts the layers' data is in: the TMX file itself, parsed in
   // place, or a TMJ map's data strings. Never moved once read.
   std::deque<std::string> textos;

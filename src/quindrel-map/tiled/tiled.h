@@ -10,6 +10,8 @@ constexpr const char* propiedadDigito = "digito";
 constexpr const char* nombreDelConjunto = "quindrel";
 constexpr const char* nombreDeLaCapa = "circuito";
 constexpr const char* imagenPorOmision = "quindrel-tiles.png";
+// The tileset file the Tiled extension's circuits name, beside it.
+constexpr const char* archivoDelConjunto = "quindrel.tsx";
 
 // The version of Tiled's formats the export writes, and of Tiled it names.
 constexpr const char* versionDelFormato = "1.8";

@@ -101,17 +101,34 @@ void conjuntoXml(const pugi::xml_node nodo, ConjuntoLeido& conjunto, const std::
   }
 }
 
+// Where the layers of `padre` stand: its groups' offsets, in pixels.
+struct Desplazamiento {
+  double x = 0, y = 0;
+  Desplazamiento mas(const pugi::xml_node nodo) const {
+    return {x + nodo.attribute("offsetx").as_double(), y + nodo.attribute("offsety").as_double()};
+  }
+};
+
 void capasXml(const pugi::xml_node padre, MapaLeido& mapa, const std::string& nombre, int hondo = 0,
-              const std::string& grupos = "") {
+              const std::string& grupos = "", Desplazamiento desplazamiento = {}) {
   demasiadoHondo(hondo, nombre);
   for (const pugi::xml_node nodo : padre.children()) {
-    if (std::string(nodo.name()) == "group") {
-      capasXml(nodo, mapa, nombre, hondo + 1, grupos + parteDeRuta(nodo.attribute("name").as_string()) + "/");
+    const std::string tipo = nodo.name();
+    const std::string llamada = nodo.attribute("name").as_string();
+    if (tipo == "group") {
+      const std::size_t antes = mapa.capas.size();
+      capasXml(nodo, mapa, nombre, hondo + 1, grupos + parteDeRuta(llamada) + "/", desplazamiento.mas(nodo));
+      if (mapa.capas.size() == antes) mapa.otras.push_back(formato(_("the group '%s'"), {grupos + parteDeRuta(llamada)}));
     }
-    if (std::string(nodo.name()) != "layer") continue;
+    if (tipo == "objectgroup") mapa.otras.push_back(formato(_("the object layer '%s'"), {grupos + parteDeRuta(llamada)}));
+    if (tipo == "imagelayer") mapa.otras.push_back(formato(_("the image layer '%s'"), {grupos + parteDeRuta(llamada)}));
+    if (tipo != "layer") continue;
     CapaLeida capa;
-    capa.nombre = nodo.attribute("name").as_string();
+    capa.nombre = llamada;
     capa.ruta = grupos + parteDeRuta(capa.nombre);
+    const Desplazamiento propio = desplazamiento.mas(nodo);
+    capa.desplazamientoX = propio.x;
+    capa.desplazamientoY = propio.y;
     const std::string donde = lugarDeCapa(nombre, capa.nombre);
     capa.ancho = entero(nodo.attribute("width").as_string(), donde, "width");
     capa.alto = entero(nodo.attribute("height").as_string(), donde, "height");

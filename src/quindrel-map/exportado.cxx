@@ -1,0 +1,76 @@
+#include "exportado.h"
+
+#include "images/pixeles.h"
+#include "tiled/tiled.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto) {
+  pugi::xml_document documento;
+  auto mapa = documento.append_child("map");
+  mapa.append_attribute("version") = versionDelFormato;
+  mapa.append_attribute("tiledversion") = versionDeTiled;
+  mapa.append_attribute("orientation") = "orthogonal";
+  mapa.append_attribute("renderorder") = "right-down";
+  mapa.append_attribute("width") = celdasPorFila;
+  mapa.append_attribute("height") = filas;
+  mapa.append_attribute("tilewidth") = anchoBaldosa;
+  mapa.append_attribute("tileheight") = altoBaldosa;
+  mapa.append_attribute("infinite") = 0;
+  mapa.append_attribute("nextlayerid") = 2;
+  mapa.append_attribute("nextobjectid") = 1;
+  auto tileset = mapa.append_child("tileset");
+  tileset.append_attribute("firstgid") = 1;
+  if (!conjunto.tsx.empty()) {
+    tileset.append_attribute("source") = conjunto.tsx.c_str();
+  } else {
+    tileset.append_attribute("name") = nombreDelConjunto;
+    tileset.append_attribute("tilewidth") = anchoBaldosa;
+    tileset.append_attribute("tileheight") = altoBaldosa;
+    tileset.append_attribute("tilecount") = tiposDeBaldosa;
+    tileset.append_attribute("columns") = tiposDeBaldosa;
+    auto dibujo = tileset.append_child("image");
+    dibujo.append_attribute("source") = conjunto.imagen.c_str();
+    dibujo.append_attribute("width") = tiposDeBaldosa * anchoBaldosa;
+    dibujo.append_attribute("height") = altoBaldosa;
+    for (int d = 0; d < tiposDeBaldosa; ++d) {
+      auto baldosa = tileset.append_child("tile");
+      baldosa.append_attribute("id") = d;
+      auto propiedad = baldosa.append_child("properties").append_child("property");
+      propiedad.append_attribute("name") = propiedadDigito;
+      propiedad.append_attribute("type") = "int";
+      propiedad.append_attribute("value") = d;
+    }
+  }
+  auto capa = mapa.append_child("layer");
+  capa.append_attribute("id") = 1;
+  capa.append_attribute("name") = nombreDeLaCapa;
+  capa.append_attribute("width") = celdasPorFila;
+  capa.append_attribute("height") = filas;
+  auto datos = capa.append_child("data");
+  datos.append_attribute("encoding") = "csv";
+  datos.text() = (std::string("\n") + marcaDeDatos + "\n").c_str();
+  std::ostringstream texto;
+  documento.save(texto, " ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  // Written by hand, to give the encoding as Tiled does.
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + texto.str();
+}
+
+std::size_t filaCsv(std::string_view fila, bool ultima, char (&celdas)[maximoFilaCsv]) {
+  char* p = celdas;
+  for (std::size_t c = 0; c < celdasPorFila; ++c) {
+    const char d = c < fila.size() ? fila[c] : ' ';
+    // The tile of digit d has the gid d + 1; 0 is no tile.
+    if (d == '9') {
+      *p++ = '1';
+      *p++ = '0';
+    } else {
+      *p++ = d >= '0' && d <= '8' ? static_cast<char>(d + 1) : '0';
+    }
+    if (c + 1 < celdasPorFila || !ultima) *p++ = ',';
+  }
+  if (!ultima) *p++ = '\n';
+  return static_cast<std::size_t>(p - celdas);
+}

@@ -1,0 +1,30 @@
+// What export and tiled write of a Tiled map: the text around the layer's data,
+// made once, and each row's cells streamed into it.
+#ifndef QUINDREL_MAPA_EXPORTADO_H
+#define QUINDREL_MAPA_EXPORTADO_H
+
+#include "nucleo/reglas.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Where the layer's data goes in the texts below.
+constexpr const char* marcaDeDatos = "@QUINDREL_DATOS@";
+
+// The tileset a map carries: embedded, with its picture at `imagen`, or the
+// tileset file `tsx` it names.
+struct ConjuntoEscrito {
+  std::string imagen, tsx;
+};
+
+// A TMX map of `filas` rows (none too), its data CSV at the mark.
+std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto);
+
+// Row `fila` as a line of CSV data, a gid a cell (the tile of digit d is
+// d + 1, anything else no tile); `ultima` leaves out the comma after the last
+// cell of the map. Returns the bytes put in `celdas`.
+constexpr std::size_t maximoFilaCsv = 3 * celdasPorFila + 1;
+std::size_t filaCsv(std::string_view fila, bool ultima, char (&celdas)[maximoFilaCsv]);
+
+#endif
