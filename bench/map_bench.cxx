@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
   std::printf("ratio render/tmxrasterizer %d = %.2f\n", mapas.dibujar.filas, mapas.dibujar.nuestra / mapas.dibujar.suya);
   std::printf("ratio export/tiled %d = %.2f\n", mapas.exportar.filas, mapas.exportar.nuestra / mapas.exportar.suya);
   std::printf("ratio import/tiled %d = %.2f\n", mapas.importar.filas, mapas.importar.nuestra / mapas.importar.suya);
+  std::printf("absolute ms, Tiled at %d rows: opening the circuit through the extension %.0f (the same as TMX %.0f), "
+              "saving it %.0f (as TMX %.0f)\n",
+              mapas.abrirEnTiled.filas, mapas.abrirEnTiled.nuestra * 1e3, mapas.abrirEnTiled.suya * 1e3,
+              mapas.guardarEnTiled.nuestra * 1e3, mapas.guardarEnTiled.suya * 1e3);
+  std::printf("ratio tiled-open/tiled-tmx %d = %.2f\n", mapas.abrirEnTiled.filas, mapas.abrirEnTiled.nuestra / mapas.abrirEnTiled.suya);
+  std::printf("ratio tiled-save/tiled-tmx %d = %.2f\n", mapas.guardarEnTiled.filas,
+              mapas.guardarEnTiled.nuestra / mapas.guardarEnTiled.suya);
   std::printf("ms diff %d = %.0f\n", mapas.diferenciar.filas, mapas.diferenciar.nuestra * 1e3);
   std::printf("ms merge %d = %.0f\n", mapas.mezclar.filas, mapas.mezclar.nuestra * 1e3);
   std::printf("absolute ms, the same work by others: diff --minimal %.0f, git merge-file %.0f\n",

@@ -294,6 +294,17 @@ Mapas medirMapas() {
                                      " render \"$f\" -o \"b/${f#mapas/}.png\" || exit 1; done"});
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
+  // The extension, enabled in a configuration folder of Tiled's own for
+  // the rest of this run, for every Tiled run alike.
+  const int circuito = pequeno ? 1000 : 100000;
+  setenv("XDG_CONFIG_HOME", (carpeta + "/configuracion").c_str(), 1);
+  correr({q, "tiled", "enable"});
+  const std::string txt = mapaAlAzar(circuito), tmx = carpeta + "/circuito.tmx";
+  correr({"tiled", "--export-map", txt, tmx});
+  m.abrirEnTiled = comparar(circuito, {"tiled", "--export-map", txt, carpeta + "/abierto.tmx"},
+                            {"tiled", "--export-map", tmx, carpeta + "/abierto.tmx"});
+  m.guardarEnTiled = comparar(circuito, {"tiled", "--export-map", tmx, carpeta + "/guardado.txt"},
+                              {"tiled", "--export-map", tmx, carpeta + "/guardado.tmx"});
   m.exportarPocas = comparar(pocas, {q, "export", chico, "-o", carpeta + "/nuestro.tmx"},
                              {"tiled", "--export-map", "tmx", chicoTmx, carpeta + "/suyo.tmx"});
   m.importarPocas = comparar(pocas, {q, "import", chicoTmx, "-o", carpeta + "/vuelta.txt"},

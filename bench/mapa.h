@@ -41,6 +41,10 @@ struct Mapas {
   // render of `filas` maps of 200 rows in one run with -j 2, against a
   // shell loop of one render a map.
   Comparacion lote;
+  // Tiled opening a circuit through the extension, and saving one, against
+  // Tiled opening and saving the same circuit as TMX: both written out as TMX
+  // (opening) or read from TMX (saving) by tiled --export-map.
+  Comparacion abrirEnTiled, guardarEnTiled;
   int filasPocas, filasMuchas;
   double megasPocas, megasMuchas;  // peak resident MB of render
 };

@@ -127,7 +127,10 @@ void importar(const std::string& entrada, const std::string& salida, const Impor
   const MapaLeido mapa = leerTiled(entrada);
   noSobreLoLeido(salida);
   const std::string& nombre = como.nombre.empty() ? entrada : como.nombre;
-  if (mapa.infinito) throw Fallo{nombre, _("is an infinite map; only finite maps can be imported")};
+  if (mapa.infinito) {
+    throw Fallo{nombre, como.circuito ? _("is an infinite map; a circuit is a finite map 6 tiles wide")
+                                      : _("is an infinite map; only finite maps can be imported")};
+  }
   if (como.circuito && !mapa.otras.empty()) {
     throw Fallo{nombre, formato(_("holds %s; a circuit is one tile layer and nothing else"), {mapa.otras.front()})};
   }
