@@ -86,9 +86,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   };
   const std::vector<Caso> casos = {
       // How the command is used.
-      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount, rows or review; see quindrel-map --help"},
+      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount, rows, review or tiled; see quindrel-map --help"},
       {"unknown subcommand", {"rendr", "@/m.txt", "-o", "@/out.png"},
-       "rendr: unknown subcommand; the subcommands are render, check, export, import, diff, merge, recount, rows and review"},
+       "rendr: unknown subcommand; the subcommands are render, check, export, import, diff, merge, recount, rows, review and tiled"},
       {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
       {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
       {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
@@ -340,8 +340,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   // types back, exit status 2) is the same; what a library or the system
   // says (pugixml, JSON for Modern C++, errno) is told in the command's words.
   const std::map<std::string, std::string> enEspanol = {
-      {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount, rows o review; vea quindrel-map --help"},
-      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount, rows y review"},
+      {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount, rows, review o tiled; vea quindrel-map --help"},
+      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount, rows, review y tiled"},
       {"no output", "render: necesita -o y el archivo que escribir; vea quindrel-map render --help"},
       {"no map", "render: necesita un archivo de mapa que leer; vea quindrel-map render --help"},
       {"no value", "--rows: necesita un valor"},

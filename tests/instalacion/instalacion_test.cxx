@@ -2,6 +2,7 @@
 // its place, accepted by the desktop's own validators.
 #include <gtest/gtest.h>
 
+#include "support/archivos.h"
 #include "support/xdriver.h"
 #include "images/fltk/tiles.h"
 
@@ -87,6 +88,9 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "share/bash-completion/completions/quindrel-map",
       "share/zsh/site-functions/_quindrel-map",
       "share/fish/vendor_completions.d/quindrel-map.fish",
+      "share/quindrel-map-generator/tiled/circuito.js",
+      "share/quindrel-map-generator/tiled/quindrel.tsx",
+      "share/quindrel-map-generator/tiled/quindrel-tiles.png",
       "share/doc/quindrel-map-generator/copyright",
       "share/doc/quindrel-map-generator/changelog.gz",
       "share/doc/quindrel-map-generator/gitattributes",
@@ -284,6 +288,26 @@ TEST_F(Instalacion, TheInstalledMapCommandChecksAndDrawsTheExamples) {
   EXPECT_EQ(alto, 241u * 15u) << "the 241 rows of the long example";
 }
 
+// The installed command links the installed extension into a user's Tiled,
+// and that Tiled opens and saves a circuit through it, with the installed
+// command beside it (the build's is on no PATH here).
+TEST_F(Instalacion, TheInstalledTiledExtensionIsEnabledOpensAndSavesAndIsDisabled) {
+  const std::string usuario = "XDG_CONFIG_HOME='" + raiz + "/configuracion' XDG_RUNTIME_DIR='" + raiz + "' ";
+  const std::string orden = usuario + "'" + instalado("bin/quindrel-map") + "' tiled ";
+  const Resultado habilitada = ejecutar(orden + "enable");
+  ASSERT_EQ(habilitada.estado, 0) << habilitada.salida;
+  const std::string enlace = raiz + "/configuracion/tiled/extensions/quindrel-map";
+  EXPECT_EQ(fs::read_symlink(enlace), fs::canonical(instalado("share/quindrel-map-generator/tiled")));
+  const std::string ejemplo = instalado("share/doc/quindrel-map-generator/examples/primer-nivel.txt");
+  const Resultado guardado =
+      ejecutar(usuario + "QT_QPA_PLATFORM=offscreen tiled --export-map '" + ejemplo + "' '" + raiz + "/guardado.txt'");
+  ASSERT_EQ(guardado.estado, 0) << guardado.salida;
+  EXPECT_EQ(leer(raiz + "/guardado.txt"), leer(ejemplo));
+  const Resultado deshabilitada = ejecutar(orden + "disable");
+  EXPECT_EQ(deshabilitada.estado, 0) << deshabilitada.salida;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(enlace)));
+}
+
 // Spanish, asked for as a user asks for it: man -L es, and LANG (with
 // es_ES.UTF-8 generated into a folder of the test's own) for the manual
 // page and the installed command alike, which finds its catalogue beside it.
@@ -404,6 +428,7 @@ TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
         std::string("./usr/share/bash-completion/completions/quindrel-map"),
         std::string("./usr/share/zsh/vendor-completions/_quindrel-map"),
         std::string("./usr/share/fish/vendor_completions.d/quindrel-map.fish"),
+        std::string("./usr/share/quindrel-map-generator/tiled/circuito.js"),
         std::string("./usr/share/doc/quindrel-map-generator/copyright"),
         std::string("./usr/share/doc/quindrel-map-generator/changelog.gz"),
         std::string("./usr/share/doc/quindrel-map-generator/examples/primer-nivel.txt")})
