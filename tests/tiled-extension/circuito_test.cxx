@@ -3,7 +3,10 @@
 // judged byte for byte, by the map command's import, and by what is left
 // on disk when it refuses.
 #include "comando/orden.h"
+#include "support/xdriver.h"
+#include "support/xvfb.h"
 
+#include <X11/Xutil.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -287,6 +290,91 @@ TEST_F(Extension, SpeaksTheUsersLanguage) {
             std::string::npos)
       << s.err;
   EXPECT_NE(s.err.find("quindrel-map check " + en("malo.txt")), std::string::npos) << s.err;
+}
+
+// A screen's pixels, packed 0xRRGGBB, `ancho` a row.
+struct Pantalla {
+  std::vector<unsigned long> pixeles;
+  int ancho, alto;
+  unsigned long en(int x, int y) const {
+    return pixeles[static_cast<std::size_t>(y) * static_cast<std::size_t>(ancho) + static_cast<std::size_t>(x)];
+  }
+};
+
+unsigned long pixelDe(const Pixeles& dibujo, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * dibujo.ancho + static_cast<std::size_t>(x)) * 4;
+  return (static_cast<unsigned long>(dibujo.rgba[i]) << 16) | (static_cast<unsigned long>(dibujo.rgba[i + 1]) << 8) |
+         dibujo.rgba[i + 2];
+}
+
+// Whether tile (fila, columna) of `dibujo` stands on the screen with the
+// picture's corner at (ox, oy): every pixel but its edges, where Tiled
+// draws its grid.
+bool baldosaIgual(const Pantalla& p, int ox, int oy, const Pixeles& dibujo, int fila, int columna) {
+  for (int y = 1; y < 14; ++y)
+    for (int x = 1; x < 31; ++x)
+      if (p.en(ox + columna * 32 + x, oy + fila * 15 + y) != pixelDe(dibujo, columna * 32 + x, fila * 15 + y)) return false;
+  return true;
+}
+
+// The tiles of the picture the screen shows otherwise than the picture,
+// each as "row,column", once its second tile of its second row is found;
+// {"nowhere"} when it is not.
+std::vector<std::string> baldosasDistintas(const Pantalla& p, const Pixeles& dibujo) {
+  const int w = static_cast<int>(dibujo.ancho), h = static_cast<int>(dibujo.alto);
+  for (int oy = 0; oy + h <= p.alto; ++oy) {
+    for (int ox = 0; ox + w <= p.ancho; ++ox) {
+      if (!baldosaIgual(p, ox, oy, dibujo, 1, 1)) continue;
+      std::vector<std::string> distintas;
+      for (int fila = 0; fila < h / 15; ++fila)
+        for (int columna = 0; columna < 6; ++columna)
+          if (!baldosaIgual(p, ox, oy, dibujo, fila, columna))
+            distintas.push_back(std::to_string(fila) + "," + std::to_string(columna));
+      return distintas;
+    }
+  }
+  return {"nowhere"};
+}
+
+// A real Tiled on a private X server opens a circuit: its map view shows
+// the circuit's tiles as render draws them.
+TEST_F(Extension, ARealTiledShowsTheCircuitAsRenderDrawsIt) {
+  try {
+    iniciarXvfb();
+  } catch (const std::exception& error) {
+    GTEST_SKIP() << "no X server: " << error.what();
+  }
+  escribir(en("c.txt"), mapaDe({"123456", "789012", "345678", "901234", "111111", "222222"}));
+  ASSERT_EQ(mapa({"render", en("c.txt"), "-o", en("c.png")}).estado, 0);
+  const Pixeles dibujo = pixelesDe(en("c.png"));
+  ASSERT_FALSE(dibujo.rgba.empty());
+  // At 100 %, as render draws it: the view Tiled keeps for the file in its session.
+  fs::create_directories(en(".local/share/tiled"));
+  escribir(en(".local/share/tiled/default.tiled-session"),
+           "{\"fileStates\": {\"" + en("c.txt") + "\": {\"scale\": 1, \"viewCenter\": {\"x\": 96, \"y\": 45}}}}\n");
+  std::vector<std::string> orden = {"env", "-u", "QT_QPA_PLATFORM"};
+  orden.insert(orden.end(), entorno.begin(), entorno.end());
+  orden.insert(orden.end(), {"tiled", en("c.txt")});
+  xd::Programa programa = xd::arrancarOrden(orden, carpeta);
+  // Qt names the window in WM_NAME by the file alone.
+  const Window ventana = xd::buscarVentana("c.txt", 60);
+  ASSERT_NE(ventana, 0u) << leer(programa.salidaDeErrores);
+  Pantalla pantalla{{}, 0, 0};
+  xd::tamano(ventana, pantalla.ancho, pantalla.alto);
+  // Tiled draws the map once its window has settled. Its stamp brush marks
+  // the cell under its cursor, the first one while the pointer has not moved.
+  std::vector<std::string> distintas;
+  const std::vector<std::string> laDelCursor = {"0,0"};
+  xd::esperar([&] {
+    pantalla.pixeles = xd::pixeles(ventana, 0, 0, pantalla.ancho, pantalla.alto);
+    distintas = baldosasDistintas(pantalla, dibujo);
+    return distintas.empty() || distintas == laDelCursor;
+  }, 30);
+  EXPECT_TRUE(distintas.empty() || distintas == laDelCursor)
+      << "tiles not at 100 % as render draws them: " << ::testing::PrintToString(distintas);
+  xd::pedirCierre(ventana);
+  xd::esperarFin(programa, 10);
+  pararXvfb();
 }
 
 }  // namespace
