@@ -73,7 +73,7 @@ mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled
 endef
 
 .PHONY: all deps deps-ship deps-run build build-editor build-ship run test uninstall test-plain test-asan \
-        test-fuzz fuzz bench tools deps-npm install package package-test screenshot map-picture clean
+        test-fuzz fuzz bench tools deps-npm install package package-test screenshot tiled-screenshot map-picture clean
 
 all: build
 
@@ -176,6 +176,12 @@ package-test: package
 screenshot: build
 	$(call instalar,x11-utils imagemagick)
 	scripts/screenshot.sh $(BUILD)/quindrel-map-generator docs/editor.png
+
+# The README's picture of the long example circuit open in Tiled through
+# the extension.
+tiled-screenshot: build
+	$(call instalar,x11-utils imagemagick)
+	scripts/tiled-screenshot.sh $(BUILD) examples/nivel-largo.txt docs/tiled.png
 
 # The README's picture of the long example circuit, drawn by the map command.
 map-picture: build

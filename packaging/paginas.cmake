@@ -13,6 +13,7 @@ file(MAKE_DIRECTORY "${trabajo}")
 string(REPLACE "\\" "\\e" prefijo "${CMAKE_INSTALL_PREFIX}")
 set(QUINDREL_DOCS "${prefijo}/${QUINDREL_DOCDIR}")
 set(QUINDREL_EJEMPLOS "${QUINDREL_DOCS}/examples")
+set(QUINDREL_EXTENSION "${prefijo}/share/quindrel-map-generator/tiled")
 # The English pages are in man/, each translation in man/LANG/, installed
 # under share/man/LANG/ where man looks for the user's language.
 foreach(idioma "" ${QUINDREL_IDIOMAS})
