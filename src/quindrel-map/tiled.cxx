@@ -154,6 +154,15 @@ int abrir(const std::string& mapa, const std::string& salida) {
   if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));
   noSobreLoLeido(salida);
   const std::size_t filas = contarFilas(mapa, archivo.fd);
+  // A count check takes is the rows' own, but for leading zeros, which a
+  // save does not keep.
+  const std::string inicio = leerHasta(mapa, archivo.fd, maxCaracteresLinea);
+  const std::string cuenta = inicio.substr(0, inicio.find_first_not_of("0123456789"));
+  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));
+  if (cuenta != std::to_string(filas)) {
+    avisar(mostrar(mapa) + ":1", formato(_("a save from Tiled writes the count line %s as %s"),
+                                          {mostrar(cuenta), std::to_string(filas)}));
+  }
   const std::string texto = textoTmx(filas, {"", tsx});
   const std::size_t donde = texto.find(marcaDeDatos);
   escribirSalida(salida, [&](Trozos& trozos) {

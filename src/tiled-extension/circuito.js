@@ -37,7 +37,7 @@ function correr(argumentos) {
 // folder (Tiled reads only that), for the TMX map that goes between Tiled
 // and the command; the names of two Tiled windows at work never meet.
 function temporal(para) {
-  var lugar = tiled.extensionsPath.replace(/\/extensions\/?$/, "") + "/quindrel-map";
+  var lugar = tiled.extensionsPath + "/../quindrel-map";
   File.makePath(lugar);
   return lugar + "/" + para + "-" + Date.now() + "-" + Math.random().toString(36).slice(2) + ".tmx";
 }

@@ -154,7 +154,7 @@ TEST_F(Extension, AMapTheLayerCannotHoldAsItStandsIsRefused) {
   EXPECT_NE(s.err.find("quindrel-map check '" + en("mi mapa'\\''s.txt") + "'"), std::string::npos) << s.err;
 }
 
-TEST_F(Extension, ACrLfMapOpensWithAWarningAndIsSavedWithLf) {
+TEST_F(Extension, WhatASaveWritesOtherwiseOpensWithAWarning) {
   escribir(en("crlf.txt"), "2\r\n123456\r\n654321\r\n");
   const Salida s = tiled({"--export-map", en("crlf.txt"), en("lf.txt")});
   ASSERT_EQ(s.estado, 0) << s.err;
@@ -163,6 +163,14 @@ TEST_F(Extension, ACrLfMapOpensWithAWarningAndIsSavedWithLf) {
             std::string::npos)
       << s.err;
   EXPECT_EQ(leer(en("lf.txt")), "2\n123456\n654321\n");
+  // Leading zeros, which the game reads past, a save does not keep either.
+  escribir(en("ceros.txt"), "002\n123456\n654321\n");
+  const Salida ceros = tiled({"--export-map", en("ceros.txt"), en("sin-ceros.txt")});
+  ASSERT_EQ(ceros.estado, 0) << ceros.err;
+  EXPECT_NE(ceros.err.find(en("ceros.txt") + ":1: warning: a save from Tiled writes the count line 002 as 2"),
+            std::string::npos)
+      << ceros.err;
+  EXPECT_EQ(leer(en("sin-ceros.txt")), "2\n123456\n654321\n");
 }
 
 // A small circuit as Tiled writes it, changed into what a circuit cannot
