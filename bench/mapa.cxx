@@ -298,6 +298,7 @@ Mapas medirMapas() {
   // the rest of this run, for every Tiled run alike.
   const int circuito = pequeno ? 1000 : 100000;
   setenv("XDG_CONFIG_HOME", (carpeta + "/configuracion").c_str(), 1);
+  setenv("HOME", carpeta.c_str(), 1);  // Tiled's sessions
   correr({q, "tiled", "enable"});
   const std::string txt = mapaAlAzar(circuito), tmx = carpeta + "/circuito.tmx";
   correr({"tiled", "--export-map", txt, tmx});

@@ -132,9 +132,18 @@ std::vector<Visto> deSarif(const std::string& salida) {
   return vistos;
 }
 
+// What is missing to validate SARIF, in one line: empty when the validator
+// is there.
+std::string sinValidador() {
+  if (access(QUINDREL_SARIF_VALIDATOR, X_OK) == 0) return "";
+  return "the SARIF logs are not validated: Microsoft's SARIF validator is not at " QUINDREL_SARIF_VALIDATOR
+         "; `make tools` fetches it";
+}
+
 // The errors Microsoft's validator finds in a SARIF log (its own exit
-// status is 0 whatever it finds: its output log says).
+// status is 0 whatever it finds: its output log says); none without it.
 std::vector<std::string> erroresDeSarif(const std::string& carpeta, const std::string& log) {
+  if (!sinValidador().empty()) return {};
   escribir(carpeta + "/log.sarif", log);
   fs::remove(carpeta + "/validado.sarif");
   const Salida v = correr({QUINDREL_SARIF_VALIDATOR, "validate", "log.sarif", "-o", "validado.sarif"}, carpeta,
@@ -251,6 +260,8 @@ TEST_F(Formatos, EveryFormatTellsTheSameFindings) {
     }
   }
   EXPECT_EQ(porForma["gnu"].size(), 114u);
+  // Everything else was checked; the one step that could not be is told.
+  if (!sinValidador().empty()) GTEST_SKIP() << sinValidador();
 }
 
 }  // namespace

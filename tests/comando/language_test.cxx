@@ -32,6 +32,7 @@ TEST(Formato, EachPlaceholderTakesItsWord) {
 // hostile input is told with no English left, and each hint a refusal
 // gives works when followed as written.
 #include "orden.h"
+#include "support/espacios.h"
 
 #include <regex>
 
@@ -106,8 +107,11 @@ TEST(Idioma, HostileInputsAreToldInSpanish) {
                                    "solo-lectura/m.txt"}},
       {"warnings while drawing", {QUINDREL_MAPA, "render", "malo.txt", "-o", "malo.png"}},
   };
+  // A mount namespace of its own makes the read-only file system.
+  const bool sinEspacio = !faltaEspacio(CLONE_NEWNS, "mount namespace").empty();
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
+    if (sinEspacio && caso.argumentos.front() == "unshare") continue;
     const Salida s = correr(caso.argumentos, carpeta, porLang());
     EXPECT_FALSE(s.err.empty());
     for (const char* palabra : palabrasInglesas) EXPECT_EQ(s.err.find(palabra), std::string::npos) << s.err;

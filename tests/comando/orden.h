@@ -38,6 +38,26 @@ struct Salida {
   std::string out, err;
 };
 
+// Every program a test runs (the shells, git, Tiled) finds a home of the
+// test process's own, empty, instead of the user's: what fish, git or Tiled
+// keep there (generated completions, a global configuration, extensions,
+// sessions) never changes what a test sees, and nothing is left there.
+struct CasaPrivada {
+  std::string carpeta;
+  CasaPrivada() {
+    std::string plantilla = (fs::temp_directory_path() / "quindrel-casa-XXXXXX").string();
+    if (!mkdtemp(plantilla.data())) return;
+    carpeta = plantilla;
+    setenv("HOME", carpeta.c_str(), 1);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(variable);
+  }
+  ~CasaPrivada() {
+    std::error_code ignorado;
+    if (!carpeta.empty()) fs::remove_all(carpeta, ignorado);
+  }
+};
+inline const CasaPrivada casaPrivada;
+
 inline std::string contenido(int fd) {
   std::string texto;
   lseek(fd, 0, SEEK_SET);

@@ -3,6 +3,7 @@
 // would be inputs, signals and slow or vanished readers.
 #include "support/archivos.h"
 #include "orden.h"
+#include "support/espacios.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -49,7 +50,7 @@ TEST_F(Salidas, NamesThroughDescriptorsWriteWhereTheDescriptorStands) {
   }
   // The same in a PID namespace that sees its parent's /proc, where the
   // process's own id is not the one /proc/self names.
-  if (geteuid() == 0) {
+  if (geteuid() == 0 && faltaEspacio(CLONE_NEWPID, "PID namespace").empty()) {
     escribir(en("log.txt"), "keep me\n");
     const Salida s = sh("unshare --pid --fork $Q import m.tmx -o /dev/stdout >> log.txt");
     EXPECT_EQ(s.estado, 0) << s.err;
@@ -133,7 +134,7 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   // a file or piped. (A sanitized command cannot run without /proc: its
   // runtime reads its options and checks leaks there.)
 #ifndef __SANITIZE_ADDRESS__
-  if (geteuid() == 0) {
+  if (geteuid() == 0 && faltaEspacio(CLONE_NEWNS, "mount namespace").empty()) {
     escribir(en("n.txt"), "9\n111111\n");
     s = sh("unshare --mount sh -c \"umount -l /proc && $Q recount n.txt -o - && $Q recount - < n.txt && "
            "cat n.txt | $Q recount -\"");

@@ -289,6 +289,31 @@ TEST_F(Tiled, ItsReaderAndTheImportTakeTheSameSpellings) {
   }
 }
 
+// Gids on both sides of 1024, where the import's table of small gids ends,
+// are each the tile their tileset gives them.
+TEST_F(Tiled, GidsWhereTheTableOfSmallGidsEndsAreTheirTiles) {
+  escribir(en("m.txt"), mapaDe({"012345", "678901", "899999"}));
+  ASSERT_EQ(mapa({"export", "m.txt", "-o", "m.tmx"}, carpeta).estado, 0);
+  std::string tmx = cambiado(leer(en("m.tmx")), "firstgid=\"1\"", "firstgid=\"1015\"");
+  const std::size_t desde = tmx.find("<data encoding=\"csv\">\n") + 22, hasta = tmx.find("</data>");
+  std::string celdas, numero;
+  for (const char c : tmx.substr(desde, hasta - desde) + ",") {
+    if (c >= '0' && c <= '9') {
+      numero += c;
+    } else {
+      if (!numero.empty()) celdas += std::to_string(std::stoi(numero) + 1014);
+      numero.clear();
+      celdas += c;
+    }
+  }
+  celdas.pop_back();
+  escribir(en("altos.tmx"), tmx.replace(desde, hasta - desde, celdas));
+  ASSERT_NE(celdas.find("1024"), std::string::npos) << celdas;
+  const Salida s = mapa({"import", "altos.tmx", "-o", "vuelta.txt"}, carpeta);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(leer(en("vuelta.txt")), leer(en("m.txt")));
+}
+
 // A tileset named many times is read once, and the Tiled files of a run
 // are bounded together.
 TEST_F(Tiled, ATilesetNamedManyTimesIsReadOnceAndAllWithinOneBound) {

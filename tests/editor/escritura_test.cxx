@@ -2,6 +2,7 @@
 // turn, the process killed at each, and the odd kinds of target.
 #include "editor.h"
 #include "support/archivos.h"
+#include "support/espacios.h"
 #include "nucleo/escritura.h"
 #include "editor/aviso.h"
 #include "mapfile/mapfile.h"
@@ -474,6 +475,8 @@ TEST_F(Escritura, AFileRenamedOverTheNameMidSaveIsNeverReplaced) {
 // status (the number of the first that failed).
 TEST_F(Escritura, WithoutProcMapsAreSavedAndLoadedByName) {
   if (geteuid() != 0) GTEST_SKIP() << "unmounting /proc in a namespace of its own needs root";
+  const std::string falta = faltaEspacio(CLONE_NEWNS, "mount namespace");
+  if (!falta.empty()) GTEST_SKIP() << falta;
   const std::string mapa = camino("nivel.txt"), enlace = camino("enlace.txt"), nuevo = camino("nuevo.txt");
   escribir(mapa, mapaViejo);
   chmod(mapa.c_str(), 0640);

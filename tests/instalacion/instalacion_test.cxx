@@ -292,7 +292,7 @@ TEST_F(Instalacion, TheInstalledMapCommandChecksAndDrawsTheExamples) {
 // and that Tiled opens and saves a circuit through it, with the installed
 // command beside it (the build's is on no PATH here).
 TEST_F(Instalacion, TheInstalledTiledExtensionIsEnabledOpensAndSavesAndIsDisabled) {
-  const std::string usuario = "XDG_CONFIG_HOME='" + raiz + "/configuracion' XDG_RUNTIME_DIR='" + raiz + "' ";
+  const std::string usuario = "HOME='" + raiz + "' XDG_CONFIG_HOME='" + raiz + "/configuracion' XDG_RUNTIME_DIR='" + raiz + "' ";
   const std::string orden = usuario + "'" + instalado("bin/quindrel-map") + "' tiled ";
   const Resultado habilitada = ejecutar(orden + "enable");
   ASSERT_EQ(habilitada.estado, 0) << habilitada.salida;

@@ -4,6 +4,7 @@
 // saving. The test runs as root and each save in a process of its own under
 // the user's ids.
 #include "support/archivos.h"
+#include "support/espacios.h"
 #include "nucleo/escritura.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,8 @@ TEST_F(Usuarios, ANameSwappedForALinkMidSaveNeverRedirectsIt) {
 // user: the map is written in place, never handed to that user.
 TEST(EspacioDeUsuarios, AnOwnerShownAsTheOverflowIdKeepsTheMap) {
   if (geteuid() != 0) GTEST_SKIP() << "mapping a user namespace's ids needs root";
+  const std::string falta = faltaEspacio(CLONE_NEWUSER, "user namespace");
+  if (!falta.empty()) GTEST_SKIP() << falta;
   char plantilla[] = "/tmp/quindrel-espacio-XXXXXX";
   ASSERT_NE(mkdtemp(plantilla), nullptr);
   const std::string carpeta = plantilla, mapa = carpeta + "/mapa.txt";
@@ -296,8 +299,12 @@ TEST(EspacioDeUsuarios, AnOwnerShownAsTheOverflowIdKeepsTheMap) {
     if (setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) _exit(101);
     _exit(escribirMapa(mapa.c_str(), "1\n222222\n") ? 0 : 1);
   }
+  // Only the child writes to `listo` and reads `seguir`: a child that ends
+  // early ends the parent's read.
+  close(listo[1]);
+  close(seguir[0]);
   char c = 0;
-  ASSERT_EQ(read(listo[0], &c, 1), 1);
+  ASSERT_EQ(read(listo[0], &c, 1), 1) << "the child could not make its user namespace";
   for (const char* mapeo : {"uid_map", "gid_map"}) {
     std::ofstream(("/proc/" + std::to_string(hijo) + "/" + mapeo).c_str()) << "0 100000 65536\n";
   }
@@ -310,7 +317,7 @@ TEST(EspacioDeUsuarios, AnOwnerShownAsTheOverflowIdKeepsTheMap) {
   EXPECT_EQ(leer(mapa), "1\n222222\n");
   EXPECT_EQ(datos.st_uid, 4444u);
   EXPECT_EQ(datos.st_gid, 4444u);
-  for (const int fd : {listo[0], listo[1], seguir[0], seguir[1]}) close(fd);
+  for (const int fd : {listo[0], seguir[1]}) close(fd);
   std::filesystem::remove_all(carpeta);
 }
 

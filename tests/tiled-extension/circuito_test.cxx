@@ -3,6 +3,7 @@
 // judged byte for byte, by the map command's import, and by what is left
 // on disk when it refuses.
 #include "comando/orden.h"
+#include "support/espacios.h"
 #include "support/xdriver.h"
 #include "support/xvfb.h"
 
@@ -222,6 +223,8 @@ TEST_F(Extension, WhatACircuitCannotHoldIsNotSaved) {
        ": holds the image layer 'fondo'; a circuit is one tile layer and nothing else"},
       {"an offset layer", cambiado({{"name=\"circuito\"", "name=\"circuito\" offsetx=\"3\" offsety=\"-2.5\""}}),
        ": layer 'circuito': is offset by 3, -2.5 pixels; a circuit's tile layer is not offset"},
+      {"a layer offset downwards only", cambiado({{"name=\"circuito\"", "name=\"circuito\" offsety=\"15\""}}),
+       ": layer 'circuito': is offset by 0, 15 pixels; a circuit's tile layer is not offset"},
       {"an infinite map", cambiado({{"infinite=\"0\"", "infinite=\"1\""}}),
        ": is an infinite map; a circuit is a finite map 6 tiles wide"},
       {"a map 7 tiles wide",
@@ -263,9 +266,10 @@ TEST_F(Extension, ASaveKeepsTheMapsHardLinkOwnerAndMode) {
 
 TEST_F(Extension, ASaveOnAFullFileSystemLeavesTheOldMap) {
   // A small file system of the test's own, in a mount namespace of its own.
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
-  }
+  const std::string falta = faltaEspacio(CLONE_NEWNS, "mount namespace");
+  if (!falta.empty()) GTEST_SKIP() << falta;
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
   fs::create_directories(en("lleno"));
   if (mount("quindrel", en("lleno").c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);

@@ -2,6 +2,7 @@
 // mid-save, on a full disk, or refused by the file's permissions.
 #include "editor.h"
 #include "support/archivos.h"
+#include "support/espacios.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -125,6 +126,8 @@ class DiscoLleno : public Guardado {
 };
 
 TEST_F(DiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
+  const std::string falta = faltaEspacio(CLONE_NEWNS, "mount namespace");
+  if (!falta.empty()) GTEST_SKIP() << falta;
   crearCarpeta();
   const std::string disco = enCarpeta("disco");
   montar(disco, "1m");
