@@ -59,6 +59,20 @@ TEST_F(Lote, AnyNumberOfJobsWritesTheSameBytesAsOneMapARun) {
   }
 }
 
+// An output keeps all of its map's name but the last extension, and a run
+// again into the folder of its outputs writes over them.
+TEST_F(Lote, OutputsKeepAllButTheLastExtensionAndARunAgainWritesOverThem) {
+  escribir(en("mapas/nivel.1.txt"), mapaDe({"111111"}));
+  escribir(en("mapas/nivel.2.txt"), mapaDe({"222222"}));
+  fs::create_directories(en("salida"));
+  for (int vez = 1; vez <= 2; ++vez) {
+    SCOPED_TRACE(vez);
+    const Salida s = mapa({"render", "mapas/nivel.1.txt", "mapas/nivel.2.txt", "--output-dir", "salida"}, carpeta);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(nombresEn(en("salida")), (std::set<std::string>{"nivel.1.png", "nivel.2.png"}));
+  }
+}
+
 TEST_F(Lote, ABadMapIsToldInItsLineAndTheOthersAreWritten) {
   escribir(en("mapas/vacio.txt"), "0\n");
   fs::create_directories(en("salida"));

@@ -95,6 +95,8 @@ std::vector<Visto> deJson(const std::string& salida) {
   for (const std::string& linea : lineasDe(salida)) {
     const nlohmann::json h = nlohmann::json::parse(linea);
     EXPECT_EQ(h.size(), 6u) << linea;
+    // Where no column applies there is none, not a column 0.
+    EXPECT_TRUE(h.at("column").is_null() || h.at("column").get<std::size_t>() > 0) << linea;
     vistos.push_back({h.at("file"), h.at("line"), h.at("column").is_null() ? 0 : h.at("column").get<std::size_t>(),
                       h.at("severity"), h.at("code"), h.at("message")});
   }
@@ -172,6 +174,7 @@ TEST_F(Formatos, EveryFormatTellsTheSameFindings) {
       {"conteo.txt", {"3\n123456\n", {"conteo"}}},
       {"corta, 1.txt", {"1\n12345\n", {"fila-corta"}}},
       {"larga: 7%.txt", {"1\n1234567\n", {"fila-larga"}}},
+      {"escape %25.txt", {"1\n12345\n", {"fila-corta"}}},
       {"no baldosa ñ.txt", {"1\n1\xC3\xB1" "3x56\n", {"no-baldosa", "fila-larga"}, 2}},
       {"linea.txt", {"2\n" + std::string(1100, '1') + "\n", {"linea-larga"}}},
       {"nul.txt", {std::string("2\n123\0" "456\n", 10), {"nul"}}},
@@ -259,7 +262,7 @@ TEST_F(Formatos, EveryFormatTellsTheSameFindings) {
       EXPECT_NE(s.out.find("no%20baldosa%20%C3%B1.txt"), std::string::npos);
     }
   }
-  EXPECT_EQ(porForma["gnu"].size(), 114u);
+  EXPECT_EQ(porForma["gnu"].size(), 115u);
   // Everything else was checked; the one step that could not be is told.
   if (!sinValidador().empty()) GTEST_SKIP() << sinValidador();
 }

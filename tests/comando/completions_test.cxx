@@ -58,6 +58,7 @@ TEST_F(Completar, BashOffersSubcommandsOptionsValuesLayersAndFiles) {
       {"quindrel-map import --layer ", {}},
       {"quindrel-map render -o ", {"dos.tmx", "nivel.txt", "nota.md", "quindrel-tiles.png", "una.tmx"}},
       {"quindrel-map render --rows ", {}},
+      {"quindrel-map render --output-dir ", {"dos.tmx", "nivel.txt", "nota.md", "quindrel-tiles.png", "una.tmx"}},
       {"quindrel-map merge -L ", {}},
       {"quindrel-map render nivel.txt --sc", {"--scale"}},
       {"quindrel-map diff n", {"nivel.txt", "nota.md"}},

@@ -162,6 +162,7 @@ TEST_F(Dibujo, ColumnsAreTheStripCutAndSetSideBySide) {
       {{"--columns", "3", "--scale", "2"}, {"--scale", "2"}, 3, 2, 241},
       {{"--rows", "10:50", "--columns", "2"}, {"--rows", "10:50"}, 2, 1, 41},
       {{"--fit", "1200x800"}, {}, 5, 1, 241},
+      {{"--fit", "192x3615"}, {}, 1, 1, 241},
       {{"--fit", "4000x3000"}, {"--scale", "4"}, 5, 4, 241},
       {{"--columns", "1000"}, {}, 241, 1, 241},
   };

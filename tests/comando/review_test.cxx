@@ -113,6 +113,10 @@ TEST_F(Review, ListsWhatGitListsWithDiffsCountsAndPictures) {
   const Salida s = mapa({"review", "main...rama", "-o", "revision"}, r);
   EXPECT_EQ(s.err, "");
   EXPECT_EQ(s.estado, 1);  // the added map has an error
+  // The folder as mkdir makes one, not as private as its making was.
+  const mode_t mascara = umask(0);
+  umask(mascara);
+  EXPECT_EQ(fs::status(r + "/revision").permissions(), static_cast<fs::perms>(0777 & ~mascara));
   const std::string html = leer(r + "/revision/index.html");
   const std::vector<Fila> filas = filasDeIndice(html);
   // What git lists among the maps, no more.

@@ -16,6 +16,7 @@ TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
       {"an empty file", "", ""},
       {"no count line: no map, shown as it is", "Nivel\n111111\nfin", "Nivel\n111111\nfin"},
       {"a count never ended: no map", "12", "12"},
+      {"a count line of the longest a line holds", std::string(1022, '0') + "1\n111111\n", "111111\n"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
