@@ -208,6 +208,32 @@ TEST_F(Review, IndexMdStaysUnderAMebibyte) {
   EXPECT_NE(html.find("150 errors, 0 warnings"), std::string::npos);
 }
 
+// What a branch does to maps besides changing rows: a deleted map's old
+// faults are not the branch's, an executable map is a map, and a name with
+// a quotation mark stays inside the picture's alt attribute.
+TEST_F(Review, DeletionsModesAndQuotesAreReviewedAsGitKeepsThem) {
+  const std::string r = repositorio("r", mapaDe(filasDesde(0, 5)), true);
+  escribir(r + "/niveles/malo.txt", mapaDe({"12a456"}));
+  escribir(r + "/niveles/ejecutable.txt", mapaDe(filasDesde(10, 5)));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "mapas"}, r).estado, 0);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "rama"}, r).estado, 0);
+  fs::remove(r + "/niveles/malo.txt");
+  escribir(r + "/niveles/ejecutable.txt", mapaDe(filasDesde(20, 5)));
+  fs::permissions(r + "/niveles/ejecutable.txt", fs::perms::owner_exec, fs::perm_options::add);
+  escribir(r + "/niveles/comilla\"s.txt", mapaDe(filasDesde(30, 5)));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "rama"}, r).estado, 0);
+  const Salida s = mapa({"review", "main...rama", "-o", "revision"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  const std::string html = leer(r + "/revision/index.html");
+  std::set<std::string> mapas;
+  for (const Fila& f : filasDeIndice(html)) mapas.insert(f.mapa + " " + f.estado);
+  EXPECT_EQ(mapas, (std::set<std::string>{"niveles/comilla\"s.txt added", "niveles/ejecutable.txt changed",
+                                          "niveles/malo.txt deleted"}));
+  EXPECT_NE(html.find("alt=\"niveles/comilla&quot;s.txt\""), std::string::npos) << html;
+}
+
 // Chromium opens index.html: every picture loaded, the names as written.
 TEST_F(Review, ABrowserShowsThePicturesAndTheNamesAsWritten) {
   const std::string r = historia();
