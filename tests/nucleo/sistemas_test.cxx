@@ -218,6 +218,39 @@ TEST_P(Sistemas, AFullDiskInPlaceNeverLeavesAMixedMapUntold) {
   }
 }
 
+// The new map written whole, then lost to a failed flush, and the old bytes
+// finding no room to go back: the map, longer than its backup by now,
+// takes the backup's blocks and ends where the backup ends.
+int fase;
+int largoSinFlush(const char* llamada) {
+  const bool escritura = std::strcmp(llamada, "write") == 0;
+  if (fase == 0 && std::strcmp(llamada, "fallocate") == 0) fase = 1;
+  if (fase == 1 && escritura) fase = 2;
+  else if (fase == 2 && std::strcmp(llamada, "fsync") == 0) return fase = 3, EIO;
+  else if (fase == 3 && escritura) return ENOSPC;
+  return 0;
+}
+
+TEST_P(Sistemas, AMapLongerThanItsBackupTakesTheBackupsBlocksWhole) {
+  const std::string sistema = GetParam().nombre;
+  if (sistema != "btrfs" && sistema != "xfs") GTEST_SKIP() << "only btrfs and xfs share a backup's blocks";
+  const std::string mapa = punto + "/nivel.txt", otro = punto + "/otro.txt";
+  const std::string viejo = "2\n111111\n222222\n";
+  escribir(mapa, viejo);
+  ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
+  fase = 0;
+  antesDeLlamada = largoSinFlush;
+  const Resultado hecho = escribirMapa(mapa.c_str(), "3\n333333\n444444\n555555\n");
+  antesDeLlamada = nullptr;
+  EXPECT_EQ(fase, 3) << "the flush of the new map never failed";
+  EXPECT_EQ(hecho.error, EIO);
+  EXPECT_EQ(hecho.copia, "");
+  EXPECT_EQ(leer(mapa), viejo);
+  std::set<std::string> nombres = nombresEn(punto);
+  for (const char* suyo : {"nivel.txt", "otro.txt", "lost+found"}) nombres.erase(suyo);
+  EXPECT_TRUE(nombres.empty());
+}
+
 // The inode flags a user sets on a map (chattr) come through a save, each
 // where the file system has it: no-dump, no-atime and sync on most;
 // compress and no-copy-on-write on btrfs, which takes one or the other.
