@@ -276,49 +276,59 @@ TEST_F(Usuarios, ANameSwappedForALinkMidSaveNeverRedirectsIt) {
   EXPECT_GT(fallidos, 0) << "no swap was noticed";
 }
 
-// In a user namespace that maps 65,536 ids, a map of an owner it does not
-// map shows the overflow id, 65534, which it does map, to another host
-// user: the map is written in place, never handed to that user.
+// In a user namespace that maps 65,536 ids, a map of an owner or group it
+// does not map shows the overflow id, 65534, which it does map, to another
+// host user or group: the map is written in place, never handed to them.
 TEST(EspacioDeUsuarios, AnOwnerShownAsTheOverflowIdKeepsTheMap) {
   if (geteuid() != 0) GTEST_SKIP() << "mapping a user namespace's ids needs root";
   const std::string falta = faltaEspacio(CLONE_NEWUSER, "user namespace");
   if (!falta.empty()) GTEST_SKIP() << falta;
-  char plantilla[] = "/tmp/quindrel-espacio-XXXXXX";
-  ASSERT_NE(mkdtemp(plantilla), nullptr);
-  const std::string carpeta = plantilla, mapa = carpeta + "/mapa.txt";
-  chmod(carpeta.c_str(), 0777);
-  escribir(mapa, "1\n111111\n", 4444, 4444, 0666);
-  int listo[2], seguir[2];
-  ASSERT_EQ(pipe(listo), 0);
-  ASSERT_EQ(pipe(seguir), 0);
-  const pid_t hijo = fork();
-  ASSERT_GE(hijo, 0);
-  if (hijo == 0) {
+  // Host ids 100000 to 165535 are the namespace's 0 to 65535.
+  const struct {
+    const char* caso;
+    uid_t usuario;
+    gid_t grupo;
+  } duenos[] = {{"neither mapped", 4444, 4444}, {"the group alone unmapped", 100005, 4444},
+                {"the owner alone unmapped", 4444, 100005}};
+  for (const auto& dueno : duenos) {
+    SCOPED_TRACE(dueno.caso);
+    char plantilla[] = "/tmp/quindrel-espacio-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    const std::string carpeta = plantilla, mapa = carpeta + "/mapa.txt";
+    chmod(carpeta.c_str(), 0777);
+    escribir(mapa, "1\n111111\n", dueno.usuario, dueno.grupo, 0666);
+    int listo[2], seguir[2];
+    ASSERT_EQ(pipe(listo), 0);
+    ASSERT_EQ(pipe(seguir), 0);
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      char c = 0;
+      if (unshare(CLONE_NEWUSER) != 0 || write(listo[1], &c, 1) != 1 || read(seguir[0], &c, 1) != 1) _exit(100);
+      if (setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) _exit(101);
+      _exit(escribirMapa(mapa.c_str(), "1\n222222\n") ? 0 : 1);
+    }
+    // Only the child writes to `listo` and reads `seguir`: a child that ends
+    // early ends the parent's read.
+    close(listo[1]);
+    close(seguir[0]);
     char c = 0;
-    if (unshare(CLONE_NEWUSER) != 0 || write(listo[1], &c, 1) != 1 || read(seguir[0], &c, 1) != 1) _exit(100);
-    if (setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) _exit(101);
-    _exit(escribirMapa(mapa.c_str(), "1\n222222\n") ? 0 : 1);
+    ASSERT_EQ(read(listo[0], &c, 1), 1) << "the child could not make its user namespace";
+    for (const char* mapeo : {"uid_map", "gid_map"}) {
+      std::ofstream(("/proc/" + std::to_string(hijo) + "/" + mapeo).c_str()) << "0 100000 65536\n";
+    }
+    ASSERT_EQ(write(seguir[1], &c, 1), 1);
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << WEXITSTATUS(estado);
+    struct stat datos {};
+    ASSERT_EQ(stat(mapa.c_str(), &datos), 0);
+    EXPECT_EQ(leer(mapa), "1\n222222\n");
+    EXPECT_EQ(datos.st_uid, dueno.usuario);
+    EXPECT_EQ(datos.st_gid, dueno.grupo);
+    for (const int fd : {listo[0], seguir[1]}) close(fd);
+    std::filesystem::remove_all(carpeta);
   }
-  // Only the child writes to `listo` and reads `seguir`: a child that ends
-  // early ends the parent's read.
-  close(listo[1]);
-  close(seguir[0]);
-  char c = 0;
-  ASSERT_EQ(read(listo[0], &c, 1), 1) << "the child could not make its user namespace";
-  for (const char* mapeo : {"uid_map", "gid_map"}) {
-    std::ofstream(("/proc/" + std::to_string(hijo) + "/" + mapeo).c_str()) << "0 100000 65536\n";
-  }
-  ASSERT_EQ(write(seguir[1], &c, 1), 1);
-  int estado = 0;
-  waitpid(hijo, &estado, 0);
-  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << WEXITSTATUS(estado);
-  struct stat datos {};
-  ASSERT_EQ(stat(mapa.c_str(), &datos), 0);
-  EXPECT_EQ(leer(mapa), "1\n222222\n");
-  EXPECT_EQ(datos.st_uid, 4444u);
-  EXPECT_EQ(datos.st_gid, 4444u);
-  for (const int fd : {listo[0], seguir[1]}) close(fd);
-  std::filesystem::remove_all(carpeta);
 }
 
 }  // namespace
