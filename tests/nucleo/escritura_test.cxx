@@ -287,6 +287,33 @@ TEST_F(Escritura, AFullDiskInPlaceWithoutABackupLeavesTheOldMap) {
   }
 }
 
+// Where a folder takes no unnamed file and renames take no flags (NFS,
+// FUSE), a new map is named by a hard link, or, without links, by a rename
+// to a name found free: either way it is the folder's one new name.
+TEST_F(Escritura, ANewMapNamedByALinkOrAPlainRenameLeavesNoOtherName) {
+  const std::string mapa = camino("nivel.txt");
+  static bool sinEnlaces;
+  static int renombres;
+  for (const bool enlaces : {true, false}) {
+    SCOPED_TRACE(enlaces ? "by a hard link" : "by a plain rename");
+    std::remove(mapa.c_str());
+    sinEnlaces = !enlaces;
+    renombres = 0;
+    antesDeLlamada = [](const char* llamada) {
+      if (std::strcmp(llamada, "open unnamed") == 0) return EOPNOTSUPP;
+      if (std::strcmp(llamada, "rename") == 0 && renombres++ == 0) return EINVAL;  // no RENAME_NOREPLACE
+      if (std::strcmp(llamada, "link") == 0 && sinEnlaces) return EPERM;
+      return 0;
+    };
+    const bool guardado{escribirMapa(mapa.c_str(), mapaNuevo)};
+    antesDeLlamada = nullptr;
+    ASSERT_TRUE(guardado) << std::strerror(errno);
+    EXPECT_EQ(leer(mapa), mapaNuevo);
+    EXPECT_EQ(contenido(), std::set<std::string>{"nivel.txt"});
+    EXPECT_EQ(renombres, enlaces ? 1 : 2) << "the way taken";
+  }
+}
+
 // Under a file-size limit (ulimit -f) a save that would pass it fails with
 // EFBIG, is undone, and the process lives on to save again.
 TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
