@@ -7,6 +7,34 @@
 
 #include <sstream>
 
+void describirConjunto(pugi::xml_node conjunto, const std::string& imagen, bool conNombres) {
+  conjunto.append_attribute("name") = nombreDelConjunto;
+  conjunto.append_attribute("tilewidth") = anchoBaldosa;
+  conjunto.append_attribute("tileheight") = altoBaldosa;
+  conjunto.append_attribute("tilecount") = tiposDeBaldosa;
+  conjunto.append_attribute("columns") = tiposDeBaldosa;
+  auto dibujo = conjunto.append_child("image");
+  dibujo.append_attribute("source") = imagen.c_str();
+  dibujo.append_attribute("width") = tiposDeBaldosa * anchoBaldosa;
+  dibujo.append_attribute("height") = altoBaldosa;
+  for (int d = 0; d < tiposDeBaldosa; ++d) {
+    auto baldosa = conjunto.append_child("tile");
+    baldosa.append_attribute("id") = d;
+    auto propiedades = baldosa.append_child("properties");
+    auto digito = propiedades.append_child("property");
+    digito.append_attribute("name") = propiedadDigito;
+    digito.append_attribute("type") = "int";
+    digito.append_attribute("value") = d;
+    if (!conNombres) continue;
+    for (const NombreDeBaldosa& nombre : nombresDeBaldosa) {
+      if (nombre.digito != '0' + d) continue;
+      auto propiedad = propiedades.append_child("property");
+      propiedad.append_attribute("name") = "nombre";
+      propiedad.append_attribute("value") = (std::string(nombre.nombre) + " (" + nombre.glosa + ")").c_str();
+    }
+  }
+}
+
 std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto) {
   pugi::xml_document documento;
   auto mapa = documento.append_child("map");
@@ -26,23 +54,7 @@ std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto) {
   if (!conjunto.tsx.empty()) {
     tileset.append_attribute("source") = conjunto.tsx.c_str();
   } else {
-    tileset.append_attribute("name") = nombreDelConjunto;
-    tileset.append_attribute("tilewidth") = anchoBaldosa;
-    tileset.append_attribute("tileheight") = altoBaldosa;
-    tileset.append_attribute("tilecount") = tiposDeBaldosa;
-    tileset.append_attribute("columns") = tiposDeBaldosa;
-    auto dibujo = tileset.append_child("image");
-    dibujo.append_attribute("source") = conjunto.imagen.c_str();
-    dibujo.append_attribute("width") = tiposDeBaldosa * anchoBaldosa;
-    dibujo.append_attribute("height") = altoBaldosa;
-    for (int d = 0; d < tiposDeBaldosa; ++d) {
-      auto baldosa = tileset.append_child("tile");
-      baldosa.append_attribute("id") = d;
-      auto propiedad = baldosa.append_child("properties").append_child("property");
-      propiedad.append_attribute("name") = propiedadDigito;
-      propiedad.append_attribute("type") = "int";
-      propiedad.append_attribute("value") = d;
-    }
+    describirConjunto(tileset, conjunto.imagen, false);
   }
   auto capa = mapa.append_child("layer");
   capa.append_attribute("id") = 1;

@@ -5,6 +5,8 @@
 
 #include "nucleo/reglas.h"
 
+#include <pugixml.hpp>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,6 +19,11 @@ constexpr const char* marcaDeDatos = "@QUINDREL_DATOS@";
 struct ConjuntoEscrito {
   std::string imagen, tsx;
 };
+
+// The circuit's tileset, its ten tiles in one picture at `imagen`, each
+// with its digit (and, `conNombres`, its name with the gloss), as the
+// attributes and children of the TMX or TSX element `conjunto`.
+void describirConjunto(pugi::xml_node conjunto, const std::string& imagen, bool conNombres);
 
 // A TMX map of `filas` rows (none too), its data CSV at the mark.
 std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto);

@@ -15,7 +15,7 @@ set(capas
   "quindrel-map/png|nucleo images comun png|no"
   "quindrel-map/cambios|cambios|no"
   "quindrel-map|nucleo images comun tiled png cambios|no"
-  "tiled-extension|nucleo images quindrel-map/png/indexado.h quindrel-map/tiled/tiled.h|no")
+  "tiled-extension|nucleo images quindrel-map/exportado.h quindrel-map/png/indexado.h quindrel-map/tiled/tiled.h|no")
 set(fallos "")
 set(vistas 0)
 foreach(capa IN LISTS capas)
