@@ -108,7 +108,7 @@ TEST(Idioma, HostileInputsAreToldInSpanish) {
       {"warnings while drawing", {QUINDREL_MAPA, "render", "malo.txt", "-o", "malo.png"}},
   };
   // A mount namespace of its own makes the read-only file system.
-  const bool sinEspacio = !faltaEspacio(CLONE_NEWNS, "mount namespace").empty();
+  const bool sinEspacio = !faltaMontajePropio().empty();
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);
     if (sinEspacio && caso.argumentos.front() == "unshare") continue;

@@ -134,7 +134,7 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   // a file or piped. (A sanitized command cannot run without /proc: its
   // runtime reads its options and checks leaks there.)
 #ifndef __SANITIZE_ADDRESS__
-  if (geteuid() == 0 && faltaEspacio(CLONE_NEWNS, "mount namespace").empty()) {
+  if (geteuid() == 0 && faltaMontajePropio().empty()) {
     escribir(en("n.txt"), "9\n111111\n");
     s = sh("unshare --mount sh -c \"umount -l /proc && $Q recount n.txt -o - && $Q recount - < n.txt && "
            "cat n.txt | $Q recount -\"");

@@ -475,7 +475,7 @@ TEST_F(Escritura, AFileRenamedOverTheNameMidSaveIsNeverReplaced) {
 // status (the number of the first that failed).
 TEST_F(Escritura, WithoutProcMapsAreSavedAndLoadedByName) {
   if (geteuid() != 0) GTEST_SKIP() << "unmounting /proc in a namespace of its own needs root";
-  const std::string falta = faltaEspacio(CLONE_NEWNS, "mount namespace");
+  const std::string falta = faltaMontajePropio();
   if (!falta.empty()) GTEST_SKIP() << falta;
   const std::string mapa = camino("nivel.txt"), enlace = camino("enlace.txt"), nuevo = camino("nuevo.txt");
   escribir(mapa, mapaViejo);

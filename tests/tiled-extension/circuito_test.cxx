@@ -266,7 +266,7 @@ TEST_F(Extension, ASaveKeepsTheMapsHardLinkOwnerAndMode) {
 
 TEST_F(Extension, ASaveOnAFullFileSystemLeavesTheOldMap) {
   // A small file system of the test's own, in a mount namespace of its own.
-  const std::string falta = faltaEspacio(CLONE_NEWNS, "mount namespace");
+  const std::string falta = faltaMontajePropio();
   if (!falta.empty()) GTEST_SKIP() << falta;
   ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
   ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
