@@ -6,7 +6,9 @@
 #include "support/reglas.h"
 
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,6 +171,13 @@ TEST_F(Cargas, InACgroupFullOfPageCacheMapsThatFitLoad) {
   if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
   std::ofstream(grupo.carpeta + "/" + grupo.limite) << (150 << 20);
   crearCarpeta();
+  // A tmpfs's pages are no cache the cgroup can give back: the filling
+  // itself would be killed.
+  struct statfs sistema {};
+  if (statfs(carpeta.c_str(), &sistema) == 0 && sistema.f_type == TMPFS_MAGIC) {
+    rmdir(grupo.carpeta.c_str());
+    GTEST_SKIP() << carpeta << " is on a tmpfs, whose pages a cgroup cannot give back; TMPDIR=a folder on a disk runs this";
+  }
   std::string cienMil = "100000\n";
   for (int i = 0; i < 100000; ++i) cienMil += "654321\n";
   std::ofstream(enCarpeta("cien-mil.txt"), std::ios::binary) << cienMil;
