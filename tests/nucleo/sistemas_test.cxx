@@ -231,9 +231,10 @@ int largoSinFlush(const char* llamada) {
   return 0;
 }
 
-TEST_P(Sistemas, AMapLongerThanItsBackupTakesTheBackupsBlocksWhole) {
-  const std::string sistema = GetParam().nombre;
-  if (sistema != "btrfs" && sistema != "xfs") GTEST_SKIP() << "only btrfs and xfs share a backup's blocks";
+// Only btrfs and xfs share a backup's blocks.
+class CopiaEnBloques : public Sistemas {};
+
+TEST_P(CopiaEnBloques, AMapLongerThanItsBackupTakesTheBackupsBlocksWhole) {
   const std::string mapa = punto + "/nivel.txt", otro = punto + "/otro.txt";
   const std::string viejo = "2\n111111\n222222\n";
   escribir(mapa, viejo);
@@ -295,12 +296,14 @@ TEST_P(Sistemas, InodeFlagsAreKept) {
   for (const std::string& n : nombresEn(punto)) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas),
-                         [](const ::testing::TestParamInfo<Sistema>& info) {
-                           std::string nombre;
-                           for (const char* c = info.param.nombre; *c && *c != ' '; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) nombre += *c;
-                           return nombre;
-                         });
+std::string nombreDelSistema(const ::testing::TestParamInfo<Sistema>& info) {
+  std::string nombre;
+  for (const char* c = info.param.nombre; *c && *c != ' '; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) nombre += *c;
+  return nombre;
+}
+
+INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas), nombreDelSistema);
+INSTANTIATE_TEST_SUITE_P(CadaUno, CopiaEnBloques, ::testing::Values(sistemas[3], sistemas[4]), nombreDelSistema);
 
 }  // namespace
