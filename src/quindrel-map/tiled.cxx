@@ -154,8 +154,8 @@ int abrir(const std::string& mapa, const std::string& salida) {
   if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));
   noSobreLoLeido(salida);
   const std::size_t filas = contarFilas(mapa, archivo.fd);
-  // A count check takes is the rows' own, but for leading zeros, which a
-  // save does not keep.
+  // check found the count equal to the rows: only leading zeros can make
+  // its text differ, and a save writes none.
   const std::string inicio = leerHasta(mapa, archivo.fd, maxCaracteresLinea);
   const std::string cuenta = inicio.substr(0, inicio.find_first_not_of("0123456789"));
   if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));

@@ -22,10 +22,15 @@ var plazoMs = 120000;
 
 function correr(argumentos) {
   var proceso = new Process();
+  var desde = Date.now();
   proceso.start(comando, argumentos);
   if (!proceso.waitForFinished(plazoMs)) {
+    // A program that never started is over at once.
+    if (Date.now() - desde < plazoMs) {
+      return { estado: -1, out: "", err: comando + ": cannot be run; the Tiled extension needs quindrel-map installed" };
+    }
     proceso.kill();
-    return { estado: -1, err: comando + " " + argumentos.join(" ") + ": did not finish in " + plazoMs / 1000 + " s" };
+    return { estado: -1, out: "", err: comando + " " + argumentos.join(" ") + ": did not finish in " + plazoMs / 1000 + " s" };
   }
   var err = proceso.readStdErr().trim();
   var out = proceso.readStdOut().trim();

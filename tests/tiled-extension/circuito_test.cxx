@@ -291,6 +291,25 @@ TEST_F(Extension, ASaveOnAFullFileSystemLeavesTheOldMap) {
   umount2(en("lleno").c_str(), MNT_DETACH);
 }
 
+// A copy of the script, as a team keeps it in its Tiled project, runs the
+// quindrel-map on the PATH, and says so when there is none.
+TEST_F(Extension, ACopyOfTheScriptRunsTheCommandOnThePath) {
+  fs::create_directories(en("copia/tiled/extensions"));
+  fs::copy_file(en("configuracion/tiled/extensions/quindrel-map/circuito.js"), en("copia/tiled/extensions/circuito.js"));
+  escribir(en("c.txt"), mapaDe({"123456"}));
+  const std::string programa = QUINDREL_MAPA;
+  const Idioma conRuta = {"XDG_CONFIG_HOME=" + en("copia"), "PATH=" + programa.substr(0, programa.rfind('/')) + ":/usr/bin:/bin"};
+  Salida s = tiled({"--export-map", en("c.txt"), en("vuelta.txt")}, conRuta);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(leer(en("vuelta.txt")), mapaDe({"123456"}));
+  s = tiled({"--export-map", en("c.txt"), en("otra.txt")}, {"XDG_CONFIG_HOME=" + en("copia"), "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_NE(s.err.find("Error: quindrel-map: cannot be run; the Tiled extension needs quindrel-map installed"),
+            std::string::npos)
+      << s.err;
+  EXPECT_FALSE(fs::exists(en("otra.txt")));
+}
+
 TEST_F(Extension, SpeaksTheUsersLanguage) {
   const Salida nombre = mapa({"tiled", "name"}, carpeta, porLang());
   EXPECT_EQ(nombre.out, "Circuito\n");
