@@ -38,9 +38,12 @@ TEST(Formato, EachPlaceholderTakesItsWord) {
 
 namespace {
 
-const std::vector<std::vector<std::string>> ayudas = {
-    {"--help"},         {"render", "--help"}, {"check", "--help"},   {"export", "--help"}, {"import", "--help"},
-    {"diff", "--help"}, {"merge", "--help"},  {"recount", "--help"}, {"rows", "--help"},   {"review", "--help"}};
+// The command's help and each subcommand's.
+std::vector<std::vector<std::string>> ayudas() {
+  std::vector<std::vector<std::string>> todas = {{"--help"}};
+  for (const std::string& nombre : subcomandos()) todas.push_back({nombre, "--help"});
+  return todas;
+}
 
 // The widest line, in characters as a terminal shows them.
 std::size_t anchoMayor(const std::string& texto) {
@@ -56,7 +59,7 @@ std::size_t anchoMayor(const std::string& texto) {
 TEST(Idioma, EveryHelpFitsItsTerminal) {
   for (const Idioma& idioma : {ingles, porLang()}) {
     std::size_t anchaSinLimite = 0;
-    for (const std::vector<std::string>& argumentos : ayudas) {
+    for (const std::vector<std::string>& argumentos : ayudas()) {
       SCOPED_TRACE(argumentos.front() + (idioma.empty() ? " in English" : " in Spanish"));
       Idioma a80 = idioma, a200 = idioma;
       a80.push_back("COLUMNS=80");

@@ -111,6 +111,33 @@ inline Salida mapa(std::vector<std::string> argumentos, const std::string& carpe
   return correr(argumentos, carpeta, idioma);
 }
 
+// The subcommands as the command's own help lists them, in its order: the
+// tests take the list from there, never keep one of their own.
+inline std::vector<std::string> subcomandos() {
+  std::vector<std::string> nombres;
+  std::istringstream ayuda(mapa({"--help"}).out);
+  bool dentro = false;
+  for (std::string linea; std::getline(ayuda, linea);) {
+    if (linea == "Subcommands:") {
+      dentro = true;
+    } else if (dentro && linea.empty()) {
+      break;
+    } else if (dentro && linea.size() > 2 && linea.compare(0, 2, "  ") == 0 && linea[2] != ' ') {
+      nombres.push_back(linea.substr(2, linea.find(' ', 2) - 2));
+    }
+  }
+  return nombres;
+}
+
+// The subcommands as a sentence lists them: "a, b and c" with `y` "and".
+inline std::string subcomandosEnFrase(const std::string& y) {
+  const std::vector<std::string> nombres = subcomandos();
+  std::string frase;
+  for (std::size_t i = 0; i < nombres.size(); ++i)
+    frase += (i == 0 ? "" : i + 1 == nombres.size() ? " " + y + " " : ", ") + nombres[i];
+  return frase;
+}
+
 // Spanish asked for by LANGUAGE, under a locale every glibc has.
 inline const Idioma porLanguage = {"LANGUAGE=es", "LANG=C.UTF-8"};
 

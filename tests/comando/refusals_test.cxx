@@ -86,9 +86,9 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   };
   const std::vector<Caso> casos = {
       // How the command is used.
-      {"no subcommand", {}, "usage: a subcommand is needed: render, check, export, import, diff, merge, recount, rows, review or tiled; see quindrel-map --help"},
+      {"no subcommand", {}, "usage: a subcommand is needed: " + subcomandosEnFrase("or") + "; see quindrel-map --help"},
       {"unknown subcommand", {"rendr", "@/m.txt", "-o", "@/out.png"},
-       "rendr: unknown subcommand; the subcommands are render, check, export, import, diff, merge, recount, rows, review and tiled"},
+       "rendr: unknown subcommand; the subcommands are " + subcomandosEnFrase("and")},
       {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
       {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
       {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
@@ -340,8 +340,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   // types back, exit status 2) is the same; what a library or the system
   // says (pugixml, JSON for Modern C++, errno) is told in the command's words.
   const std::map<std::string, std::string> enEspanol = {
-      {"no subcommand", "uso: hace falta un subcomando: render, check, export, import, diff, merge, recount, rows, review o tiled; vea quindrel-map --help"},
-      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son render, check, export, import, diff, merge, recount, rows, review y tiled"},
+      {"no subcommand", "uso: hace falta un subcomando: " + subcomandosEnFrase("o") + "; vea quindrel-map --help"},
+      {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
       {"no output", "render: necesita -o y el archivo que escribir; vea quindrel-map render --help"},
       {"no map", "render: necesita un archivo de mapa que leer; vea quindrel-map render --help"},
       {"no value", "--rows: necesita un valor"},
@@ -582,10 +582,9 @@ TEST(Uso, HelpAndVersionGoToStdout) {
 // an option's or subcommand's name differs from the English one, and the
 // names are the same.
 TEST(Uso, HelpInSpanish) {
-  for (const std::vector<std::string>& argumentos :
-       std::vector<std::vector<std::string>>{{"--help"}, {"render", "--help"}, {"check", "--help"}, {"export", "--help"},
-                                             {"import", "--help"}, {"diff", "--help"}, {"merge", "--help"},
-                                             {"recount", "--help"}, {"rows", "--help"}}) {
+  std::vector<std::vector<std::string>> ayudas = {{"--help"}};
+  for (const std::string& nombre : subcomandos()) ayudas.push_back({nombre, "--help"});
+  for (const std::vector<std::string>& argumentos : ayudas) {
     SCOPED_TRACE(argumentos.front());
     const Salida ingles = mapa(argumentos);
     const Salida espanol = mapa(argumentos, ".", porLanguage);
@@ -602,8 +601,9 @@ TEST(Uso, HelpInSpanish) {
     for (const std::string& linea : lineas) {
       if (linea.rfind("  ", 0) != 0) continue;
       const std::string nombre = linea.substr(2, linea.find(' ', 2) - 2);
+      // Positionals are named in the user's language.
       if (nombre.empty() || nombre == "MAP" || nombre == "OLD" || nombre == "NEW" || nombre == "BASE" ||
-          nombre == "OURS" || nombre == "THEIRS")
+          nombre == "OURS" || nombre == "THEIRS" || nombre == "PATH" || nombre == "ACTION" || nombre == "FILE")
         continue;
       EXPECT_NE(espanol.out.find("  " + nombre + " "), std::string::npos) << nombre << " in\n" << espanol.out;
     }
