@@ -128,6 +128,17 @@ bool escribirNuevoArchivo(int nuevo, int carpeta, const std::string& temporal, c
   return escribirTrozos(nuevo, conSenales(producir));
 }
 
+// Cuts the file open at `fd` to `largo` bytes. fusefat refuses (EPERM) to
+// cut a file to the length it has: that is no failure.
+bool cortar(int fd, off_t largo) {
+  if (llamar("ftruncate", [&] { return ::ftruncate(fd, largo); }) == 0) return true;
+  const int error = errno;
+  struct stat datos {};
+  if (error == EPERM && ::fstat(fd, &datos) == 0 && datos.st_size == largo) return true;
+  errno = error;
+  return false;
+}
+
 // Writes `bytes` over the file open at `fd` from its start and cuts it to
 // their length.
 bool sobrescribir(int fd, std::string_view bytes) {
@@ -154,8 +165,7 @@ bool sobrescribir(int fd, std::string_view bytes) {
       desdeElPrincipio = viejo;
     }
   }
-  return escribirTodo(fd, bytes.substr(0, desdeElPrincipio), 0) &&
-         llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == 0 &&
+  return escribirTodo(fd, bytes.substr(0, desdeElPrincipio), 0) && cortar(fd, static_cast<off_t>(bytes.size())) &&
          llamar("fsync", [&] { return ::fsync(fd); }) == 0;
 }
 

@@ -314,6 +314,35 @@ TEST_F(Escritura, ANewMapNamedByALinkOrAPlainRenameLeavesNoOtherName) {
   }
 }
 
+// fusefat refuses to cut a file to the length it has: a map saved in place
+// at its own length, or longer, is saved; a shorter one cannot be cut, and
+// the old map, written back whole, is the map again, no backup left or told.
+TEST_F(Escritura, AFileSystemThatWillNotCutAFileToItsLengthSavesInPlace) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  const std::string viejo = "2\n111111\n222222\n";
+  const struct {
+    const char* caso;
+    std::string nuevo;
+    bool guardado;
+  } casos[] = {{"as long", "2\n333333\n444444\n", true},
+               {"longer", "3\n333333\n444444\n555555\n", true},
+               {"shorter", "1\n333333\n", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    escribir(mapa, viejo);
+    std::remove(otro.c_str());
+    ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);  // saved in place
+    antesDeLlamada = [](const char* llamada) { return std::strcmp(llamada, "ftruncate") == 0 ? EPERM : 0; };
+    const Resultado hecho = escribirMapa(mapa.c_str(), caso.nuevo);
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(static_cast<bool>(hecho), caso.guardado) << std::strerror(hecho.error);
+    EXPECT_EQ(leer(otro), caso.guardado ? caso.nuevo : viejo);
+    EXPECT_EQ(hecho.error, caso.guardado ? 0 : EPERM);
+    EXPECT_EQ(hecho.copia, "");
+    EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro.txt"}));
+  }
+}
+
 // Under a file-size limit (ulimit -f) a save that would pass it fails with
 // EFBIG, is undone, and the process lives on to save again.
 TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
