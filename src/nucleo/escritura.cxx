@@ -400,6 +400,13 @@ Rumbo ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nomb
         return ::renameat2(carpeta, temporal.c_str(), carpeta, nombre.c_str(), RENAME_EXCHANGE);
       }) != 0) {
     if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return refusada(errno);
+    // No exchange (ext2, FUSE): a plain rename replaces whatever the name
+    // leads to, so it must still lead to the map first opened; another
+    // program's map renamed there meanwhile stays, and the save fails.
+    struct stat ahora {};
+    if (llamar("fstatat", [&] { return ::fstatat(carpeta, nombre.c_str(), &ahora, AT_SYMLINK_NOFOLLOW); }) != 0)
+      return Rumbo::fallido;
+    if (!mismoArchivo(ahora, datos)) return fallar(ESTALE), Rumbo::fallido;
     if (::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()) != 0) return fallar(errno), refusada(errno);
     temporal.clear();
     return Rumbo::hecho;

@@ -30,7 +30,10 @@
 //   exchanged with what stands at the name, which must be the file first
 //   opened: another file renamed there meanwhile is swapped back and the
 //   save fails (ESTALE); then the old file goes. (Where exchanges are
-//   refused, as on ext2, a plain rename.) The map is the old one or the new
+//   refused, as on ext2 and FUSE, a plain rename, once the name is seen to
+//   lead to the file first opened still, else ESTALE: only another file
+//   renamed there in the moment between that look and the rename is
+//   replaced.) The map is the old one or the new
 //   one, whole, whatever happens; a SIGKILL between the naming and the
 //   exchange leaves the temporary name beside the map, after it the old map
 //   under that name, and between two exchanges the other file. Where the

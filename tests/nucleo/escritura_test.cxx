@@ -343,6 +343,36 @@ TEST_F(Escritura, AFileSystemThatWillNotCutAFileToItsLengthSavesInPlace) {
   }
 }
 
+// Where renames cannot exchange (FUSE), another program that renames its
+// own map over the name while the new map is made keeps it: the save fails
+// as an exchange would have found, and writes nothing over it.
+TEST_F(Escritura, WhereRenamesCannotExchangeAMapRenamedOverTheNameIsKept) {
+  static std::string mapa, otro;
+  mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  const std::string suyo = "1\n999999\n";
+  for (const bool otroPrograma : {false, true}) {
+    SCOPED_TRACE(otroPrograma ? "another map renamed over the name" : "no other program");
+    escribir(mapa, mapaViejo);
+    escribir(otro, suyo);
+    static bool renombrar;
+    renombrar = otroPrograma;
+    antesDeLlamada = [](const char* llamada) {
+      if (std::strcmp(llamada, "rename") != 0) return 0;
+      if (renombrar && ::rename(otro.c_str(), mapa.c_str()) != 0) return EIO;
+      return EINVAL;  // no RENAME_EXCHANGE
+    };
+    const Resultado hecho = escribirMapa(mapa.c_str(), mapaNuevo);
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(static_cast<bool>(hecho), !otroPrograma);
+    EXPECT_EQ(hecho.error, otroPrograma ? ESTALE : 0);
+    EXPECT_EQ(leer(mapa), otroPrograma ? suyo : mapaNuevo);
+    const std::set<std::string> quedan = otroPrograma ? std::set<std::string>{"nivel.txt"}
+                                                      : std::set<std::string>{"nivel.txt", "otro.txt"};
+    EXPECT_EQ(contenido(), quedan);
+    std::remove(otro.c_str());
+  }
+}
+
 // Under a file-size limit (ulimit -f) a save that would pass it fails with
 // EFBIG, is undone, and the process lives on to save again.
 TEST_F(Escritura, AFileSizeLimitFailsTheSaveAndTheProcessLives) {
