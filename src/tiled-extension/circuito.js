@@ -34,7 +34,8 @@ function correr(argumentos) {
   }
   var err = proceso.readStdErr().trim();
   var out = proceso.readStdOut().trim();
-  if (proceso.exitCode !== 0 && err === "") err = comando + ": cannot be run (exit status " + proceso.exitCode + ")";
+  // A crash, too, is a status other than 0 (the signal's number here).
+  if (proceso.exitCode !== 0 && err === "") err = comando + ": ended with status " + proceso.exitCode + ", saying nothing";
   return { estado: proceso.exitCode, out: out, err: err };
 }
 
