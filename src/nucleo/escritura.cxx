@@ -25,6 +25,7 @@
 #include <string>
 
 int plazoSinAvanceMs = 10000;
+void (*alEsperarOtroGuardado)() = nullptr;
 Espera esperaDeSenales = Espera::todoElGuardado;
 
 namespace {
@@ -252,10 +253,20 @@ bool tomarElArchivo(int fd) {
   if (plazoSinAvanceMs < 0) {
     const sigset_t terminan = queTerminan();
     if (esperaDeSenales == Espera::soloAlConfirmar) sigprocmask(SIG_UNBLOCK, &terminan, nullptr);
-    int hecho;
-    do {
-      hecho = llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLKW, &cerrojo); });
-    } while (hecho != 0 && errno == EINTR);
+    // A second of looking first, so that a longer wait can be told.
+    const auto dicho = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int hecho = llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLK, &cerrojo); });
+    while (hecho != 0 && otroLoTiene() && std::chrono::steady_clock::now() < dicho) {
+      const timespec poco{0, 20 * 1000 * 1000};
+      ::nanosleep(&poco, nullptr);
+      hecho = llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLK, &cerrojo); });
+    }
+    if (hecho != 0 && otroLoTiene()) {
+      if (alEsperarOtroGuardado) alEsperarOtroGuardado();
+      do {
+        hecho = llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLKW, &cerrojo); });
+      } while (hecho != 0 && errno == EINTR);
+    }
     if (esperaDeSenales == Espera::soloAlConfirmar) {
       const ConservarError conservar;
       sigprocmask(SIG_BLOCK, &terminan, nullptr);

@@ -137,6 +137,11 @@ void quitarArchivo(const char* nombre, const struct stat& datos);
 // long as it takes, as Unix filters do.
 extern int plazoSinAvanceMs;
 
+// Called once when a save that waits as long as it takes has waited a
+// second for another save of the same file, so that the program can say
+// why it waits; none when null.
+extern void (*alEsperarOtroGuardado)();
+
 // Which part of a save SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for:
 // - todoElGuardado: the whole save, acting after it (the editor's way: its
 //   saves are short, and its window must not die in one);

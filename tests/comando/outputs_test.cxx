@@ -162,7 +162,10 @@ TEST_F(Salidas, ASaveInPlaceWaitsForAnotherAndCtrlCEndsTheWait) {
     ASSERT_EQ(fcntl(otro, F_OFD_SETLK, &cerrojo), 0);
     const pid_t hijo = fork();
     ASSERT_GE(hijo, 0);
+    const std::string errores = carpeta + "-errores.txt";  // beside the folder, whose names are judged
     if (hijo == 0) {
+      const int err = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (err < 0 || dup2(err, 2) != 2) _exit(126);
       execl(QUINDREL_MAPA, QUINDREL_MAPA, "recount", en("n.txt").c_str(), nullptr);
       _exit(127);
     }
@@ -180,7 +183,14 @@ TEST_F(Salidas, ASaveInPlaceWaitsForAnotherAndCtrlCEndsTheWait) {
         waitpid(hijo, &estado, 0);
       }
       close(otro);
+      // A wait shorter than a second goes without a word.
+      EXPECT_EQ(leer(errores), "");
     } else {
+      // Past a second, the wait is told, once.
+      usleep(1500000);
+      EXPECT_EQ(leer(errores), "quindrel-map: " + en("n.txt") +
+                                   ": another program is saving this file; waiting for it to end (Ctrl-C stops "
+                                   "waiting)\n");
       close(otro);
       waitpid(hijo, &estado, 0);
     }
@@ -192,6 +202,7 @@ TEST_F(Salidas, ASaveInPlaceWaitsForAnotherAndCtrlCEndsTheWait) {
       EXPECT_EQ(leer(en("enlace.txt")), "2\n111111\n222222\n");
     }
     EXPECT_EQ(nombresEn(carpeta), nombres);
+    std::remove(errores.c_str());
   }
 }
 

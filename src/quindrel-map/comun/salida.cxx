@@ -1,4 +1,5 @@
 #include "salida.h"
+
 #include "fallo.h"
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 bool Trozos::anadir(std::string_view bytes) {
   if (!bien) return false;
@@ -24,6 +26,18 @@ bool Trozos::vaciar() {
   return bien;
 }
 
+namespace {
+
+// The output being written, for the line that says why a save waits.
+std::string enEspera;
+
+void decirQueEspera() {
+  std::fprintf(stderr, "quindrel-map: %s: %s\n", mostrar(enEspera).c_str(),
+               _("another program is saving this file; waiting for it to end (Ctrl-C stops waiting)"));
+}
+
+}  // namespace
+
 void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)>& producir) {
   // An error found while the output is made crosses the writer, which
   // removes what it made; a writer that gave up stops the output here, and
@@ -37,6 +51,8 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
     }
     return trozos.vaciar();
   };
+  enEspera = nombre;
+  alEsperarOtroGuardado = decirQueEspera;
   // "-" is standard output itself, which needs no name to be reached.
   const Resultado escrito = nombre == "-" ? escribirMapa(1, hacer) : escribirMapa(nombre.c_str(), hacer);
   if (escrito) return;
