@@ -26,6 +26,7 @@
 
 int plazoSinAvanceMs = 10000;
 void (*alEsperarOtroGuardado)() = nullptr;
+void (*mientrasEspera)() = nullptr;
 Espera esperaDeSenales = Espera::todoElGuardado;
 
 namespace {
@@ -278,6 +279,7 @@ bool tomarElArchivo(int fd) {
     if (llamar("fcntl lock", [&] { return ::fcntl(fd, F_OFD_SETLK, &cerrojo); }) == 0) return true;
     if (!otroLoTiene()) return true;
     if (std::chrono::steady_clock::now() >= hasta) return fallar(EAGAIN), false;
+    if (mientrasEspera) mientrasEspera();
     const timespec poco{0, 20 * 1000 * 1000};
     ::nanosleep(&poco, nullptr);
   }

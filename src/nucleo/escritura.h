@@ -141,6 +141,10 @@ extern int plazoSinAvanceMs;
 // second for another save of the same file, so that the program can say
 // why it waits; none when null.
 extern void (*alEsperarOtroGuardado)();
+// Called at each look (every 20 ms) while a save with a bound waits for
+// another save of the same file, so that a window can be redrawn; none
+// when null.
+extern void (*mientrasEspera)();
 
 // Which part of a save SIGTERM, SIGINT, SIGHUP and SIGQUIT wait for:
 // - todoElGuardado: the whole save, acting after it (the editor's way: its

@@ -191,6 +191,50 @@ TEST_F(Permisos, AMapThatCannotBeReadLoadsAsAnEmptyCircuit) {
 // editor lives, the alert comes once 10 s pass with no byte taken, and the
 // circuit saves elsewhere after. A reader that is slow but steady gets the
 // whole map, however long it takes in all.
+// While a save waits for another program saving the same map (one with a
+// second hard link, written in place under a lock), the save window is
+// redrawn when it is uncovered, and a key pressed then does nothing; the
+// save goes on once the other ends.
+TEST_F(Guardado, WaitingForAnotherSaveTheWindowIsRedrawnAndKeysDoNothing) {
+  crearCarpeta();
+  escribirArchivo("mapa.txt", "1\n111111\n");
+  ASSERT_EQ(link(enCarpeta("mapa.txt").c_str(), enCarpeta("enlace.txt").c_str()), 0);
+  const int otro = open(enCarpeta("mapa.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(otro, 0);
+  struct flock cerrojo {};
+  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(otro, F_OFD_SETLK, &cerrojo), 0);
+  arrancar();
+  anadirFila(std::vector<const char*>(6, "Salto"));
+  const Window ventana = abrir("Guardar");
+  nombrar(ventana, "mapa.txt");
+  aceptar(ventana);
+  xd::dormir(0.5);  // the save is waiting by now
+  // Something covers the window and goes: its pixels are gone, and the
+  // window system asks for them again.
+  int ancho = 0, alto = 0;
+  xd::tamano(ventana, ancho, alto);
+  Display* d = xd::pantalla();
+  const GC negro = XCreateGC(d, ventana, 0, nullptr);
+  XSetForeground(d, negro, BlackPixel(d, DefaultScreen(d)));
+  XFillRectangle(d, ventana, negro, 0, 0, static_cast<unsigned>(ancho), static_cast<unsigned>(alto));
+  XFreeGC(d, negro);
+  XClearArea(d, ventana, 0, 0, 0, 0, True);
+  XFlush(d);
+  const auto todoNegro = [&] {
+    for (const unsigned long p : xd::pixeles(ventana, 0, 0, ancho, alto))
+      if (p != 0) return false;
+    return true;
+  };
+  EXPECT_TRUE(xd::esperar([&] { return !todoNegro(); }, 3)) << "the waiting editor did not redraw its window";
+  xd::pulsar(ventana, XK_Escape);  // would close the window, and so end the editor
+  xd::dormir(0.3);
+  close(otro);
+  EXPECT_TRUE(xd::esperar([&] { return leer(enCarpeta("enlace.txt")) == "1\n555555\n"; }, 15)) << leer(enCarpeta("enlace.txt"));
+  EXPECT_NE(xd::buscarVentana(tituloPrincipal, 10), 0u) << "the editor did not come back from the save";
+}
+
 class Tubos : public Guardado {
  protected:
   void TearDown() override {
