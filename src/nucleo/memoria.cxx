@@ -1,5 +1,6 @@
 #include "memoria.h"
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,13 +118,53 @@ std::uint64_t holguraDeCgroup(const std::string& raiz, const std::string& tipo, 
   }
 }
 
+// Without /proc, the cgroup holding this process is the folder of the
+// hierarchy under `carpeta` (ending in '/') whose cgroup.procs lists its
+// id, as the kernel shows ids to this process; empty when none does.
+std::string carpetaConEsteProceso(const std::string& carpeta, const std::string& id, int hondo = 0) {
+  std::ifstream procesos(carpeta + "cgroup.procs");
+  for (std::string otro; procesos >> otro;)
+    if (otro == id) return carpeta;
+  // Deeper than any cgroup tree a system makes is no cgroup of its own.
+  if (hondo > 32) return "";
+  DIR* lista = opendir(carpeta.c_str());
+  if (!lista) return "";
+  std::string hallada;
+  for (const dirent* entrada; hallada.empty() && (entrada = readdir(lista));) {
+    const std::string nombre = entrada->d_name;
+    if (entrada->d_type == DT_DIR && nombre != "." && nombre != "..")
+      hallada = carpetaConEsteProceso(carpeta + nombre + "/", id, hondo + 1);
+  }
+  closedir(lista);
+  return hallada;
+}
+
+// The least room in the cgroup at `carpeta` and each above it up to the
+// hierarchy's top, `arriba`.
+std::uint64_t holguraHastaArriba(const std::string& arriba, std::string carpeta, const std::string& tipo) {
+  std::uint64_t holgura = sinLimite;
+  for (;;) {
+    holgura = std::min(holgura, holguraDeCarpeta(carpeta, tipo));
+    if (carpeta.size() <= arriba.size()) return holgura;
+    carpeta.erase(carpeta.rfind('/', carpeta.size() - 2) + 1);
+  }
+}
+
 std::uint64_t holguraDeCgroups(const std::string& raiz) {
   std::ifstream grupos(raiz + "/proc/self/cgroup");
-  // Without /proc, the hierarchy's root where it is usually mounted: in a
-  // container with a cgroup namespace of its own, the container's cgroup.
+  // Without /proc, the hierarchies where they are usually mounted: the
+  // cgroup that lists this process and those above it, or the hierarchy's
+  // root (in a container with a cgroup namespace of its own, the
+  // container's cgroup).
   if (!grupos) {
-    return std::min(holguraDeCarpeta(raiz + "/sys/fs/cgroup/", "cgroup2"),
-                    holguraDeCarpeta(raiz + "/sys/fs/cgroup/memory/", "cgroup"));
+    const std::string id = std::to_string(getpid());
+    std::uint64_t holgura = sinLimite;
+    for (const auto& [arriba, tipo] : {std::pair<std::string, std::string>{raiz + "/sys/fs/cgroup/", "cgroup2"},
+                                       {raiz + "/sys/fs/cgroup/memory/", "cgroup"}}) {
+      const std::string propia = carpetaConEsteProceso(arriba, id);
+      holgura = std::min(holgura, holguraHastaArriba(arriba, propia.empty() ? arriba : propia, tipo));
+    }
+    return holgura;
   }
   std::uint64_t holgura = sinLimite;
   for (std::string linea; std::getline(grupos, linea);) {

@@ -2,6 +2,7 @@
 // comes back with the rows the reading rules give, or an empty circuit for
 // what is no regular file.
 #include "editor.h"
+#include "support/espacios.h"
 #include "support/grupos.h"
 #include "support/reglas.h"
 
@@ -160,6 +161,40 @@ TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
 }
 #endif
 
+
+#ifndef __SANITIZE_ADDRESS__
+// In a cgroup of 150 MB and a mount namespace without /proc, where neither
+// /proc/self/cgroup nor /proc/meminfo says what is left, a file of a
+// hundred million rows still leaves an empty circuit, the editor alive: the
+// load finds its cgroup by the process's own id. (Not under the
+// sanitizers, whose editor needs more than the limit.)
+TEST_F(Cargas, InACgroupWithoutProcAFileTooBigLeavesAnEmptyCircuit) {
+  const std::string falta = faltaMontajePropio();
+  if (!falta.empty()) GTEST_SKIP() << falta;
+  const Grupo grupo = grupoNuevo("quindrel-sin-proc-" + std::to_string(getpid()));
+  if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
+  std::ofstream(grupo.carpeta + "/" + grupo.limite) << (150 << 20);
+  crearCarpeta();
+  const int disperso = open(enCarpeta("disperso.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(disperso, 0);
+  ASSERT_EQ(ftruncate(disperso, 100 << 20), 0) << "100 MB of NUL bytes that take no disk";
+  close(disperso);
+  const std::string pequeno = "2\n123456\n654321\n";
+  std::ofstream(enCarpeta("pequeno.txt"), std::ios::binary) << pequeno;
+  programa = xd::arrancarOrden({"sh", "-c", "echo $$ > '" + grupo.carpeta + "/cgroup.procs' && exec unshare -m sh -c "
+                                "'umount -l /proc && exec \"$0\"' \"$0\"",
+                                xd::ejecutable()},
+                               carpeta);
+  esperarPrincipal();
+  anadirFila(std::vector<const char*>(6, "Salto"));  // replaced by the load
+  cargar("disperso.bin");
+  EXPECT_EQ(guardar("vacio.txt"), "0\n");
+  cargar("pequeno.txt");
+  EXPECT_EQ(guardar("copia.txt"), pequeno) << "a small map loads after";
+  acabar();
+  rmdir(grupo.carpeta.c_str());
+}
+#endif
 
 #ifndef __SANITIZE_ADDRESS__
 // In a container whose page cache has filled its memory limit (400 MB
