@@ -10,7 +10,8 @@
 // Bytes the process may still take before a limit stops it: the least room
 // left in its memory cgroup and every cgroup above it (v2: memory.max and
 // memory.high; v1: memory.limit_in_bytes; without /proc/self/cgroup, the
-// hierarchy's root under /sys/fs/cgroup), the page cache the kernel can
+// cgroup under /sys/fs/cgroup whose cgroup.procs lists the process, else
+// the hierarchy's root), the page cache the kernel can
 // take back counted as room, under its limits of address
 // space and of data (`limiteEspacio`, `limiteDatos`, RLIM_INFINITY for
 // none) beside what /proc/self/statm says it uses, and in the system's
