@@ -182,6 +182,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
       {"fewer cells", {"import", "@/x.tmx", "-o", "@/out.txt"},
        "@/x.tmx: layer 'circuito': its data holds 96 cells, not the 102 (6 by the height) the map declares",
        [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "height=\"16\"", "height=\"17\"")); }},
+      {"a height past every whole number", {"import", "@/x.tmj", "-o", "@/out.txt"}, "@/x.tmj: \"height\" is not a whole number",
+       [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, "\"height\": 16", "\"height\": 1e300")); }},
       {"more cells", {"import", "@/x.tmj", "-o", "@/out.txt"},
        "@/x.tmj: layer 'circuito': its data holds more than the 90 cells (6 by the height) the map declares",
        [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, "\"height\": 16", "\"height\": 15")); }},
@@ -340,6 +342,7 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   // types back, exit status 2) is the same; what a library or the system
   // says (pugixml, JSON for Modern C++, errno) is told in the command's words.
   const std::map<std::string, std::string> enEspanol = {
+      {"a height past every whole number", "@/x.tmj: «height» no es un número entero"},
       {"no subcommand", "uso: hace falta un subcomando: " + subcomandosEnFrase("o") + "; vea quindrel-map --help"},
       {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
       {"no output", "render: necesita -o y el archivo que escribir; vea quindrel-map render --help"},

@@ -24,7 +24,8 @@ long long enteroJson(const json& objeto, const char* clave, const std::string& d
   if (valor == objeto.end()) return 0;
   // Tiled reads 6.0 as 6, as JSON numbers are.
   const double real = valor->is_number_float() ? valor->get<double>() : 0.5;
-  if (valor->is_number_float() && real == static_cast<double>(static_cast<long long>(real)) && std::abs(real) < 1e15) {
+  // The range first: a double past long long's is no value to convert.
+  if (valor->is_number_float() && std::abs(real) < 1e15 && real == static_cast<double>(static_cast<long long>(real))) {
     return static_cast<long long>(real);
   }
   if (!valor->is_number_integer()) throw Fallo{donde, formato(_("\"%s\" is not a whole number"), {clave})};
