@@ -26,15 +26,11 @@ namespace {
 
 constexpr const char* nombreDelEnlace = "quindrel-map";
 
-// The extension's folder as built and installed: share/ beside bin/.
+// The extension's folder as built and installed, as the kernel resolves it.
 std::string carpetaDeLaExtension() {
-  std::vector<char> ruta(PATH_MAX + 1);
-  const ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
-  std::string carpeta = largo > 0 ? std::string(ruta.data(), static_cast<std::size_t>(largo)) : "";
-  carpeta.erase(carpeta.rfind('/') + 1);
-  const std::string compartida = carpeta + "../share/quindrel-map-generator/tiled";
+  const std::string compartida = compartido("quindrel-map-generator/tiled");
   char real[PATH_MAX];
-  if (largo <= 0 || !::realpath(compartida.c_str(), real)) {
+  if (compartida.empty() || !::realpath(compartida.c_str(), real)) {
     throw falloDeSistema(compartida, _("the Tiled extension is not installed beside the command"));
   }
   return real;
@@ -153,15 +149,12 @@ int abrir(const std::string& mapa, const std::string& salida) {
   }
   if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));
   noSobreLoLeido(salida);
-  const std::size_t filas = contarFilas(mapa, archivo.fd);
+  const std::size_t filas = revision.filas;
   // check found the count equal to the rows: only leading zeros can make
   // its text differ, and a save writes none.
-  const std::string inicio = leerHasta(mapa, archivo.fd, maxCaracteresLinea);
-  const std::string cuenta = inicio.substr(0, inicio.find_first_not_of("0123456789"));
-  if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));
-  if (cuenta != std::to_string(filas)) {
+  if (revision.cuenta != std::to_string(filas)) {
     avisar(mostrar(mapa) + ":1", formato(_("a save from Tiled writes the count line %s as %s"),
-                                          {mostrar(cuenta), std::to_string(filas)}));
+                                          {mostrar(revision.cuenta), std::to_string(filas)}));
   }
   const std::string texto = textoTmx(filas, {"", tsx});
   const std::size_t donde = texto.find(marcaDeDatos);

@@ -154,12 +154,8 @@ TEST_F(Salidas, ASaveInPlaceWaitsForAnotherAndCtrlCEndsTheWait) {
   const std::set<std::string> nombres = nombresEn(carpeta);
   for (const int senal : {SIGINT, 0}) {
     SCOPED_TRACE(senal);
-    const int otro = open(en("n.txt").c_str(), O_RDWR | O_CLOEXEC);
+    const int otro = cerrojoDeOtro(en("n.txt"));
     ASSERT_GE(otro, 0);
-    struct flock cerrojo {};
-    cerrojo.l_type = F_WRLCK;
-    cerrojo.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(otro, F_OFD_SETLK, &cerrojo), 0);
     const pid_t hijo = fork();
     ASSERT_GE(hijo, 0);
     const std::string errores = carpeta + "-errores.txt";  // beside the folder, whose names are judged

@@ -281,12 +281,8 @@ TEST_F(Escritura, ASaveWaitsForAnotherInPlaceUntilItsDeadline) {
   const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
   escribir(mapa, mapaViejo);
   ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);
-  const int ajeno = open(mapa.c_str(), O_RDWR | O_CLOEXEC);
+  const int ajeno = cerrojoDeOtro(mapa);
   ASSERT_GE(ajeno, 0);
-  struct flock cerrojo {};
-  cerrojo.l_type = F_WRLCK;
-  cerrojo.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(ajeno, F_OFD_SETLK, &cerrojo), 0);
   const int plazo = plazoSinAvanceMs;
   plazoSinAvanceMs = 300;
   const Resultado esperado = escribirMapa(mapa.c_str(), mapaNuevo);

@@ -3,13 +3,30 @@
 #define QUINDREL_TESTS_ARCHIVOS_H
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+
+// A descriptor of `camino` holding the write lock a save in place takes
+// (an open file description's, on the whole file), as another program
+// saving it would; -1 when it cannot be had. Closing it lets the lock go.
+inline int cerrojoDeOtro(const std::string& camino) {
+  const int fd = open(camino.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock cerrojo {};
+  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_whence = SEEK_SET;
+  if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &cerrojo) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 // The bytes of a file; none for a file that cannot be read.
 inline std::string leer(const std::string& camino) {

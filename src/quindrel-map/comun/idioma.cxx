@@ -7,16 +7,19 @@
 #include <unistd.h>
 #include <vector>
 
+std::string compartido(const std::string& carpeta) {
+  std::vector<char> ruta(PATH_MAX + 1);
+  const ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
+  if (largo <= 0) return "";
+  std::string programa(ruta.data(), static_cast<std::size_t>(largo));
+  return programa.erase(programa.rfind('/') + 1) + "../share/" + carpeta;
+}
+
 void elegirIdioma() {
   std::setlocale(LC_MESSAGES, "");
   std::setlocale(LC_CTYPE, "");
-  std::vector<char> ruta(PATH_MAX + 1);
-  const ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
-  if (largo > 0) {
-    std::string carpeta(ruta.data(), static_cast<std::size_t>(largo));
-    carpeta.erase(carpeta.rfind('/') + 1);
-    bindtextdomain("quindrel-map", (carpeta + "../share/locale").c_str());
-  }
+  const std::string catalogos = compartido("locale");
+  if (!catalogos.empty()) bindtextdomain("quindrel-map", catalogos.c_str());
   textdomain("quindrel-map");
 }
 

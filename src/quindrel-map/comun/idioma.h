@@ -17,9 +17,13 @@
 // A text to be translated where it is used, not where it is written.
 #define N_(texto) texto
 
+// `carpeta` under the share/ beside the command's bin/ (`<its folder>/../share/`),
+// where an installed command and a built one both find what they ship;
+// empty when the command cannot tell where it is.
+std::string compartido(const std::string& carpeta);
+
 // Chooses the language from the environment and finds the command's
-// catalogues beside it: `<its folder>/../share/locale`, so that an
-// installed command and a built one both find theirs.
+// catalogues beside it, in compartido("locale").
 void elegirIdioma();
 
 // The language the messages are told in: the catalogue's, English when

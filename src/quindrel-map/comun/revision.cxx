@@ -176,6 +176,8 @@ Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano) {
                      {std::to_string(despues)}),
              "tras-1a");
   }
+  h.r.filas = filas;
+  h.r.cuenta = cuenta;
   return h.acabar();
 }
 

@@ -26,6 +26,8 @@ struct Revision {
   std::vector<Hallazgo> mostrados;  // in the order found, the cap's note last
   std::size_t hallazgos = 0;        // all of them, the note not counted
   std::size_t errores = 0, avisos = 0;  // all of them, by severity
+  std::size_t filas = 0;                // the rows the editor reads
+  std::string cuenta;                   // the count line's text
 };
 
 // The findings of the map file open at `fd`, `tamano` bytes long; throws a

@@ -199,12 +199,8 @@ TEST_F(Guardado, WaitingForAnotherSaveTheWindowIsRedrawnAndKeysDoNothing) {
   crearCarpeta();
   escribirArchivo("mapa.txt", "1\n111111\n");
   ASSERT_EQ(link(enCarpeta("mapa.txt").c_str(), enCarpeta("enlace.txt").c_str()), 0);
-  const int otro = open(enCarpeta("mapa.txt").c_str(), O_RDWR | O_CLOEXEC);
+  const int otro = cerrojoDeOtro(enCarpeta("mapa.txt"));
   ASSERT_GE(otro, 0);
-  struct flock cerrojo {};
-  cerrojo.l_type = F_WRLCK;
-  cerrojo.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(otro, F_OFD_SETLK, &cerrojo), 0);
   arrancar();
   anadirFila(std::vector<const char*>(6, "Salto"));
   const Window ventana = abrir("Guardar");
