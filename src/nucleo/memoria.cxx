@@ -214,6 +214,12 @@ std::uint64_t memoriaLibre(const std::string& raiz, std::uint64_t limiteEspacio,
 }
 
 std::uint64_t memoriaLibre() {
+  // Rows freed by a list just cleared wait in the allocator's bins until
+  // a larger allocation merges them, and the first file read below can
+  // merge them and give them back to the system: counted before as free in
+  // the heap and then as address space no longer used, they would be
+  // counted twice. Merged and given back first, the two agree.
+  malloc_trim(0);
   rlimit espacio {}, datos {};
   getrlimit(RLIMIT_AS, &espacio);
   getrlimit(RLIMIT_DATA, &datos);

@@ -14,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <limits>
 #include <map>
 #include <string>
@@ -30,6 +33,29 @@ const std::string montajeV1 =
     "32 31 0:29 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
     "35 31 0:32 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n";
 const std::string meminfoAmplia = "MemTotal: 99999999 kB\nMemAvailable: 8388608 kB\nSwapFree: 0 kB\n";
+
+// What `medir` returns in a child process of its own, whose limits and
+// cgroup it may change; empty when the child does not get to say it.
+template <std::size_t N>
+std::optional<std::array<std::uint64_t, N>> enUnHijo(const std::function<std::array<std::uint64_t, N>()>& medir) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return std::nullopt;
+  const pid_t hijo = fork();
+  if (hijo < 0) return std::nullopt;
+  if (hijo == 0) {
+    close(tubo[0]);
+    const std::array<std::uint64_t, N> medido = medir();
+    _exit(write(tubo[1], medido.data(), sizeof medido) == sizeof medido ? 0 : 1);
+  }
+  close(tubo[1]);
+  std::array<std::uint64_t, N> medido {};
+  const ssize_t leidos = read(tubo[0], medido.data(), sizeof medido);
+  close(tubo[0]);
+  int estado = -1;
+  waitpid(hijo, &estado, 0);
+  if (leidos != static_cast<ssize_t>(sizeof medido)) return std::nullopt;
+  return medido;
+}
 
 class MemoriaLibre : public CarpetaDePrueba {
  protected:
@@ -118,6 +144,56 @@ TEST_F(MemoriaLibre, TheRunningSystemLeavesSomeRoom) {
   EXPECT_LE(libre, total);
 }
 
+#ifndef QUINDREL_ASAN
+// A list of small rows just cleared leaves its memory in the allocator's
+// bins; a larger allocation merges it into the free top of the heap, and
+// the next free gives that back to the system. Under a limit of address
+// space, the room found then is no more than the limit, and rows that fill
+// most of it are all given memory. (Not under AddressSanitizer, which
+// cannot start under such a limit.)
+TEST_F(MemoriaLibre, MemoryJustFreedInSmallPiecesIsCountedOnce) {
+  const auto medido = enUnHijo<3>([] {
+    const rlimit limite {400 * MB, 400 * MB};
+    if (setrlimit(RLIMIT_AS, &limite) != 0) return std::array<std::uint64_t, 3> {};
+    // Two hundred megabytes of 48-byte pieces, each pointing at the next,
+    // freed first to last as the editor's list clears its rows.
+    void* primera = nullptr;
+    void** ultima = &primera;
+    for (std::uint64_t i = 0; i < 200 * MB / 48; ++i) {
+      void** pieza = static_cast<void**>(malloc(40));
+      if (!pieza) break;
+      *pieza = nullptr;
+      *ultima = pieza;
+      ultima = pieza;
+    }
+    while (primera) {
+      void* siguiente = *static_cast<void**>(primera);
+      free(primera);
+      primera = siguiente;
+    }
+    // Volatile, so that the compiler keeps the allocation.
+    void* volatile mayor = malloc(2048);
+    const std::uint64_t libre = memoriaLibre();
+    free(mayor);
+    // Nine tenths of that room taken again in the same pieces.
+    std::uint64_t dadas = 0;
+    const std::uint64_t pedidas = libre / 10 * 9 / 48;
+    for (; dadas < pedidas; ++dadas) {
+      void** pieza = static_cast<void**>(malloc(40));
+      if (!pieza) break;
+      *pieza = primera;
+      primera = pieza;
+    }
+    return std::array<std::uint64_t, 3> {libre, dadas, pedidas};
+  });
+  ASSERT_TRUE(medido) << "the child did not say what it found";
+  const auto [libre, dadas, pedidas] = *medido;
+  EXPECT_GT(libre, 100 * MB);
+  EXPECT_LE(libre, 400 * MB);
+  EXPECT_EQ(dadas, pedidas) << "memory said to be there was refused";
+}
+#endif
+
 // In a memory cgroup of its own with a limit of 200 MB, the room a
 // process finds is what that limit leaves: read in bytes, whichever of
 // the cgroup's versions the machine has. (Skipped where no cgroup can be
@@ -126,23 +202,13 @@ TEST_F(MemoriaLibre, InACgroupOfItsOwnTheRoomIsWhatItsLimitLeaves) {
   const Grupo grupo = grupoNuevo("quindrel-memoria-" + std::to_string(getpid()));
   if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
   std::ofstream(grupo.carpeta + "/" + grupo.limite) << 200 * MB;
-  int tubo[2];
-  ASSERT_EQ(pipe(tubo), 0);
-  const pid_t hijo = fork();
-  ASSERT_GE(hijo, 0);
-  if (hijo == 0) {
+  const auto medido = enUnHijo<1>([&grupo] {
     std::ofstream(grupo.carpeta + "/cgroup.procs") << getpid() << std::flush;
-    const std::uint64_t libre = memoriaLibre();
-    _exit(write(tubo[1], &libre, sizeof libre) == sizeof libre ? 0 : 1);
-  }
-  close(tubo[1]);
-  std::uint64_t libre = 0;
-  const ssize_t leidos = read(tubo[0], &libre, sizeof libre);
-  close(tubo[0]);
-  int estado = -1;
-  waitpid(hijo, &estado, 0);
+    return std::array<std::uint64_t, 1> {memoriaLibre()};
+  });
   rmdir(grupo.carpeta.c_str());
-  ASSERT_EQ(leidos, static_cast<ssize_t>(sizeof libre));
+  ASSERT_TRUE(medido) << "the child did not say what it found";
+  const std::uint64_t libre = (*medido)[0];
   // What the child uses in the cgroup is little; the allocator's freed
   // memory counts as room besides.
   EXPECT_GT(libre, 150 * MB);

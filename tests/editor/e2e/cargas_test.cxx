@@ -149,12 +149,15 @@ TEST_F(Cargas, UnderAMemoryLimitAFileTooBigLeavesAnEmptyCircuit) {
   // Room to start and to hold a small circuit, not a hundred million rows.
   programa = xd::arrancarOrden({"prlimit", "--as=" + std::to_string(400 << 20), "--", xd::ejecutable()}, carpeta);
   esperarPrincipal();
-  int n = 0;
-  for (const char* grande : {"disperso.bin", "nulos.bin"}) {
-    SCOPED_TRACE(grande);
+  // A load right after another has cleared its rows is where the room
+  // was once counted twice, and only now and then: a dozen rounds, so that
+  // a death in one load of eight cannot pass.
+  for (int n = 0; n < 24; ++n) {
+    const char* grande = n % 2 ? "nulos.bin" : "disperso.bin";
+    SCOPED_TRACE(std::to_string(n) + ": " + grande);
     anadirFila(std::vector<const char*>(6, "Salto"));  // replaced by the load
     cargar(grande);
-    EXPECT_EQ(guardar("vacio" + std::to_string(n++) + ".txt"), "0\n");
+    ASSERT_EQ(guardar("vacio" + std::to_string(n) + ".txt"), "0\n");
   }
   cargar("pequeno.txt");
   EXPECT_EQ(guardar("copia.txt"), pequeno) << "a small map loads after";
