@@ -36,18 +36,23 @@ static const char* enPaso(Paso paso) {
   return "";
 }
 
-std::string razonDelFallo(const Resultado& fallo) {
+// The reason in words, up to where the backup's path would follow.
+static std::string razonEnPalabras(const Resultado& fallo) {
   // Another save holding the map past the wait is told as that.
   const std::string motivo = fallo.paso == Paso::esperar && fallo.error == EAGAIN
                                  ? "otro programa está guardando este mapa; vuelva a guardar cuando acabe"
                                  : textoDelFalloAlGuardar(fallo.error, Lengua::espanol);
   std::string razon = motivo + " (" + enPaso(fallo.paso) + ")";
   // A map that could not be put back is named where its old self is.
-  if (!fallo.copia.empty()) razon += "; el mapa antiguo está guardado en " + fallo.copia;
+  if (!fallo.copia.empty()) razon += "; el mapa antiguo está guardado en";
   // Without /proc a save has only one way left; the user is told why.
   if (access("/proc/self/fd", F_OK) != 0)
     return "/proc no está montado, y sin él solo se guarda creando otro archivo junto al mapa; " + razon;
   return razon;
+}
+
+std::string razonDelFallo(const Resultado& fallo) {
+  return fallo.copia.empty() ? razonEnPalabras(fallo) : razonEnPalabras(fallo) + " " + fallo.copia;
 }
 
 // The name as the alert shows it, on one line: each control byte as an
@@ -74,28 +79,30 @@ static std::string visible(const std::string& nombre) {
   return resultado;
 }
 
-// The reason goes on a line of its own, so that it widens the alert no
-// more than the name does.
-static std::string conNombre(const std::string& nombre, const std::string& razon) {
-  return "No se pudo guardar el circuito en «" + nombre + "»:\n" + razon;
-}
-
-// Room in the toolkit's message buffer. The alert is as wide as its text
-// measures plus its icon and margins, and two lines of text always fit its
-// height: it stays within a 1,024-pixel screen, and within the screen it
-// shows on.
+// The alert is as wide as its widest line measures plus its icon and
+// margins, and as tall as its lines plus its button: within a 1,024-pixel
+// screen, and within the screen it shows on. Its text is one message of the
+// toolkit, of 1,023 bytes at most.
 constexpr std::size_t maxBytesDelMensaje = 1023;
 constexpr int maxAnchoDelAviso = 1024;
 constexpr int margenesDelAviso = 90;
+// The toolkit keeps a window this far from the screen's sides, where a
+// window manager draws its frame.
+constexpr int bordesDeVentana = 8;
+// A backup's path has room on the last lines, beside the name's.
+constexpr std::size_t maxBytesDeLaCopia = 400;
 
-static bool cabe(const std::string& mensaje) {
-  if (mensaje.size() > maxBytesDelMensaje) return false;
+static int anchoParaTexto() {
   int x, y, ancho, alto;
   Fl::screen_work_area(x, y, ancho, alto);
+  return std::min(ancho - bordesDeVentana, maxAnchoDelAviso) - margenesDelAviso;
+}
+
+static bool cabeEnLinea(const std::string& linea) {
   fl_font(fl_message_font_, fl_message_size_ < 0 ? FL_NORMAL_SIZE : fl_message_size_);
-  int medido = 0, lineas = 0;
-  fl_measure(mensaje.c_str(), medido, lineas);
-  return medido + margenesDelAviso <= std::min(ancho, maxAnchoDelAviso);
+  int medido = 0, alto = 0;
+  fl_measure(linea.c_str(), medido, alto);
+  return medido <= anchoParaTexto();
 }
 
 // Cut points move back to the start of a character, so none is split.
@@ -104,19 +111,69 @@ static std::size_t inicioDeCaracter(const std::string& texto, std::size_t i) {
   return static_cast<std::size_t>(fl_utf8back(inicio + i, inicio, inicio + texto.size()) - inicio);
 }
 
-std::string mensajeDeFallo(const char* nombre, const Resultado& fallo) {
-  const std::string completo = nombre, razon = razonDelFallo(fallo);
-  std::string mensaje = conNombre(visible(completo), razon);
-  // Keep the start and the end of a long name, as many bytes of each as fit.
-  for (std::size_t mitad = std::min<std::size_t>(completo.size() / 2, maxBytesDelMensaje);
-       !cabe(mensaje) && mitad > 0; --mitad) {
-    const std::size_t fin = inicioDeCaracter(completo, mitad);
-    const std::size_t desde = inicioDeCaracter(completo, completo.size() - mitad);
-    mensaje = conNombre(visible(completo.substr(0, fin)) + "\xE2\x80\xA6" + visible(completo.substr(desde)), razon);
+// `texto` as the alert shows it, with as few bytes cut from its middle as
+// `cabe` asks and "…" in their place. A path keeps its file's own name
+// whole while that fits, and as much of its folders' start and end as fits.
+template <class Cabe>
+static std::string acortado(const std::string& texto, Cabe cabe) {
+  if (cabe(visible(texto))) return visible(texto);
+  const std::size_t barra = texto.rfind('/');
+  const std::size_t propio = barra == std::string::npos ? 0 : texto.size() - barra;
+  const auto guardando = [&](std::size_t guardados) {
+    const std::size_t cola = guardados >= propio ? propio + (guardados - propio) / 2 : guardados - guardados / 2;
+    const std::size_t fin = inicioDeCaracter(texto, guardados - cola);
+    const std::size_t desde = inicioDeCaracter(texto, texto.size() - cola);
+    return visible(texto.substr(0, fin)) + "\xE2\x80\xA6" + visible(texto.substr(desde));
+  };
+  // The more bytes kept, the wider: the most that fit, found by halves.
+  std::size_t bajo = 0, alto = texto.size() - 1;
+  while (bajo < alto) {
+    const std::size_t medio = bajo + (alto - bajo + 1) / 2;
+    if (cabe(guardando(medio))) bajo = medio;
+    else alto = medio - 1;
   }
-  return mensaje;
+  return guardando(bajo);
 }
 
+// The reason broken at its blanks into lines that fit, the backup's path
+// last: shortened if it fits no line of its own, never broken.
+static std::string razonEnLineas(const Resultado& fallo) {
+  std::string texto, linea;
+  const auto anadir = [&](const std::string& palabra) {
+    if (linea.empty() || cabeEnLinea(linea + " " + palabra)) {
+      linea += (linea.empty() ? "" : " ") + palabra;
+      return;
+    }
+    texto += linea + "\n";
+    linea = palabra;
+  };
+  const std::string palabras = razonEnPalabras(fallo);
+  for (std::size_t desde = 0; desde < palabras.size();) {
+    const std::size_t blanco = std::min(palabras.find(' ', desde), palabras.size());
+    anadir(palabras.substr(desde, blanco - desde));
+    desde = blanco + 1;
+  }
+  if (!fallo.copia.empty())
+    anadir(acortado(fallo.copia, [](const std::string& camino) {
+      return camino.size() <= maxBytesDeLaCopia && cabeEnLinea(camino);
+    }));
+  return texto + linea;
+}
+
+// The reason goes on lines of its own, so that it widens the alert no
+// more than the name does.
+static std::string conNombre(const std::string& nombre, const std::string& razon) {
+  return "No se pudo guardar el circuito en «" + nombre + "»:\n" + razon;
+}
+
+std::string mensajeDeFallo(const char* nombre, const Resultado& fallo) {
+  const std::string razon = razonEnLineas(fallo);
+  const std::string mostrado = acortado(nombre, [&](const std::string& visto) {
+    const std::string mensaje = conNombre(visto, razon);
+    return mensaje.size() <= maxBytesDelMensaje && cabeEnLinea(mensaje.substr(0, mensaje.find('\n')));
+  });
+  return conNombre(mostrado, razon);
+}
 void avisarFallo(const char* nombre, const Resultado& fallo) {
   const std::string mensaje = mensajeDeFallo(nombre, fallo);
   fl_close = "Cerrar";

@@ -16,11 +16,13 @@ void idiomaDelSistema();
 // words with the error's number for any other.
 std::string razonDelFallo(const Resultado& fallo);
 
-// The alert's text for a save of `nombre` that failed with `fallo`, the
-// reason on a second line: the name is shown as typed, on one line (control
-// bytes as escapes such as \t, \n, \x01), shortened in its middle when the
-// whole text would not fit the toolkit's 1,023-byte message, or the alert
-// would be wider than 1,024 pixels or the screen's work area.
+// The alert's text for a save of `nombre` that failed with `fallo`: the
+// name as typed on the first line (control bytes as escapes such as \t,
+// \n, \x01), the reason on the lines after it, broken at its blanks. Each
+// line fits the alert within 1,024 pixels and the screen's work area, and
+// the whole the toolkit's 1,023-byte message: a name or a backup's path too
+// long for its line loses as few bytes from its middle as it must, keeping
+// its file's own name while that fits.
 std::string mensajeDeFallo(const char* nombre, const Resultado& fallo);
 
 // Shows that text in the toolkit's alert, titled "Guardar".

@@ -21,7 +21,7 @@ void pararXvfb(pid_t& servidor) {
 
 void pararXvfb() { pararXvfb(servidorPropio); }
 
-std::string lanzarXvfb(pid_t& servidor) {
+std::string lanzarXvfb(pid_t& servidor, const std::string& pantalla) {
   int tubo[2];
   if (pipe(tubo) != 0) throw std::runtime_error("pipe for Xvfb failed");
   servidor = fork();
@@ -33,7 +33,7 @@ std::string lanzarXvfb(pid_t& servidor) {
     const int nulo = open("/dev/null", O_WRONLY);
     if (nulo >= 0) dup2(nulo, 2);
     const std::string fd = std::to_string(tubo[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", pantalla.c_str(),
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

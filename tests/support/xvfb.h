@@ -12,9 +12,10 @@
 void iniciarXvfb();
 void pararXvfb();
 
-// Starts one more Xvfb on a free display, ready for connections, and
-// returns its name (":N"); `servidor` receives its process id.
-std::string lanzarXvfb(pid_t& servidor);
+// Starts one more Xvfb on a free display, ready for connections, with one
+// screen of `pantalla` ("WIDTHxHEIGHTxDEPTH"), and returns its name (":N");
+// `servidor` receives its process id.
+std::string lanzarXvfb(pid_t& servidor, const std::string& pantalla = "1280x1024x24");
 void pararXvfb(pid_t& servidor);
 
 #endif
