@@ -1,6 +1,7 @@
 #include "escritura.h"
 #include "atributos.h"
 #include "llamadas.h"
+#include "restos.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -87,11 +88,11 @@ Productor conSenales(const Productor& producir) {
   };
 }
 
-// The new file of a save in `carpeta`: unnamed where the file system can,
-// else named `temporal`.
-int crear(int carpeta, mode_t modo, std::string& temporal) {
+// The new file of a save of the map of inode `mapa` in `carpeta`: unnamed
+// where the file system can, else named `temporal`.
+int crear(int carpeta, mode_t modo, ino_t mapa, std::string& temporal) {
   const Etapa etapa(Paso::crear);
-  return crearArchivo(carpeta, modo, ".quindrel-guardando-", temporal);
+  return crearArchivo(carpeta, modo, prefijoDe(prefijoDeTemporal, mapa), temporal);
 }
 
 // Flushes a new file's bytes to the disk before it takes a name.
@@ -101,9 +102,9 @@ bool volcar(int fd) {
 }
 
 // Gives an unnamed new file its temporary name before it is put in place.
-bool nombrar(int fd, int carpeta, std::string& temporal) {
+bool nombrar(int fd, int carpeta, ino_t mapa, std::string& temporal) {
   const Etapa etapa(Paso::renombrar);
-  return nombrarTemporal(fd, carpeta, ".quindrel-guardando-", temporal);
+  return nombrarTemporal(fd, carpeta, prefijoDe(prefijoDeTemporal, mapa), temporal);
 }
 
 // Writes the map into the new file `nuevo`, named `temporal` in `carpeta`
@@ -226,11 +227,12 @@ Rumbo hacerCopia(int fd, const struct stat& datos, int carpeta, bool conNombre, 
   const Etapa etapa(Paso::copia);
   if (leerViejos(fd, copia) == Rumbo::fallido) return Rumbo::fallido;
   if (!copia.leidos || !conNombre) return Rumbo::hecho;
-  const int nueva = crearArchivo(carpeta, 0600, ".quindrel-copia-", copia.nombre);
+  const std::string prefijo = prefijoDe(prefijoDeCopia, datos.st_ino);
+  const int nueva = crearArchivo(carpeta, 0600, prefijo, copia.nombre);
   if (nueva < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::hecho : Rumbo::fallido;
   const bool bien = escribirTodo(nueva, copia.viejos) && permisosDeLaCopia(nueva, datos) &&
                     llamar("fsync", [&] { return ::fsync(nueva); }) == 0 &&
-                    nombrarTemporal(nueva, carpeta, ".quindrel-copia-", copia.nombre);
+                    nombrarTemporal(nueva, carpeta, prefijo, copia.nombre);
   if (!bien) borrar(carpeta, copia.nombre);
   soltar(nueva);
   if (!bien) return Rumbo::fallido;
@@ -445,12 +447,12 @@ Rumbo ponerEnSuLugar(int carpeta, std::string& temporal, const std::string& nomb
 // The new map made unnamed beside the old one, then put in its place.
 Rumbo reemplazar(int fd, const struct stat& datos, int carpeta, const std::string& nombre, const Productor& producir) {
   std::string temporal;
-  Descriptor nuevo(crear(carpeta, 0600, temporal));
+  Descriptor nuevo(crear(carpeta, 0600, datos.st_ino, temporal));
   if (nuevo < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? Rumbo::enSuSitio : Rumbo::fallido;
   banderasPrevias(fd, nuevo);
   Rumbo rumbo =
       escribirNuevoArchivo(nuevo, carpeta, temporal, producir) ? copiarAtributos(fd, datos, nuevo) : Rumbo::fallido;
-  if (rumbo == Rumbo::hecho && (!volcar(nuevo) || !nombrar(nuevo, carpeta, temporal)))
+  if (rumbo == Rumbo::hecho && (!volcar(nuevo) || !nombrar(nuevo, carpeta, datos.st_ino, temporal)))
     rumbo = Rumbo::fallido;
   if (rumbo != Rumbo::hecho) {
     nuevo.cerrar();
@@ -502,7 +504,7 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   std::string nombre, temporal;
   const Descriptor carpeta(abrirCarpeta(camino, nombre));
   if (carpeta < 0) return false;
-  Descriptor nuevo(crear(carpeta, 0666, temporal));
+  Descriptor nuevo(crear(carpeta, 0666, 0, temporal));
   struct stat datos {};
   bool bien = nuevo >= 0 && escribirNuevoArchivo(nuevo, carpeta, temporal, producir) && volcar(nuevo) &&
               llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
@@ -644,7 +646,8 @@ bool escribirSinProc(const char* nombre, const Productor& producir) {
   Descriptor nuevo;
   {
     const Etapa etapa(Paso::crear);
-    nuevo.fd = crearArchivoNombrado(carpeta, existe ? 0600 : 0666, ".quindrel-guardando-", temporal);
+    nuevo.fd = crearArchivoNombrado(carpeta, existe ? 0600 : 0666,
+                                    prefijoDe(prefijoDeTemporal, existe ? datos.st_ino : 0), temporal);
   }
   if (nuevo < 0) return false;
   bool bien = escribirNuevoArchivo(nuevo, carpeta, temporal, producir);

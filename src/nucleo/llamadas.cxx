@@ -158,7 +158,7 @@ void sincronizarCarpeta(int carpeta) {
 }
 
 // A name no file in the folder has yet, from `prefijo`.
-static std::string nombreTemporal(const char* prefijo) {
+static std::string nombreTemporal(const std::string& prefijo) {
   static const char letras[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static unsigned long contador = 0;
   unsigned char azar[6] = {};
@@ -171,34 +171,48 @@ static std::string nombreTemporal(const char* prefijo) {
   return nombre;
 }
 
-int crearArchivo(int carpeta, mode_t modo, const char* prefijo, std::string& nombre) {
+// The lock is advice to other programs only: where the file system takes
+// none, the save goes on without it.
+static void retener(int fd) {
+  struct flock cerrojo {};
+  cerrojo.l_type = F_WRLCK;
+  cerrojo.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &cerrojo);
+}
+
+int crearArchivo(int carpeta, mode_t modo, const std::string& prefijo, std::string& nombre) {
   nombre.clear();
   const int fd = llamar("open unnamed", [&] { return ::openat(carpeta, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modo); });
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   return crearArchivoNombrado(carpeta, modo, prefijo, nombre);
 }
 
-int crearArchivoNombrado(int carpeta, mode_t modo, const char* prefijo, std::string& nombre) {
+int crearArchivoNombrado(int carpeta, mode_t modo, const std::string& prefijo, std::string& nombre) {
   for (int intento = 0; intento < 100; ++intento) {
     nombre = nombreTemporal(prefijo);
     const int creado = llamar("open named", [&] {
       return ::openat(carpeta, nombre.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, modo);
     });
-    if (creado >= 0) return creado;
+    if (creado >= 0) {
+      retener(creado);
+      return creado;
+    }
     if (errno != EEXIST) break;
   }
   nombre.clear();
   return -1;
 }
 
-bool nombrarTemporal(int fd, int carpeta, const char* prefijo, std::string& nombre) {
+bool nombrarTemporal(int fd, int carpeta, const std::string& prefijo, std::string& nombre) {
   if (!nombre.empty()) return true;
   for (int intento = 0; intento < 100; ++intento) {
     nombre = nombreTemporal(prefijo);
     if (llamar("linkat", [&] {
           return ::linkat(AT_FDCWD, caminoDe(fd).c_str(), carpeta, nombre.c_str(), AT_SYMLINK_FOLLOW);
-        }) == 0)
+        }) == 0) {
+      retener(fd);
       return true;
+    }
     if (errno != EEXIST) break;
   }
   nombre.clear();

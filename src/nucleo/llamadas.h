@@ -112,14 +112,16 @@ int carpetaDelArchivo(int fd, const struct stat& datos, std::string& nombre, con
 void sincronizarCarpeta(int carpeta);
 
 // A new file in `carpeta`: unnamed where the file system can, else named
-// from `prefijo` (`nombre` then holds its name).
-int crearArchivo(int carpeta, mode_t modo, const char* prefijo, std::string& nombre);
-// A new file in `carpeta` named from `prefijo`.
-int crearArchivoNombrado(int carpeta, mode_t modo, const char* prefijo, std::string& nombre);
+// from `prefijo` (`nombre` then holds its name). A named file is locked
+// while it is open, so that a look for what interrupted saves left passes
+// it by.
+int crearArchivo(int carpeta, mode_t modo, const std::string& prefijo, std::string& nombre);
+// A new file in `carpeta` named from `prefijo`, locked as above.
+int crearArchivoNombrado(int carpeta, mode_t modo, const std::string& prefijo, std::string& nombre);
 
-// Gives an unnamed file a temporary name from `prefijo` in its folder; a
-// named one has it.
-bool nombrarTemporal(int fd, int carpeta, const char* prefijo, std::string& nombre);
+// Gives an unnamed file a temporary name from `prefijo` in its folder, and
+// locks it as above; a named one has it.
+bool nombrarTemporal(int fd, int carpeta, const std::string& prefijo, std::string& nombre);
 
 // Removes the temporary name `nombre`, if any, and forgets it; errno stays.
 void borrar(int carpeta, std::string& nombre);
