@@ -135,9 +135,9 @@ static std::string acortado(const std::string& texto, Cabe cabe) {
   return guardando(bajo);
 }
 
-// The reason broken at its blanks into lines that fit, the backup's path
-// last: shortened if it fits no line of its own, never broken.
-static std::string razonEnLineas(const Resultado& fallo) {
+// `palabras` broken at their blanks into lines that fit, then `camino`:
+// shortened if it fits no line of its own, never broken.
+static std::string enLineas(const std::string& palabras, const std::string& camino = "") {
   std::string texto, linea;
   const auto anadir = [&](const std::string& palabra) {
     if (linea.empty() || cabeEnLinea(linea + " " + palabra)) {
@@ -147,18 +147,19 @@ static std::string razonEnLineas(const Resultado& fallo) {
     texto += linea + "\n";
     linea = palabra;
   };
-  const std::string palabras = razonEnPalabras(fallo);
   for (std::size_t desde = 0; desde < palabras.size();) {
     const std::size_t blanco = std::min(palabras.find(' ', desde), palabras.size());
     anadir(palabras.substr(desde, blanco - desde));
     desde = blanco + 1;
   }
-  if (!fallo.copia.empty())
-    anadir(acortado(fallo.copia, [](const std::string& camino) {
-      return camino.size() <= maxBytesDeLaCopia && cabeEnLinea(camino);
+  if (!camino.empty())
+    anadir(acortado(camino, [](const std::string& visto) {
+      return visto.size() <= maxBytesDeLaCopia && cabeEnLinea(visto);
     }));
   return texto + linea;
 }
+
+static std::string razonEnLineas(const Resultado& fallo) { return enLineas(razonEnPalabras(fallo), fallo.copia); }
 
 // The reason goes on lines of its own, so that it widens the alert no
 // more than the name does.
@@ -178,5 +179,34 @@ void avisarFallo(const char* nombre, const Resultado& fallo) {
   const std::string mensaje = mensajeDeFallo(nombre, fallo);
   fl_close = "Cerrar";
   fl_message_title("Guardar");
+  fl_alert("%s", mensaje.c_str());
+}
+
+std::string mensajeDeRestos(const char* nombre, const std::vector<Resto>& restos) {
+  std::string cuerpo;
+  for (const Resto& resto : restos) {
+    const char* que = resto.copia ? (resto.seguro ? "El mapa antiguo quedó en" : "Puede que el mapa antiguo quedara en")
+                                  : (resto.seguro ? "Un mapa nuevo a medias quedó en"
+                                                  : "Puede que un mapa nuevo a medias quedara en");
+    const char* luego = resto.copia ? "El circuito cargado puede mezclar el mapa antiguo y el nuevo; para recuperar el "
+                                      "antiguo, cargue ese archivo y guárdelo con el nombre del mapa."
+                                    : "El mapa cargado está entero.";
+    cuerpo += "\n" + enLineas(que, resto.camino) + "\n" + enLineas(luego);
+  }
+  cuerpo += "\n" + enLineas("Estos archivos se quitarán cuando guarde este mapa.");
+  const std::string mostrado = acortado(nombre, [&](const std::string& visto) {
+    const std::string primera = "Un guardado interrumpido de «" + visto + "» dejó archivos junto a él:";
+    return primera.size() + cuerpo.size() <= maxBytesDelMensaje && cabeEnLinea(primera);
+  });
+  std::string mensaje = "Un guardado interrumpido de «" + mostrado + "» dejó archivos junto a él:" + cuerpo;
+  // Many leftovers are told by the first that fit.
+  if (mensaje.size() > maxBytesDelMensaje) mensaje.erase(inicioDeCaracter(mensaje, maxBytesDelMensaje));
+  return mensaje;
+}
+
+void avisarRestos(const char* nombre, const std::vector<Resto>& restos) {
+  const std::string mensaje = mensajeDeRestos(nombre, restos);
+  fl_close = "Cerrar";
+  fl_message_title("Cargar");
   fl_alert("%s", mensaje.c_str());
 }

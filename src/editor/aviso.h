@@ -1,10 +1,13 @@
-// What the user is told when a save fails.
+// What the user is told when a save fails, and when a load finds what an
+// interrupted save left.
 #ifndef QUINDREL_EDITOR_AVISO_H
 #define QUINDREL_EDITOR_AVISO_H
 
+#include "nucleo/restos.h"
 #include "nucleo/resultado.h"
 
 #include <string>
+#include <vector>
 
 // Lets the system's words for a rare error follow the user's language:
 // LC_MESSAGES from the environment, and an LC_CTYPE in UTF-8, the toolkit's
@@ -27,5 +30,13 @@ std::string mensajeDeFallo(const char* nombre, const Resultado& fallo);
 
 // Shows that text in the toolkit's alert, titled "Guardar".
 void avisarFallo(const char* nombre, const Resultado& fallo);
+
+// The alert's text for a load of `nombre` beside which interrupted saves
+// of it left `restos`: where each is, what it holds, and that a save of the
+// map removes them; fitted to the screen as above.
+std::string mensajeDeRestos(const char* nombre, const std::vector<Resto>& restos);
+
+// Shows that text in the toolkit's alert, titled "Cargar".
+void avisarRestos(const char* nombre, const std::vector<Resto>& restos);
 
 #endif

@@ -8,6 +8,7 @@
 #include "comun/opciones.h"
 #include "comun/revision.h"
 #include "comun/version.h"
+#include "nucleo/restos.h"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -180,6 +181,39 @@ struct Informe {
   }
 };
 
+// A path in a command the user may type: quoted for the shell, or with
+// its control bytes escaped where a quote would break the finding's line.
+std::string enOrden(const std::string& camino) {
+  const bool control = std::any_of(camino.begin(), camino.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  const std::string operando = !camino.empty() && camino[0] == '-' ? "./" + camino : camino;
+  return control ? mostrar(operando, camino.size() + 4) : paraLaConsola(operando);
+}
+
+// What interrupted saves of `mapa` left beside it, each a finding of the
+// first line: a backup holds the old map (and the map may be a mix of the
+// two), a new file holds a partial new one (and the map is whole).
+void anadirRestos(const std::string& mapa, Revision& r) {
+  std::vector<Hallazgo> primeros;
+  for (const Resto& resto : restosDe(mapa)) {
+    const char* plantilla =
+        resto.copia ? (resto.seguro ? _("an interrupted save left the old map in %s; to put it back: mv -- %s %s")
+                                    : _("an interrupted save may have left the old map in %s; if so, to put it "
+                                        "back: mv -- %s %s"))
+                    : (resto.seguro ? _("an interrupted save left a partial new map in %s; the map is whole; "
+                                        "to remove it: rm -- %s")
+                                    : _("an interrupted save may have left a partial new map in %s; the map is "
+                                        "whole; to remove it: rm -- %s"));
+    const Gravedad gravedad = resto.copia ? Gravedad::error : Gravedad::aviso;
+    ++r.hallazgos;
+    ++(gravedad == Gravedad::error ? r.errores : r.avisos);
+    primeros.push_back({1, 0, gravedad,
+                        formato(plantilla, {mostrar(resto.camino, resto.camino.size() + 4), enOrden(resto.camino),
+                                            enOrden(mapa)}),
+                        "interrumpido"});
+  }
+  r.mostrados.insert(r.mostrados.begin(), primeros.begin(), primeros.end());
+}
+
 // Prints what in each map file the editor would read otherwise than it
 // looks; returns the exit status: 1 when a file has an error (or, with
 // `estricto`, a warning), 2 when a file cannot be read.
@@ -190,6 +224,8 @@ int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estric
       std::uint64_t tamano = 0;
       const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
       Revision r = revisarMapa(mapa, archivo.fd, tamano);
+      // Standard input has no folder to look in.
+      if (mapa != "-") anadirRestos(mapa, r);
       if ((r.errores > 0 || (estricto && r.hallazgos > 0)) && estado == 0) estado = 1;
       informe.anadir(mapa, std::move(r));
     } catch (const Fallo& fallo) {

@@ -112,17 +112,6 @@ int deshabilitar() {
   return 0;
 }
 
-// A file name as a shell takes it back, for a hint a user may type.
-std::string paraLaConsola(const std::string& nombre) {
-  if (!nombre.empty() && nombre.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./+,:@%") ==
-                             std::string::npos && nombre[0] != '-') {
-    return nombre;
-  }
-  std::string citado = "'";
-  for (const char c : nombre) citado += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return (nombre[0] == '-' ? "-- " : "") + citado + "'";
-}
-
 // Where a finding stands, as check writes it: FILE:LINE or FILE:LINE:COLUMN.
 std::string lugarDe(const std::string& mapa, const Hallazgo& h) {
   return mostrar(mapa) + ":" + std::to_string(h.linea) + (h.columna ? ":" + std::to_string(h.columna) : "");

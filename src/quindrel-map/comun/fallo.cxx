@@ -75,6 +75,16 @@ std::string aviso(const std::string& nombre, const std::string& texto) {
 
 void avisar(const std::string& nombre, const std::string& texto) { std::fputs(aviso(nombre, texto).c_str(), stderr); }
 
+std::string paraLaConsola(const std::string& nombre) {
+  if (!nombre.empty() && nombre.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./+,:@%") ==
+                             std::string::npos && nombre[0] != '-') {
+    return nombre;
+  }
+  std::string citado = "'";
+  for (const char c : nombre) citado += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return (nombre[0] == '-' ? "-- " : "") + citado + "'";
+}
+
 std::string mostrarByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   char texto[16];

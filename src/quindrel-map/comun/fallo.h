@@ -24,6 +24,9 @@ int decir(const Fallo& fallo);
 // text longer than `maximo` bytes cut in the middle, its start and end kept.
 std::string mostrar(const std::string& palabra, std::size_t maximo = 200);
 
+// A file name as a shell takes it back, for a hint a user may type.
+std::string paraLaConsola(const std::string& nombre);
+
 // The same with the reason of a failed call, from errno.
 Fallo falloDeSistema(const std::string& nombre, const std::string& que);
 

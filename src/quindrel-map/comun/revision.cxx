@@ -193,6 +193,7 @@ std::vector<Codigo> codigosDeHallazgo() {
       {"sin-fin", _("The last row has no line end: the editor drops it.")},
       {"tras-1a", _("Bytes follow a 0x1A byte: the editor never reads them.")},
       {"conflicto", _("A merge left a conflict marker.")},
+      {"interrumpido", _("An interrupted save left the old map or a partial new one beside the map.")},
       {"ocultos", _("More findings than a file shows.")},
   };
 }
