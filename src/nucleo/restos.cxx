@@ -65,7 +65,7 @@ std::vector<Resto> restosDe(const std::string& mapa) {
       continue;
     // A save in place holds the map's lock while its backup is needed.
     if ((copia && mapaRetenido) || retenido(resto)) continue;
-    restos.push_back({resto, copia, seguro, suyos.st_dev, suyos.st_ino});
+    restos.push_back({resto, copia, seguro, suyos.st_dev, suyos.st_ino, suyos.st_ctim});
   }
   ::closedir(lista);
   return restos;
@@ -75,7 +75,8 @@ void quitarRestos(const std::vector<Resto>& avisados) {
   for (const Resto& resto : avisados) {
     struct stat ahora {};
     if (::lstat(resto.camino.c_str(), &ahora) == 0 && ahora.st_dev == resto.dispositivo &&
-        ahora.st_ino == resto.inodo && !retenido(resto.camino))
+        ahora.st_ino == resto.inodo && ahora.st_ctim.tv_sec == resto.cambiado.tv_sec &&
+        ahora.st_ctim.tv_nsec == resto.cambiado.tv_nsec && !retenido(resto.camino))
       ::unlink(resto.camino.c_str());
   }
 }

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <string>
 #include <vector>
 
@@ -22,8 +24,11 @@ struct Resto {
   std::string camino;  // the map's folder as given, and the file's name
   bool copia;          // the old map's bytes; else a new map, maybe partial
   bool seguro;         // named after this map; else named as saves once were, by chance alone
+  // Which file it was when found: a file put at its name since, even on
+  // the same inode number, has another change time.
   dev_t dispositivo;
   ino_t inodo;
+  struct timespec cambiado;
 };
 
 // The backups and new files of interrupted saves of the map at `mapa`

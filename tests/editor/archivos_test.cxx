@@ -2,15 +2,20 @@
 #include "editor.h"
 
 #include "editor/aviso.h"
+#include "mapfile/mapfile.h"
+#include "nucleo/escritura.h"
 
 #include <FL/Fl.H>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -98,8 +103,8 @@ Aviso esperarAviso(void (*accion)()) {
       Fl_Widget* hijo = alerta->child(i);
       const char* texto = hijo->label();
       if (!texto || !hijo->visible()) continue;
-      if (std::strncmp(texto, "No se pudo", 10) == 0) visto.mensaje = texto;
-      else if (dynamic_cast<Fl_Button*>(hijo)) visto.botones.push_back(texto);
+      if (dynamic_cast<Fl_Button*>(hijo)) visto.botones.push_back(texto);
+      else if (std::strlen(texto) > 1) visto.mensaje = texto;  // the icon's label is "!"
     }
     alerta->hide();
   });
@@ -137,6 +142,80 @@ TEST_F(Archivos, AFailedSaveAlertsAndKeepsTheSaveWindow) {
     EXPECT_EQ(circuito->value(), 1);
     EXPECT_STREQ(text->value(), "123456");
   }
+}
+
+// The output and exit status of the map command's check of `mapa`.
+std::pair<std::string, int> revisar(const std::string& mapa) {
+  const std::string orden = std::string(QUINDREL_MAPA) + " check '" + mapa + "'";
+  std::unique_ptr<FILE, decltype(&pclose)> tubo(popen(orden.c_str(), "r"), &pclose);
+  std::string salida;
+  char trozo[4096];
+  for (std::size_t n; (n = fread(trozo, 1, sizeof trozo, tubo.get())) > 0;) salida.append(trozo, n);
+  const int estado = pclose(tubo.release());
+  return {salida, WIFEXITED(estado) ? WEXITSTATUS(estado) : -1};
+}
+
+// A save in place killed after writing the new rows and before cutting the
+// file leaves a mix of the two maps and the backup beside it. The check
+// and the next load tell where the old map is; a save before that load
+// leaves the backup, the one after it removes it, and a leftover of
+// another map stays.
+TEST_F(Archivos, AfterASaveKilledMidWriteTheLoadAndCheckTellOfTheBackupAndTheNextSaveRemovesIt) {
+  const std::string mapa = camino("nivel.txt"), viejo = "4\n111111\n222222\n333333\n444444\n";
+  escribir(mapa, viejo);
+  ASSERT_EQ(link(mapa.c_str(), camino("enlace.txt").c_str()), 0);  // a second name: the save is in place
+  const std::string ajeno = camino(".quindrel-copia-1-AbCdEf");       // inode 1 is no map's here
+  escribir(ajeno, viejo);
+  ponerFilas({"555555"});
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    antesDeLlamada = [](const char* llamada) {
+      if (std::strcmp(llamada, "ftruncate") == 0) raise(SIGKILL);
+      return 0;
+    };
+    guardarCircuito(mapa.c_str());
+    _exit(0);
+  }
+  int estado = 0;
+  waitpid(hijo, &estado, 0);
+  ASSERT_TRUE(WIFSIGNALED(estado)) << "the save was not killed";
+  ASSERT_NE(leer(mapa), viejo);
+  std::string copia;
+  for (const auto& entrada : std::filesystem::directory_iterator(carpeta))
+    if (entrada.path().filename().string().rfind(".quindrel-copia-", 0) == 0 && entrada.path() != ajeno)
+      copia = entrada.path().string();
+  ASSERT_FALSE(copia.empty()) << "no backup was left";
+  EXPECT_EQ(leer(copia), viejo);
+
+  const auto [dicho, salida] = revisar(mapa);
+  EXPECT_EQ(salida, 1) << dicho;
+  EXPECT_NE(dicho.find(": error: an interrupted save left the old map in " + copia), std::string::npos) << dicho;
+  EXPECT_NE(dicho.find("mv -- " + copia + " " + mapa + " [interrumpido]"), std::string::npos) << dicho;
+  EXPECT_EQ(dicho.find(ajeno), std::string::npos) << "another map's backup is not this one's";
+
+  // Not told yet: a save keeps the backup.
+  pulsar("Guardar");
+  filename->value(mapa.c_str());
+  pulsar("Aceptar", ventanaGuardar);
+  EXPECT_TRUE(std::filesystem::exists(copia));
+
+  pulsar("Cargar");
+  filenameC->value(mapa.c_str());
+  const Aviso aviso = esperarAviso([] { pulsar("Aceptar", ventanaCargar); });
+  EXPECT_EQ(aviso.titulo, "Cargar");
+  EXPECT_EQ(aviso.botones, std::vector<std::string>{"Cerrar"});
+  EXPECT_NE(aviso.mensaje.find("El mapa antiguo quedó en " + copia), std::string::npos) << aviso.mensaje;
+  EXPECT_EQ(aviso.mensaje.find(ajeno), std::string::npos) << aviso.mensaje;
+  EXPECT_EQ(filas(), (Filas{"555555"}));
+
+  pulsar("Guardar");
+  filename->value(mapa.c_str());
+  pulsar("Aceptar", ventanaGuardar);
+  EXPECT_EQ(leer(mapa), "1\n555555\n");
+  EXPECT_FALSE(std::filesystem::exists(copia)) << "the backup told of is removed by the save";
+  EXPECT_TRUE(std::filesystem::exists(ajeno)) << "another map's is left";
+  EXPECT_EQ(revisar(mapa).second, 0);
 }
 
 // A name as long as the field takes (of the widest letter) is shortened in
