@@ -120,6 +120,7 @@ TEST_F(Revision, EachCodeIsInTheManualsTable) {
   std::string cortas = "150\n";
   for (int i = 0; i < 150; ++i) cortas += "1\n";
   escribir(en("ocultos"), cortas);
+  escribir(en(".quindrel-copia-a1b2c3"), "0\n");  // as an interrupted save of either may have left it
   std::set<std::string> impresos;
   for (const char* archivo : {"todo", "ocultos"})
     for (const std::string& linea : lineasDe(mapa({"check", archivo}, carpeta).out))
@@ -137,7 +138,7 @@ TEST_F(Revision, EachCodeIsInTheManualsTable) {
     }
     EXPECT_EQ(tabla, impresos);
   }
-  EXPECT_EQ(impresos.size(), 11u);
+  EXPECT_EQ(impresos.size(), 12u);
 }
 
 TEST_F(Revision, FindingsInSpanish) {
