@@ -111,6 +111,55 @@ TEST_F(Revision, EachDefectIsFoundOnItsLine) {
   }
 }
 
+// What an interrupted save left is told on the first line with the
+// command that puts the old map back or removes a partial new one, the
+// paths quoted as a shell takes them back, or escaped where a quote would
+// break the finding's line; standard input has no folder to look in.
+TEST_F(Revision, AnInterruptedSavesLeftoversAreToldWithTheCommandsThatMendThem) {
+  const struct {
+    const char* que;
+    std::string carpeta, mostrada, citada;  // the folder, as the text shows it, as the command has it
+  } casos[] = {
+      {"a plain folder", "mapas", "mapas", "mapas"},
+      {"blanks and a quote", "mis mapas d'Ana", "mis mapas d'Ana", "'mis mapas d'\\''Ana"},
+      {"a line end", "a\nb", "a\\x0Ab", "a\\x0Ab"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    ASSERT_EQ(mkdir(en(caso.carpeta).c_str(), 0755), 0);
+    const std::string nivel = caso.carpeta + "/nivel.txt";
+    escribir(en(nivel), mapaDe({"123456"}));
+    struct stat datos {};
+    ASSERT_EQ(stat(en(nivel).c_str(), &datos), 0);
+    const std::string copia = ".quindrel-copia-" + std::to_string(datos.st_ino) + "-Ab12Cd";
+    const std::string nuevo = ".quindrel-guardando-" + std::to_string(datos.st_ino) + "-Xy98Zz";
+    escribir(en(caso.carpeta + "/" + copia), mapaDe({"654321"}));
+    escribir(en(caso.carpeta + "/" + nuevo), "1\n65");
+    const Salida s = mapa({"check", nivel}, carpeta);
+    EXPECT_EQ(s.estado, 1);
+    const std::string lugar = carpeta + "/" + caso.mostrada + "/";
+    const bool citar = caso.citada[0] == '\'';
+    const auto enOrden = [&](const std::string& archivo, bool entera) {
+      const std::string dentro = (entera ? carpeta + "/" : "") + (citar ? caso.citada.substr(1) : caso.citada) + "/" + archivo;
+      return citar ? "'" + dentro + "'" : dentro;
+    };
+    std::set<std::string> lineas;
+    for (const std::string& linea : lineasDe(s.out)) lineas.insert(linea);
+    const std::string nombre = caso.mostrada + "/nivel.txt";
+    EXPECT_EQ(lineas, (std::set<std::string>{
+                          nombre + ":1: error: an interrupted save left the old map in " + lugar + copia +
+                              "; to put it back: mv -- " + enOrden(copia, true) + " " + enOrden("nivel.txt", false) +
+                              " [interrumpido]",
+                          nombre + ":1: warning: an interrupted save left a partial new map in " + lugar + nuevo +
+                              "; the map is whole; to remove it: rm -- " + enOrden(nuevo, true) + " [interrumpido]",
+                      }))
+        << s.out;
+  }
+  const Salida entrada = correr({"sh", "-c", std::string(QUINDREL_MAPA) + " check - < mapas/nivel.txt"}, carpeta);
+  EXPECT_EQ(entrada.estado, 0) << entrada.out;
+  EXPECT_EQ(entrada.out, "");
+}
+
 // The codes of the manual pages' table, in both languages, are those check
 // prints, every one of them.
 TEST_F(Revision, EachCodeIsInTheManualsTable) {

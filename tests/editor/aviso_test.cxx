@@ -95,7 +95,9 @@ std::string repetido(const std::string& parte, int veces) {
 // however long the reason is.
 TEST(Aviso, OnEveryScreenTheAlertAndItsButtonAreOnItAndNamesAreShortenedOnlyAsNeeded) {
   const std::string carpetas = "/srv/" + repetido("carpeta-de-niveles/", 40);
-  const std::string largo = carpetas + "nivel-final.txt", corto = "nivel.txt";
+  // The file's own name is long enough that an even cut of the whole would
+  // lose part of it on the smallest screens.
+  const std::string largo = carpetas + "nivel-final-de-la-montana.txt", corto = "nivel.txt";
   const std::string copia = carpetas + ".quindrel-copia-a1b2c3";
   const std::string enospc = std::to_string(ENOSPC), escribir = "4";
   for (const char* tamano : {"640x480", "800x600", "1280x1024"}) {
@@ -132,9 +134,9 @@ TEST(Aviso, OnEveryScreenTheAlertAndItsButtonAreOnItAndNamesAreShortenedOnlyAsNe
       if (caso.nombre == corto) {
         EXPECT_EQ(nombre, "No se pudo guardar el circuito en «nivel.txt»:");
       } else {
-        EXPECT_TRUE(terminaEn(nombre, "/nivel-final.txt»:")) << nombre;
+        EXPECT_TRUE(terminaEn(nombre, "/nivel-final-de-la-montana.txt»:")) << nombre;
         EXPECT_NE(nombre.find("\xE2\x80\xA6"), std::string::npos) << nombre;
-        EXPECT_NE(nombre.find("«/srv/carpeta"), std::string::npos) << nombre;
+        EXPECT_NE(nombre.find("«/srv"), std::string::npos) << nombre;
         EXPECT_GT(anchoNombre, texto - 40) << "shortened more than needed: " << nombre;
       }
       const std::string& ultima = visto.lineas.back().second;
