@@ -19,8 +19,6 @@ void cb_Guardar(Fl_Button*, void*) { pasarA(ventanaGuardar, ventanaPrincipal); }
 
 void cb_Cargar(Fl_Button*, void*) { pasarA(ventanaCargar, ventanaPrincipal); }
 
-// A save that fails keeps the save window, so the user can name another file
-// instead of losing the circuit.
 // What interrupted saves left beside the map loaded last, once the user
 // was told of it, and that map as the system names it: a save that
 // succeeds under that name removes them.
@@ -32,6 +30,8 @@ static std::string caminoReal(const char* nombre) {
   return ::realpath(nombre, real) ? real : "";
 }
 
+// A save that fails keeps the save window, so the user can name another file
+// instead of losing the circuit.
 void cb_Aceptar(Fl_Button*, void*) {
   if (const Resultado guardado = guardarCircuito(filename->value()); !guardado) {
     avisarFallo(filename->value(), guardado);

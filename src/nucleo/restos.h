@@ -21,7 +21,7 @@ constexpr char prefijoDeTemporal[] = ".quindrel-guardando-";
 std::string prefijoDe(const char* clase, ino_t mapa);
 
 struct Resto {
-  std::string camino;  // the map's folder as given, and the file's name
+  std::string camino;  // in the map's folder with its links followed
   bool copia;          // the old map's bytes; else a new map, maybe partial
   bool seguro;         // named after this map; else named as saves once were, by chance alone
   // Which file it was when found: a file put at its name since, even on
