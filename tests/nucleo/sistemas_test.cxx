@@ -12,16 +12,19 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -294,6 +297,90 @@ TEST_P(Sistemas, InodeFlagsAreKept) {
     EXPECT_EQ(probados, 4);
   }
   for (const std::string& n : nombresEn(punto)) EXPECT_EQ(n.rfind(".quindrel-", 0), std::string::npos) << n;
+}
+
+// Another program renames its own map over the name at any moment after a
+// save opened the old map: its map is never lost to a save that says it
+// succeeded (it stays at the name, or the save fails and keeps it). Where
+// renames cannot exchange, a rename landing between the save's last look at
+// the name and its own rename is the one the writer cannot see: such rounds
+// are counted apart, every other loss fails.
+using Reloj = std::chrono::steady_clock;
+int senalDeRenombrar = -1;
+bool abierto;
+Reloj::time_point ultimaMirada;
+int avisarTrasAbrir(const char* llamada) {
+  if (!abierto && std::strcmp(llamada, "open") != 0) {
+    abierto = true;
+    const char uno = 1;
+    if (write(senalDeRenombrar, &uno, 1) != 1) return EIO;
+  }
+  if (std::strcmp(llamada, "rename") == 0 || std::strcmp(llamada, "fstatat") == 0) ultimaMirada = Reloj::now();
+  return 0;
+}
+
+TEST_P(Sistemas, ARaceOfRenamesNeverLosesAnotherMapToASaveThatSucceeds) {
+  const std::string mapa = punto + "/nivel.txt", suyo = punto + "/suyo.txt";
+  const std::string viejo = "2\n111111\n222222\n";
+  std::string nuevo = "200\n";
+  for (int i = 0; i < 200; ++i) nuevo += "987654\n";
+  // How long a save takes here, so that the renames spread over all of it.
+  escribir(mapa, viejo);
+  const auto inicio = Reloj::now();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(escribirMapa(mapa.c_str(), nuevo)) << std::strerror(errno);
+  const auto duracion = std::chrono::duration_cast<std::chrono::nanoseconds>(Reloj::now() - inicio) / 5;
+  // When the other program's rename was done, seen from the test.
+  auto* renombrado = static_cast<Reloj::time_point*>(
+      mmap(nullptr, sizeof(Reloj::time_point), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(renombrado, MAP_FAILED);
+  std::mt19937 azar(20270102);
+  int perdidos = 0, enLaVentana = 0, fallidos = 0;
+  for (int ronda = 0; ronda < 200; ++ronda) {
+    SCOPED_TRACE("round " + std::to_string(ronda));
+    for (const std::string& n : nombresEn(punto)) std::remove((punto + "/" + n).c_str());
+    escribir(mapa, viejo);
+    const std::string suyos = "1\n" + std::to_string(100000 + ronda) + "\n";
+    escribir(suyo, suyos);
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    const auto espera = duracion * std::uniform_real_distribution<double>(0, 1)(azar);
+    const pid_t otro = fork();
+    ASSERT_GE(otro, 0);
+    if (otro == 0) {
+      char uno;
+      close(tubo[1]);
+      if (read(tubo[0], &uno, 1) != 1) _exit(1);
+      const auto hasta = Reloj::now() + espera;
+      while (Reloj::now() < hasta) {
+      }
+      const int hecho = ::rename(suyo.c_str(), mapa.c_str());
+      *renombrado = Reloj::now();
+      _exit(hecho == 0 ? 0 : 1);
+    }
+    close(tubo[0]);
+    senalDeRenombrar = tubo[1];
+    abierto = false;
+    antesDeLlamada = avisarTrasAbrir;
+    const Resultado hecho = escribirMapa(mapa.c_str(), nuevo);
+    antesDeLlamada = nullptr;
+    close(tubo[1]);
+    int estado = 0;
+    waitpid(otro, &estado, 0);
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the other program never renamed its map";
+    if (!hecho) {
+      EXPECT_EQ(hecho.error, ESTALE);
+      ++fallidos;
+    }
+    bool guardado = false;
+    for (const std::string& n : nombresEn(punto)) guardado = guardado || leer(punto + "/" + n) == suyos;
+    if (hecho && !guardado) {
+      ++(*renombrado < ultimaMirada ? perdidos : enLaVentana);
+    }
+  }
+  munmap(renombrado, sizeof(Reloj::time_point));
+  std::printf("%s: 200 races over a save of %lld us: %d saves failed, %d other maps lost, %d more in the last moment\n",
+              GetParam().nombre, static_cast<long long>(duracion.count() / 1000), fallidos, perdidos, enLaVentana);
+  EXPECT_EQ(perdidos, 0) << "other maps renamed over the name before the save looked at it were lost";
 }
 
 std::string nombreDelSistema(const ::testing::TestParamInfo<Sistema>& info) {
