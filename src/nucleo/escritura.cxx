@@ -160,12 +160,17 @@ bool sobrescribir(int fd, std::string_view bytes) {
     if (llamar("fstat", [&] { return ::fstat(fd, &datos); }) != 0) return false;
     const auto viejo = static_cast<std::size_t>(datos.st_size);
     if (viejo < bytes.size()) {
-      if (!escribirTodo(fd, bytes.substr(viejo), static_cast<off_t>(viejo))) {
+      if (escribirTodo(fd, bytes.substr(viejo), static_cast<off_t>(viejo))) {
+        desdeElPrincipio = viejo;
+      } else if (errno != EPERM) {
         const ConservarError conservar;
         llamar("ftruncate", [&] { return ::ftruncate(fd, static_cast<off_t>(viejo)); });
         return false;
       }
-      desdeElPrincipio = viejo;
+      // fusefat refuses a write that starts at the file's end, though not
+      // one that runs past it: there the map is written from its start,
+      // and a full disk shows only once old bytes are written over, to be
+      // put back as after any failed write.
     }
   }
   return escribirTodo(fd, bytes.substr(0, desdeElPrincipio), 0) && cortar(fd, static_cast<off_t>(bytes.size())) &&

@@ -63,7 +63,9 @@
 //   written in place without a backup and a SIGKILL mid-write leaves only
 //   the mixed map. Where room cannot be reserved (ext2, NFS, FUSE), a map
 //   longer than the file gets its tail written first, so that a full disk
-//   fails the save before an old byte is touched. The write and any
+//   fails the save before an old byte is touched (but on fusefat, which
+//   refuses a write from a file's end, where it is written from the start
+//   and put back from the old bytes on a failure). The write and any
 //   restore hold an exclusive lock of the open file description on the
 //   whole file (F_OFD_SETLK; NFS passes it to its lock manager), so that
 //   two saves of this writer in place at once leave one whole map, the

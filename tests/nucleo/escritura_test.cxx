@@ -343,6 +343,35 @@ TEST_F(Escritura, AFileSystemThatWillNotCutAFileToItsLengthSavesInPlace) {
   }
 }
 
+// fusefat cannot reserve room and refuses a write that starts at the
+// file's end: a longer map saved in place goes from its start instead.
+int faseSinFinal;
+int sinEscribirAlFinal(const char* llamada) {
+  if (std::strcmp(llamada, "fallocate") == 0) return faseSinFinal = 1, EOPNOTSUPP;
+  if (faseSinFinal == 1 && std::strcmp(llamada, "write") == 0) return faseSinFinal = 2, EPERM;
+  return 0;
+}
+
+TEST_F(Escritura, AFileSystemThatWillNotWriteAtAFilesEndSavesALongerMapInPlace) {
+  const std::string mapa = camino("nivel.txt"), otro = camino("otro.txt");
+  std::string largo = "3000\n";
+  for (int i = 0; i < 3000; ++i) largo += "123456\n";
+  for (const std::string& nuevo : {std::string("3\n333333\n444444\n555555\n"), largo}) {
+    SCOPED_TRACE(nuevo.size());
+    escribir(mapa, "2\n111111\n222222\n");
+    std::remove(otro.c_str());
+    ASSERT_EQ(link(mapa.c_str(), otro.c_str()), 0);  // saved in place
+    faseSinFinal = 0;
+    antesDeLlamada = sinEscribirAlFinal;
+    const Resultado hecho = escribirMapa(mapa.c_str(), nuevo);
+    antesDeLlamada = nullptr;
+    EXPECT_EQ(faseSinFinal, 2) << "the tail was never written first";
+    EXPECT_TRUE(hecho) << std::strerror(hecho.error);
+    EXPECT_EQ(leer(otro), nuevo);
+    EXPECT_EQ(contenido(), (std::set<std::string>{"nivel.txt", "otro.txt"}));
+  }
+}
+
 // Where renames cannot exchange (FUSE), another program that renames its
 // own map over the name while the new map is made keeps it: the save fails
 // as an exchange would have found, and writes nothing over it.

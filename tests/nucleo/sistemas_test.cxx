@@ -1,8 +1,9 @@
 // Saves on the file systems a user meets: tmpfs, ext2 (no reserving of
-// room), ext4, btrfs (copy on write), xfs (shared blocks), and a FUSE mount (bindfs, which stands in for NFS: no
-// unnamed files, no rename flags). On each, a new map, one made through a
-// dangling link, a replaced one and a hard-linked one, killed at every call
-// of the way the save takes there.
+// room), ext4, btrfs (copy on write), xfs (shared blocks), and a FUSE mount
+// (bindfs, which stands in for NFS: no unnamed files, no rename flags). On
+// each, a new map, one made through a dangling link, a replaced one and a
+// hard-linked one, killed at every call of the way the save takes there;
+// and on fusefat (no links, owners or modes), saves of every length.
 #include "support/archivos.h"
 #include "nucleo/escritura.h"
 
@@ -383,6 +384,45 @@ TEST_P(Sistemas, ARaceOfRenamesNeverLosesAnotherMapToASaveThatSucceeds) {
   EXPECT_EQ(perdidos, 0) << "other maps renamed over the name before the save looked at it were lost";
 }
 
+// fusefat: no owners, modes or links, no reserving of room, no write that
+// starts at a file's end and no cut to the length a file has. A map saved
+// again and again, longer and shorter, is each time whole and alone.
+class FAT : public Sistemas {};
+
+const Sistema fusefat{"fusefat", [](const std::string& carpeta, const std::string& punto) {
+                        if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("no /dev/fuse");
+                        if (orden("command -v fusefat") != 0) return std::string("no fusefat (apt-get install fusefat)");
+                        const std::string archivo = carpeta + "/imagen";
+                        if (orden("truncate -s 32M " + archivo) != 0 || orden("mkfs.vfat " + archivo) != 0)
+                          return std::string("mkfs.vfat failed");
+                        return orden("fusefat -o rw+ " + archivo + " " + punto) == 0 ? std::string()
+                                                                                 : std::string("fusefat cannot mount");
+                      }};
+
+TEST_P(FAT, AMapSavedLongerAndShorterIsEachTimeWholeAndAlone) {
+  const std::string mapa = punto + "/nivel.txt";
+  const auto circuito = [](int filas, const char* fila) {
+    std::string bytes = std::to_string(filas) + "\n";
+    for (int i = 0; i < filas; ++i) bytes += fila;
+    return bytes;
+  };
+  const struct {
+    const char* caso;
+    std::string bytes;
+  } guardados[] = {{"new", circuito(2, "111111\n")},     {"as long", circuito(2, "222222\n")},
+                   {"longer", circuito(3, "333333\n")},  {"far longer", circuito(100000, "444444\n")},
+                   {"shorter", circuito(1, "555555\n")}, {"empty", circuito(0, "")}};
+  for (const auto& guardado : guardados) {
+    SCOPED_TRACE(guardado.caso);
+    const Resultado hecho = escribirMapa(mapa.c_str(), guardado.bytes);
+    EXPECT_TRUE(hecho) << std::strerror(hecho.error);
+    EXPECT_EQ(hecho.copia, "");
+    const std::string queda = leer(mapa);
+    EXPECT_TRUE(queda == guardado.bytes) << queda.size() << " bytes, not the " << guardado.bytes.size() << " saved";
+    EXPECT_EQ(nombresEn(punto), std::set<std::string>{"nivel.txt"});
+  }
+}
+
 std::string nombreDelSistema(const ::testing::TestParamInfo<Sistema>& info) {
   std::string nombre;
   for (const char* c = info.param.nombre; *c && *c != ' '; ++c)
@@ -391,6 +431,7 @@ std::string nombreDelSistema(const ::testing::TestParamInfo<Sistema>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas), nombreDelSistema);
+INSTANTIATE_TEST_SUITE_P(CadaUno, FAT, ::testing::Values(fusefat), nombreDelSistema);
 INSTANTIATE_TEST_SUITE_P(CadaUno, CopiaEnBloques, ::testing::Values(sistemas[3], sistemas[4]), nombreDelSistema);
 
 }  // namespace
