@@ -7,7 +7,10 @@
 
 namespace {
 
-TEST_F(Cambios, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
+class Diff : public Carpeta {};
+class DiffGit : public Git {};
+
+TEST_F(Diff, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
   Azar azar(20261216, 0);
   for (int caso = 0; caso < 120; ++caso) {
     SCOPED_TRACE(caso);
@@ -28,7 +31,7 @@ TEST_F(Cambios, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
   }
 }
 
-TEST_F(Cambios, DiffNumbersHunksAsTheEditorsListDoes) {
+TEST_F(Diff, DiffNumbersHunksAsTheEditorsListDoes) {
   std::vector<std::string> viejas;
   for (int i = 1; i <= 12; ++i) viejas.push_back(std::string(5, '0') + static_cast<char>('0' + i % 10));
   std::vector<std::string> nuevas = viejas;
@@ -54,7 +57,7 @@ TEST_F(Cambios, DiffNumbersHunksAsTheEditorsListDoes) {
   EXPECT_EQ(falta.err, "quindrel-map: nada.txt: cannot open: No such file or directory\n");
 }
 
-TEST_F(Cambios, TheDiffPictureShowsEachRowBesideItsOldSelf) {
+TEST_F(Diff, TheDiffPictureShowsEachRowBesideItsOldSelf) {
   const std::vector<std::string> viejas = {"000000", "111111", "222222", "333333", "444444", "555555", "666666"};
   std::vector<std::string> nuevas = viejas;
   nuevas[1] = "999999";                                   // changed
@@ -194,7 +197,7 @@ std::string lineaDeDiffExterno() {
   return i == std::string::npos ? "" : readme.substr(i + 4, readme.find('\n', i) - i - 4);
 }
 
-TEST(Cableado, TheReadmeAndTheManualPageGiveTheSameFourLines) {
+TEST_F(Diff, TheReadmeAndTheManualPageGiveTheSameFourLines) {
   const std::vector<std::string> lineas = lineasDeGit();
   ASSERT_EQ(lineas.size(), 4u);
   const std::string pagina = leer(QUINDREL_PAGINA);
@@ -204,7 +207,7 @@ TEST(Cableado, TheReadmeAndTheManualPageGiveTheSameFourLines) {
   }
 }
 
-TEST_F(Git, DiffThroughTheTextconvCountsTheEditorsRows) {
+TEST_F(DiffGit, DiffThroughTheTextconvCountsTheEditorsRows) {
   const std::vector<std::string> base = filasNumeradas(10);
   const std::string r = repositorio("r", mapaDe(base), true);
   std::vector<std::string> nuevas = base;
@@ -233,7 +236,7 @@ std::array<int, 4> marcaDe(const Pixeles& p, int renglon) {
 
 // /dev/null, git's name for a side that is not there, is a circuit of no
 // rows: an added map is all rows added, a deleted one all removed.
-TEST_F(Git, AMissingSideIsAnEmptyCircuit) {
+TEST_F(DiffGit, AMissingSideIsAnEmptyCircuit) {
   escribir(en("n.txt"), mapaDe({"111111", "222222", "333333"}));
   Salida s = mapa({"diff", "/dev/null", "n.txt", "--picture", "anadido.png"}, carpeta);
   EXPECT_EQ(s.out, "--- /dev/null\n+++ n.txt\n@@ -0,0 +1,3 @@\n+111111\n+222222\n+333333\n");
@@ -255,7 +258,7 @@ TEST_F(Git, AMissingSideIsAnEmptyCircuit) {
 
 // git calls an external diff with 7 arguments, 9 for a rename, 1 for an
 // unmerged path; it stops at any status but 0.
-TEST_F(Git, GitsExternalDiffShowsAddedDeletedAndRenamedMaps) {
+TEST_F(DiffGit, GitsExternalDiffShowsAddedDeletedAndRenamedMaps) {
   const std::string r = repositorio("r", mapaDe({"111111", "222222"}), true);
   escribir(r + "/niveles/nuevo.txt", mapaDe({"333333", "444444"}));
   escribir(r + "/niveles/n.txt", mapaDe({"111111", "222222", "555555"}));

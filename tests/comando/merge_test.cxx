@@ -6,6 +6,9 @@
 
 namespace {
 
+class Merge : public Carpeta {};
+class MergeGit : public Git {};
+
 // The rows a merged map holds once each conflict is settled for ours.
 std::size_t filasConLasNuestras(const std::string& cuerpo) {
   std::size_t n = 0;
@@ -27,7 +30,7 @@ std::size_t filasConLasNuestras(const std::string& cuerpo) {
 }
 
 
-TEST_F(Cambios, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
+TEST_F(Merge, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
   Azar azar(1612, 0);
   int limpias = 0, conflictos = 0;
   for (int caso = 0; caso < 150; ++caso) {
@@ -64,7 +67,7 @@ TEST_F(Cambios, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
   EXPECT_GT(conflictos, 30);
 }
 
-TEST_F(Cambios, WhatIsNoMapMergesLineByLineAsGitDoes) {
+TEST_F(Merge, WhatIsNoMapMergesLineByLineAsGitDoes) {
   const struct {
     const char* que;
     std::string base, nuestra, suya;
@@ -118,7 +121,7 @@ std::size_t filasLeidas(const std::string& cuerpo) {
   return static_cast<std::size_t>(std::count(leido.begin(), leido.end(), '\n'));
 }
 
-TEST_F(Cambios, AMapsRowsMergeByteForByteAsGitMergesThem) {
+TEST_F(Merge, AMapsRowsMergeByteForByteAsGitMergesThem) {
   const struct {
     const char* que;
     std::string base, nuestra, suya;
@@ -165,7 +168,7 @@ TEST_F(Cambios, AMapsRowsMergeByteForByteAsGitMergesThem) {
   }
 }
 
-TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
+TEST_F(Merge, MergeTakesGitsLabelsAndMarkerSize) {
   escribir(en("base.txt"), mapaDe({"111111", "222222", "333333"}));
   escribir(en("ours.txt"), mapaDe({"111111", "999999", "333333"}));
   escribir(en("theirs.txt"), mapaDe({"111111", "888888", "333333"}));
@@ -253,7 +256,7 @@ TEST_F(Cambios, MergeTakesGitsLabelsAndMarkerSize) {
   EXPECT_EQ(leer(en("ours.txt")), mapaDe({"111111", "999999", "333333"}));
 }
 
-TEST_F(Git, DisjointAndEqualEditsMergeCleanlyToBothEdits) {
+TEST_F(MergeGit, DisjointAndEqualEditsMergeCleanlyToBothEdits) {
   const std::vector<std::string> base = filasNumeradas(12);
   const auto con = [&](auto cambiar) {
     std::vector<std::string> f = base;
@@ -293,7 +296,7 @@ TEST_F(Git, DisjointAndEqualEditsMergeCleanlyToBothEdits) {
   EXPECT_NE(revision.out.find("the count line says 13 rows; the editor reads 14"), std::string::npos) << revision.out;
 }
 
-TEST_F(Git, ChangesToTheSameRowsConflictAndRecountSettlesThem) {
+TEST_F(MergeGit, ChangesToTheSameRowsConflictAndRecountSettlesThem) {
   const std::vector<std::string> base = filasNumeradas(8);
   std::vector<std::string> nuestra = base, suya = base;
   nuestra[4] = "000000";
@@ -321,7 +324,7 @@ TEST_F(Git, ChangesToTheSameRowsConflictAndRecountSettlesThem) {
   EXPECT_EQ(git({"commit", "-q", "--no-edit"}, r).estado, 0);
 }
 
-TEST_F(Git, ProseUnderTheAttributeMergesAsGitsOwnMerge) {
+TEST_F(MergeGit, ProseUnderTheAttributeMergesAsGitsOwnMerge) {
   const std::string base = "uno\ndos\ntres\ncuatro\ncinco\nseis\n";
   const std::string nuestra = "uno\nDOS\ntres\ncuatro\ncinco\nseis\n";
   const std::string suya = "uno\ndos\ntres\ncuatro\ncinco\nSEIS\n";
@@ -348,7 +351,7 @@ TEST_F(Git, ProseUnderTheAttributeMergesAsGitsOwnMerge) {
   EXPECT_EQ(leer(r3 + "/niveles/n.txt"), "<<<<<<< ours\ndos\n=======\ntres\n>>>>>>> theirs\n");
 }
 
-TEST_F(Git, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {
+TEST_F(MergeGit, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {
   // Both sides change row 6 differently, each merge of the two settles it
   // the same way; later, ours adds a row at the top and theirs drops the
   // last. The two merge bases conflict, so git first merges them into a
@@ -386,7 +389,7 @@ TEST_F(Git, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {
   EXPECT_EQ(mapa({"check", "niveles/n.txt"}, r).estado, 0);
 }
 
-TEST_F(Git, AnyConflictMarkerSizeGitPassesIsDrawn) {
+TEST_F(MergeGit, AnyConflictMarkerSizeGitPassesIsDrawn) {
   const std::vector<std::string> base = filasNumeradas(6);
   std::vector<std::string> nuestra = base, suya = base;
   nuestra[2] = "000000";

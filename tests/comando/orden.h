@@ -191,6 +191,24 @@ inline std::string mapaAlAzar(std::size_t filas, unsigned semilla) {
   return mapaDe(todas);
 }
 
+struct Circuito {
+  const char* nombre;
+  std::string bytes;
+};
+
+// The non-empty example maps, and a random one that uses every digit.
+inline std::vector<Circuito> circuitos() {
+  return {{"primer-nivel", leer(QUINDREL_EJEMPLOS "/primer-nivel.txt")},
+          {"nivel-largo", leer(QUINDREL_EJEMPLOS "/nivel-largo.txt")},
+          {"azar", mapaAlAzar(300, 2026)}};
+}
+
+// `texto` with every `de` in it made `a`.
+inline std::string cambiar(std::string texto, const std::string& de, const std::string& a) {
+  for (std::size_t i = 0; (i = texto.find(de, i)) != std::string::npos; i += a.size()) texto.replace(i, de.size(), a);
+  return texto;
+}
+
 // The rows alone, each ended by an LF: what git and GNU diff compare.
 inline std::string soloFilas(const std::vector<std::string>& filas) {
   std::string texto;
@@ -255,10 +273,6 @@ class Carpeta : public ::testing::Test {
   std::string en(const std::string& nombre) const { return carpeta + "/" + nombre; }
   std::string carpeta;
 };
-
-// The suite of diff, merge, recount and rows, whose tests stand in a file
-// for each: one fixture class for them all, as gtest needs.
-class Cambios : public Carpeta {};
 
 // The lines that wire git, as the README gives them in one block; the
 // manual page gives the same.

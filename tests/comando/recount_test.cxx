@@ -3,7 +3,9 @@
 
 namespace {
 
-TEST_F(Cambios, RecountWritesTheCountAndKeepsEveryOtherByte) {
+class Recount : public Carpeta {};
+
+TEST_F(Recount, RecountWritesTheCountAndKeepsEveryOtherByte) {
   const struct {
     const char* que;
     std::string antes, despues;

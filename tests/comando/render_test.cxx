@@ -35,9 +35,9 @@ bool esTransparente(const Pixeles& p, int fila, int c) {
   return true;
 }
 
-class Dibujo : public Carpeta {};
+class Render : public Carpeta {};
 
-TEST_F(Dibujo, EachRowIsTheSixTilePicturesOfTheEditorsTableInAnIndexedPicture) {
+TEST_F(Render, EachRowIsTheSixTilePicturesOfTheEditorsTableInAnIndexedPicture) {
   escribir(en("m.txt"), mapaDe({"012345", "678990"}));
   const Salida s = mapa({"render", en("m.txt"), "-o", en("m.png")});
   ASSERT_EQ(s.estado, 0) << s.err;
@@ -56,7 +56,7 @@ TEST_F(Dibujo, EachRowIsTheSixTilePicturesOfTheEditorsTableInAnIndexedPicture) {
   EXPECT_EQ(bytes[25], 3) << "palette colour type";
 }
 
-TEST_F(Dibujo, WhatIsNoTileIsMarkedLeftOutOrLeftClearWithAWarningPerRow) {
+TEST_F(Render, WhatIsNoTileIsMarkedLeftOutOrLeftClearWithAWarningPerRow) {
   escribir(en("m.txt"), mapaDe({"1x3", "12345678", "12a4 6", "", "999999"}));
   const Salida s = mapa({"render", en("m.txt"), "-o", en("m.png")});
   ASSERT_EQ(s.estado, 0) << s.err;
@@ -82,7 +82,7 @@ TEST_F(Dibujo, WhatIsNoTileIsMarkedLeftOutOrLeftClearWithAWarningPerRow) {
   EXPECT_TRUE(esBaldosa(p, 4, 0, pixelesDeDigito('9')));
 }
 
-TEST(Desconocida, TheUnknownCellLooksLikeNoTile) {
+TEST_F(Render, TheUnknownCellLooksLikeNoTile) {
   for (char d = '0'; d <= '9'; ++d) {
     int iguales = 0;
     for (std::size_t i = 0; i < bytesBaldosa; i += 3) {
@@ -93,7 +93,7 @@ TEST(Desconocida, TheUnknownCellLooksLikeNoTile) {
   }
 }
 
-TEST_F(Dibujo, ScaleEnlargesEveryPixelAndRowsPicksAPartOfTheWhole) {
+TEST_F(Render, ScaleEnlargesEveryPixelAndRowsPicksAPartOfTheWhole) {
   escribir(en("m.txt"), mapaAlAzar(40, 7));
   ASSERT_EQ(mapa({"render", en("m.txt"), "-o", en("todo.png")}).estado, 0);
   ASSERT_EQ(mapa({"render", en("m.txt"), "-o", en("parte.png"), "--rows", "11:13", "--scale", "3"}).estado, 0);
@@ -133,7 +133,7 @@ std::size_t bytesLeidos(const std::vector<std::string>& argumentos, const std::s
   return total;
 }
 
-TEST_F(Dibujo, RowsAreReadOnceAndNoFurtherThanTheLastDrawn) {
+TEST_F(Render, RowsAreReadOnceAndNoFurtherThanTheLastDrawn) {
   escribir(en("m.txt"), mapaAlAzar(300000, 5));  // 2.1 MB
   // The map is read in 64 KiB blocks, once: up to the block of the last
   // row drawn, and no further.
@@ -151,7 +151,7 @@ TEST_F(Dibujo, RowsAreReadOnceAndNoFurtherThanTheLastDrawn) {
 // with a transparent gap of 8 tile pixels between columns and after the
 // last column's last row; --fit takes the largest scale at which some
 // number of columns fills the box, and the fewest columns at it.
-TEST_F(Dibujo, ColumnsAreTheStripCutAndSetSideBySide) {
+TEST_F(Render, ColumnsAreTheStripCutAndSetSideBySide) {
   escribir(en("largo.txt"), mapaAlAzar(241, 5));
   const struct {
     std::vector<std::string> opciones;
@@ -198,7 +198,7 @@ TEST_F(Dibujo, ColumnsAreTheStripCutAndSetSideBySide) {
 
 // Numbers stand left of each row in the columns picture, and a box too
 // small for the circuit at scale 1 is refused with what to do.
-TEST_F(Dibujo, NumbersAndABoxTooSmall) {
+TEST_F(Render, NumbersAndABoxTooSmall) {
   escribir(en("largo.txt"), mapaAlAzar(30, 7));
   ASSERT_EQ(mapa({"render", "largo.txt", "-o", "n.png", "--columns", "3", "--numbers"}, carpeta).estado, 0);
   ASSERT_EQ(mapa({"render", "largo.txt", "-o", "s.png", "--columns", "3"}, carpeta).estado, 0);

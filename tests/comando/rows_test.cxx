@@ -3,7 +3,9 @@
 
 namespace {
 
-TEST_F(Cambios, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
+class Rows : public Carpeta {};
+
+TEST_F(Rows, RowsPrintsWhatTheEditorReadsWhateverItHolds) {
   const struct {
     const char* que;
     std::string mapa, filas;

@@ -15,8 +15,16 @@ using Filas = std::vector<std::string>;
 constexpr std::uint64_t MB = 1 << 20;
 const std::uint64_t pagina = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
-// The cost of the rows the editor holds, against what the load counts.
-class MemoriaLibre : public EditorConCarpeta {};
+// The rows the editor holds and the loads bounded by the memory there is;
+// the bound each test sets is put back after it.
+class Memoria : public EditorConCarpeta {
+ protected:
+  void TearDown() override {
+    memoriaParaCargar = original;
+    EditorConCarpeta::TearDown();
+  }
+  decltype(memoriaParaCargar) original = memoriaParaCargar;
+};
 
 long residente() {
   long paginas = 0, residentes = 0;
@@ -26,7 +34,7 @@ long residente() {
 
 // The cost the load counts is never below what the list really takes, in
 // this build (the sanitizers' allocator takes more than the system's).
-TEST_F(MemoriaLibre, ARowCostsNoMoreThanTheLoadCounts) {
+TEST_F(Memoria, ARowCostsNoMoreThanTheLoadCounts) {
   for (std::size_t bytes : {0, 6, 16, 17, 100, 1023}) {
     SCOPED_TRACE(bytes);
     const std::string fila(bytes, '7');
@@ -42,18 +50,9 @@ TEST_F(MemoriaLibre, ARowCostsNoMoreThanTheLoadCounts) {
   circuito->clear();
 }
 
-class CargaAcotada : public EditorConCarpeta {
- protected:
-  void TearDown() override {
-    memoriaParaCargar = original;
-    EditorConCarpeta::TearDown();
-  }
-  decltype(memoriaParaCargar) original = memoriaParaCargar;
-};
-
 // A file that would take more memory than there is loads as one that cannot
 // be read: an empty circuit, and the editor goes on.
-TEST_F(CargaAcotada, AFileTooBigForTheMemoryLeavesAnEmptyCircuit) {
+TEST_F(Memoria, AFileTooBigForTheMemoryLeavesAnEmptyCircuit) {
   memoriaParaCargar = [] { return 40 * MB; };
   const std::string pequeno = camino("pequeno.txt"), nulos = camino("nulos.bin");
   escribir(pequeno, "2\n123456\n654321\n");
@@ -74,7 +73,7 @@ TEST_F(CargaAcotada, AFileTooBigForTheMemoryLeavesAnEmptyCircuit) {
   EXPECT_EQ(filas(), Filas{}) << "no room at all: not even a small map";
 }
 
-TEST_F(CargaAcotada, ASmallMapNeedsOnlyTheRoomItTakes) {
+TEST_F(Memoria, ASmallMapNeedsOnlyTheRoomItTakes) {
   memoriaParaCargar = [] { return std::uint64_t{1} * MB; };
   escribir(camino("diez.txt"), "10\n" + [] {
     std::string filas;
@@ -91,7 +90,7 @@ TEST_F(CargaAcotada, ASmallMapNeedsOnlyTheRoomItTakes) {
 // Another program rewrites the map while it loads (the budget's look at the
 // memory comes as each reading starts): a reading that changed under the
 // load is done again, and the second one taken as it is.
-TEST_F(CargaAcotada, AMapRewrittenWhileItLoadsIsReadAgain) {
+TEST_F(Memoria, AMapRewrittenWhileItLoadsIsReadAgain) {
   static std::string mapa;
   static int lecturas;
   mapa = camino("nivel.txt");

@@ -18,14 +18,14 @@ struct Widget {
   bool conCallback;
 };
 
-struct Ventana {
+struct VentanaEsperada {
   Fl_Double_Window** global;
   const char* titulo;
   int w, h;
   std::vector<Widget> hijos;
 };
 
-std::vector<Ventana> disposicion() {
+std::vector<VentanaEsperada> disposicion() {
   const auto& boton = typeid(Fl_Button);
   const auto& campo = typeid(Fl_Input);
   const auto& lista = typeid(Fl_Browser);
@@ -82,10 +82,10 @@ bool terminaEn(const std::string& texto, const std::string& final) {
   return texto.size() >= final.size() && texto.compare(texto.size() - final.size(), final.size(), final) == 0;
 }
 
-using Ventanas = Editor;
+using Ventana = Editor;
 
-TEST_F(Ventanas, BuildsEveryWindowAndWidgetAsLaidOut) {
-  for (const Ventana& esperada : disposicion()) {
+TEST_F(Ventana, BuildsEveryWindowAndWidgetAsLaidOut) {
+  for (const VentanaEsperada& esperada : disposicion()) {
     Fl_Double_Window* w = *esperada.global;
     SCOPED_TRACE(esperada.titulo);
     ASSERT_NE(w, nullptr);
@@ -119,7 +119,7 @@ TEST_F(Ventanas, BuildsEveryWindowAndWidgetAsLaidOut) {
   }
 }
 
-TEST_F(Ventanas, SetsTheGlobalsToTheirWidgets) {
+TEST_F(Ventana, SetsTheGlobalsToTheirWidgets) {
   EXPECT_EQ(filename, ventanaGuardar->child(0));
   EXPECT_EQ(filenameC, ventanaCargar->child(0));
   EXPECT_EQ(circuito, ventanaPrincipal->child(10));
@@ -135,7 +135,7 @@ TEST_F(Ventanas, SetsTheGlobalsToTheirWidgets) {
   EXPECT_STREQ(filenameC->value(), "");
 }
 
-TEST_F(Ventanas, ReturnsTheMainWindowAndBuildsNothingElse) {
+TEST_F(Ventana, ReturnsTheMainWindowAndBuildsNothingElse) {
   TearDown();
   const int ventanasAntes = Fl::first_window() ? 1 : 0;
   Fl_Double_Window* devuelta = ventana();
@@ -144,7 +144,7 @@ TEST_F(Ventanas, ReturnsTheMainWindowAndBuildsNothingElse) {
   EXPECT_EQ(Fl::first_window() ? 1 : 0, ventanasAntes) << "nothing is shown";
 }
 
-TEST_F(Ventanas, FillsTheCreditsPanel) {
+TEST_F(Ventana, FillsTheCreditsPanel) {
   ASSERT_EQ(cred->size(), 5);
   EXPECT_STREQ(cred->text(1), "Gracias a Delvarin por crearlo.");
   EXPECT_STREQ(cred->text(2), "Gracias a Tormek por la idea.");

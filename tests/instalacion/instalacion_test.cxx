@@ -253,7 +253,7 @@ TEST_F(Instalacion, EachIconIsACircuitDrawnWithTheTilePictures) {
 }
 
 // LICENSE holds the licence the Debian copyright file states, word for word.
-TEST(Licencia, LicenseHoldsTheTextTheCopyrightFileStates) {
+TEST(InstalacionLicencia, LicenseHoldsTheTextTheCopyrightFileStates) {
   std::ifstream copyright(QUINDREL_FUENTE "/packaging/copyright"), licencia(QUINDREL_FUENTE "/LICENSE");
   std::string linea, deCopyright, deLicencia;
   bool dentro = false;
@@ -347,7 +347,7 @@ TEST_F(Instalacion, ManualPagesNameTheFoldersOfThisInstall) {
 // make uninstall takes away every file make install put there and every
 // folder it made, but no folder that was there before; also after the
 // build folder is gone.
-TEST(Desinstalacion, UninstallLeavesTheRootAsItWas) {
+TEST(InstalacionDesinstalada, UninstallLeavesTheRootAsItWas) {
   const std::string raiz = temporal("raiz"), registros = temporal("registros");
   fs::create_directories(raiz + "/usr/local/share/applications");  // there before
   const std::string entorno = "DESTDIR='" + raiz + "' REGISTROS='" + registros + "' ";
@@ -393,7 +393,7 @@ TEST_F(Instalacion, TheMenuEntryNamesTheClassTheEditorRegisters) {
 
 // Each test builds the Debian package from the build, into a folder of its
 // own.
-class Paquete : public ::testing::Test {
+class InstalacionPaquete : public ::testing::Test {
  protected:
   void SetUp() override {
     salida = temporal("paquete");
@@ -412,7 +412,7 @@ class Paquete : public ::testing::Test {
 };
 
 // The Debian package holds the same files and depends on the toolkit.
-TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
+TEST_F(InstalacionPaquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
   const Resultado lista = ejecutar("dpkg-deb -c '" + deb + "'");
   ASSERT_EQ(lista.estado, 0) << lista.salida;
   for (const std::string& camino :
@@ -446,7 +446,7 @@ TEST_F(Paquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
 }
 
 // The package's manual pages name the folders under /usr it installs.
-TEST_F(Paquete, ThePackagesManualPagesNameItsFolders) {
+TEST_F(InstalacionPaquete, ThePackagesManualPagesNameItsFolders) {
   const Resultado pagina = ejecutar("dpkg-deb --fsys-tarfile '" + deb +
                                     "' | tar -xO ./usr/share/man/man1/quindrel-map-generator.1.gz | zcat");
   EXPECT_NE(pagina.salida.find("/usr/share/doc/quindrel-map-generator/examples"), std::string::npos);
@@ -456,7 +456,7 @@ TEST_F(Paquete, ThePackagesManualPagesNameItsFolders) {
 // The sources copied to another folder and built once more, in a build
 // folder of another name, give the same package byte for byte as the build
 // under test.
-TEST(Reproducible, ThePackageIsTheSameWhereverItIsBuilt) {
+TEST(InstalacionReproducible, ThePackageIsTheSameWhereverItIsBuilt) {
   // A folder of the build's own, made anew: what a killed run left there
   // goes with the next run, or with the test that follows this one.
   struct Quitar {

@@ -1,7 +1,8 @@
 // Every way a save can go (a new file, a replacement, in place with a
-// backup, a pipe, a file with no name left), each with every call failed in
-// turn and the process killed at each: what is left on disk, byte for byte,
-// with its mode and owner.
+// backup, a pipe, a file with no name left, a refusal), each a row of one
+// table with the calls it makes in order; each call failed in turn and the
+// process killed at each: what is left on disk, byte for byte, with its mode
+// and owner.
 #include "support/archivos.h"
 #include "nucleo/escritura.h"
 
@@ -59,17 +60,30 @@ int gancho(const char* llamada) {
 }
 
 
-// One way of saving: how the folder stands before, the name saved to, the
-// file read after, and the calls that steer the save its way.
+// One way of saving: how the folder stands before (no folder: a target
+// the fixture made, at `nombre`), the name saved to, the file read after,
+// the calls that steer the save its way, and what it does: the calls of a
+// save that goes well, in order; the call (its last one) once made, the map
+// is new; the step a failure is told at; or the error it is refused with.
+struct Fallo {
+  const char* llamada;
+  int error;
+  Paso paso;
+};
+
 struct Camino {
   const char* que;
   std::function<void(const std::string& carpeta)> preparar;
   std::string nombre, mapa, antes;
   std::map<std::string, int> forzadas, primeras;
-  // The call (its last one) once made, the map is new.
-  const char* compromiso;
+  std::vector<std::string> llamadas;
+  const char* compromiso = "";
+  std::vector<Fallo> fallos = {};
   // A map written in place without a backup may be mixed after a failure.
   bool sinCopia = false;
+  int rechazo = 0;
+  // What a target outside the folders holds now, read by the fixture.
+  std::function<std::string()> leido = nullptr;
 };
 
 // A map of the test user's own, owned by someone else, mode 0640.
@@ -88,38 +102,100 @@ std::function<void(const std::string&)> conEnlaceDuro(std::function<void(const s
   };
 }
 
-std::vector<Camino> caminos() {
+// The calls of `primero`, then those of `luego`.
+std::vector<std::string> mas(std::vector<std::string> primero, const std::vector<std::string>& luego) {
+  primero.insert(primero.end(), luego.begin(), luego.end());
+  return primero;
+}
+// The calls a save of a map that stands begins with, up to its folder.
+const std::vector<std::string> abrirMapa = {"open", "open to create", "fstat", "fstat", "readlink", "open folder",
+                                            "fstatat"};
+// The backup written and flushed beside a map written in place, then the map.
+const std::vector<std::string> copiaYEnSuSitio = {
+    "fcntl lock", "open to read",        "read",         "read",         "open unnamed", "write",     "fchown",
+    "fchmod",     "fsync",               "linkat",       "open folder to sync",          "fsync folder",
+    "close folder"};
+const std::vector<std::string> enSuSitio = {"fallocate", "write", "ftruncate", "fsync", "unlink"};
+// The new file given the old one's owner, mode and attributes, and flushed.
+const std::vector<std::string> atributos = {"fchown", "fchmod", "flistxattr", "flistxattr", "fstat", "fsync"};
+const std::vector<std::string> sincronizarCarpeta = {"open folder to sync", "fsync folder", "close folder"};
+
+std::vector<Camino> caminosEnCarpeta() {
   const auto nada = [](const std::string&) {};
+  const std::vector<std::string> nuevoMapa = {"open", "lstat", "open folder", "open unnamed", "write",
+                                              "sync_file_range", "fsync", "fstat"};
+  const std::vector<std::string> reemplazo = mas(abrirMapa, {"open unnamed", "write", "sync_file_range"});
   return {
-      {"a new map", nada, "mapa.txt", "mapa.txt", "", {}, {}, "close"},
+      {"a new map", nada, "mapa.txt", "mapa.txt", "", {}, {},
+       mas(nuevoMapa, mas({"linkat", "close"}, sincronizarCarpeta)), "close",
+       {{"open folder", EACCES, Paso::abrir},
+        {"open unnamed", EIO, Paso::crear},
+        {"write", ENOSPC, Paso::escribir},
+        {"fsync", EIO, Paso::volcar},
+        {"linkat", EEXIST, Paso::renombrar},
+        {"close", EIO, Paso::cerrar}}},
       {"a new map where files cannot be unnamed", nada, "mapa.txt", "mapa.txt", "", {{"open unnamed", EOPNOTSUPP}}, {},
-       "close"},
+       mas({"open", "lstat", "open folder", "open unnamed", "open named", "write", "sync_file_range", "fsync", "fstat",
+            "rename", "close"},
+           sincronizarCarpeta),
+       "close", {{"rename", EIO, Paso::renombrar}}},
       {"a new map through a dangling link",
        [](const std::string& c) {
          mkdir((c + "/sub").c_str(), 0755);
          ASSERT_EQ(symlink("sub/creado.txt", (c + "/enlace.txt").c_str()), 0);
        },
-       "enlace.txt", "sub/creado.txt", "", {}, {}, "close"},
-      {"a replacement", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {}, {}, "rename"},
+       "enlace.txt", "sub/creado.txt", "", {}, {},
+       mas({"open", "lstat", "readlink", "readlink", "open folder", "open unnamed", "write", "sync_file_range", "fsync",
+            "fstat", "linkat", "close"},
+           sincronizarCarpeta),
+       "close"},
+      {"a replacement", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {}, {},
+       mas(reemplazo, mas(atributos, mas({"linkat", "close", "rename"}, sincronizarCarpeta))), "rename",
+       {{"open", EACCES, Paso::abrir},
+        {"open unnamed", EIO, Paso::crear},
+        {"write", ENOSPC, Paso::escribir},
+        {"fchown", EIO, Paso::atributos},
+        {"fsync", EIO, Paso::volcar},
+        {"linkat", EIO, Paso::renombrar},
+        {"rename", EIO, Paso::renombrar}}},
       {"a replacement where files cannot be unnamed", mapaViejo(), "mapa.txt", "mapa.txt", viejo,
-       {{"open unnamed", EOPNOTSUPP}}, {}, "rename"},
-      {"in place: a second hard link", conEnlaceDuro(mapaViejo()), "mapa.txt", "mapa.txt", viejo, {}, {}, "fsync"},
+       {{"open unnamed", EOPNOTSUPP}}, {},
+       mas(abrirMapa, mas({"open unnamed", "open named", "write", "sync_file_range"},
+                          mas(atributos, mas({"close", "rename"}, sincronizarCarpeta)))),
+       "rename"},
+      {"in place: a second hard link", conEnlaceDuro(mapaViejo()), "mapa.txt", "mapa.txt", viejo, {}, {},
+       mas(abrirMapa, mas(copiaYEnSuSitio, enSuSitio)), "fsync",
+       {{"open to read", EIO, Paso::copia}, {"open unnamed", ENOSPC, Paso::copia}, {"fallocate", ENOSPC, Paso::escribir}}},
       {"in place: an old map longer than the new", conEnlaceDuro(mapaViejo(viejoLargo)), "mapa.txt", "mapa.txt",
-       viejoLargo, {}, {}, "fsync"},
+       viejoLargo, {}, {}, mas(abrirMapa, mas(copiaYEnSuSitio, enSuSitio)), "fsync"},
       {"in place: an owner the new file cannot be given", mapaViejo(), "mapa.txt", "mapa.txt", viejo,
-       {{"fchown", EPERM}}, {}, "fsync"},
+       {{"fchown", EPERM}}, {},
+       mas(reemplazo, mas({"fchown", "fcntl lock", "open to read", "read", "read", "open unnamed", "write", "fchown",
+                           "fchown group", "fchmod", "fsync", "linkat"},
+                          mas(sincronizarCarpeta, enSuSitio))),
+       "fsync"},
       {"in place: an ACL and an attribute the new file cannot be given",
        [](const std::string& c) {
          mapaViejo()(c);
          ASSERT_EQ(setxattr((c + "/mapa.txt").c_str(), "user.nivel", "1", 1, 0), 0);
          ASSERT_EQ(std::system(("setfacl -m u:4321:r-- '" + c + "/mapa.txt'").c_str()), 0);
        },
-       "mapa.txt", "mapa.txt", viejo, {{"fsetxattr", EOPNOTSUPP}}, {}, "fsync"},
-      {"in place: a rename refused", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {{"rename", EXDEV}}, {}, "fsync"},
+       "mapa.txt", "mapa.txt", viejo, {{"fsetxattr", EOPNOTSUPP}}, {},
+       mas(reemplazo, mas({"fchown", "fchmod", "flistxattr", "flistxattr", "flistxattr", "fgetxattr", "fsetxattr"},
+                          mas(copiaYEnSuSitio, enSuSitio))),
+       "fsync"},
+      {"in place: a rename refused", mapaViejo(), "mapa.txt", "mapa.txt", viejo, {{"rename", EXDEV}}, {},
+       mas(reemplazo, mas(atributos, mas({"linkat", "close", "rename", "unlink"}, mas(copiaYEnSuSitio, enSuSitio)))),
+       "fsync"},
       {"in place: no room can be reserved", conEnlaceDuro(mapaViejo()), "mapa.txt", "mapa.txt", viejo,
-       {{"fallocate", EOPNOTSUPP}}, {}, "fsync"},
+       {{"fallocate", EOPNOTSUPP}}, {},
+       mas(abrirMapa, mas(copiaYEnSuSitio, {"fallocate", "fstat", "write", "write", "ftruncate", "fsync", "unlink"})),
+       "fsync"},
       {"in place without a backup: the folder takes no new file", conEnlaceDuro(mapaViejo()), "mapa.txt",
-       "mapa.txt", viejo, {{"open unnamed", EACCES}}, {}, "fsync", true},
+       "mapa.txt", viejo, {{"open unnamed", EACCES}}, {},
+       mas(abrirMapa, {"fcntl lock", "open to read", "read", "read", "open unnamed", "fallocate", "write", "ftruncate",
+                       "fsync"}),
+       "fsync", {}, true},
   };
 }
 
@@ -143,12 +219,72 @@ class Caminos : public ::testing::Test {
     char plantilla[] = "/tmp/quindrel-caminos-XXXXXX";
     ASSERT_NE(mkdtemp(plantilla), nullptr);
     raiz = plantilla;
+    tubo = raiz + "/tubo";
+    ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+    lector = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(lector, 0);
+    const std::string borrado = raiz + "/borrado.txt";
+    escribir(borrado, viejoLargo);
+    abierto = open(borrado.c_str(), O_RDONLY);
+    ASSERT_GE(abierto, 0);
+    ASSERT_EQ(unlink(borrado.c_str()), 0);
+    // Held open by another process: a name through this process's own
+    // descriptors is written through the descriptor itself.
+    duena = fork();
+    ASSERT_GE(duena, 0);
+    if (duena == 0) {
+      pause();
+      _exit(0);
+    }
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, enchufe), 0);
   }
   void TearDown() override {
     antesDeLlamada = nullptr;
+    for (int fd : {lector, abierto, enchufe[0], enchufe[1]})
+      if (fd >= 0) close(fd);
+    if (duena > 0) {
+      kill(duena, SIGKILL);
+      waitpid(duena, nullptr, 0);
+    }
     std::error_code ignorado;
     std::filesystem::remove_all(raiz, ignorado);
   }
+  // Every way, those in a folder of their own first: a pipe, a file whose
+  // last name is gone and a socket of the process's own (refused) are the
+  // fixture's.
+  std::vector<Camino> caminos() {
+    std::vector<Camino> todos = caminosEnCarpeta();
+    const auto vaciar = [this] {
+      std::string leido(4096, '\0');
+      const ssize_t n = read(lector, leido.data(), leido.size());
+      return n > 0 ? leido.substr(0, n) : std::string();
+    };
+    const auto contenido = [this] {
+      std::string bytes(4096, '\0');
+      const ssize_t n = pread(abierto, bytes.data(), bytes.size(), 0);
+      return n >= 0 ? bytes.substr(0, n) : std::string();
+    };
+    const std::string porDescriptor = "/proc/" + std::to_string(duena) + "/fd/" + std::to_string(abierto);
+    const std::vector<std::string> porElNombre = {"open", "open to create", "fstat", "fstat"};
+    todos.push_back({"a pipe", nullptr, tubo, tubo, "", {}, {}, mas(porElNombre, {"write", "close"})});
+    todos.back().leido = vaciar;
+    todos.push_back(
+        {"a full pipe", nullptr, tubo, tubo, "", {}, {{"write", EAGAIN}}, mas(porElNombre, {"write", "poll", "write", "close"})});
+    todos.back().leido = vaciar;
+    todos.push_back({"a file whose name is gone", nullptr, porDescriptor, porDescriptor, "", {}, {},
+                     mas(porElNombre, {"fcntl lock", "fallocate", "write", "ftruncate", "fsync"})});
+    todos.back().leido = contenido;
+    // A socket it was not started with (an editor's display connection,
+    // typed as /dev/fd/N) is no place for a map.
+    for (const std::string& n : {"/proc/self/fd/" + std::to_string(enchufe[0]), "/dev/fd/" + std::to_string(enchufe[0])}) {
+      todos.push_back({"an own socket that was not given", nullptr, n, n, "", {}, {}, {"fstat"}});
+      todos.back().rechazo = ENXIO;
+    }
+    return todos;
+  }
+  std::string tubo;
+  int lector = -1, abierto = -1, enchufe[2] = {-1, -1};
+  pid_t duena = -1;
   // A fresh folder laid out for the way at hand.
   std::string preparar(const Camino& camino) {
     const std::string carpeta = raiz + "/c" + std::to_string(++carpetas);
@@ -181,46 +317,35 @@ struct stat datosDe(const std::string& camino) {
   return datos;
 }
 
+// Every way makes its calls in its order, and ends as it says: the new map
+// where the name leads, or refused with nothing written.
+TEST_F(Caminos, EachWayMakesItsCallsInOrder) {
+  for (const Camino& camino : caminos()) {
+    SCOPED_TRACE(camino.que + std::string(" ") + camino.nombre);
+    const std::string carpeta = camino.preparar ? preparar(camino) : "";
+    errno = 0;
+    const bool bien = guardar(camino, carpeta, static_cast<std::size_t>(-1), 0);
+    EXPECT_EQ(llamadas, camino.llamadas);
+    EXPECT_EQ(bien, camino.rechazo == 0);
+    EXPECT_EQ(resultado.error, camino.rechazo);
+    const std::string queda = camino.leido ? camino.leido() : leer(carpeta + "/" + camino.mapa);
+    EXPECT_EQ(queda, camino.rechazo == 0 ? nuevo : "");
+  }
+}
+
 // A failed save says which step it failed at, whichever way it went, and
 // with the error of the call that failed.
 TEST_F(Caminos, AFailedSaveNamesTheStepItFailedAt) {
-  const std::vector<Camino> todos = caminos();
-  const auto manera = [&](const char* que) {
-    return *std::find_if(todos.begin(), todos.end(), [&](const Camino& c) { return std::string(c.que) == que; });
-  };
-  struct Caso {
-    const char* manera;
-    const char* llamada;
-    int error;
-    Paso paso;
-  } casos[] = {
-      {"a new map", "open folder", EACCES, Paso::abrir},
-      {"a new map", "open unnamed", EIO, Paso::crear},
-      {"a new map", "write", ENOSPC, Paso::escribir},
-      {"a new map", "fsync", EIO, Paso::volcar},
-      {"a new map", "linkat", EEXIST, Paso::renombrar},
-      {"a new map", "close", EIO, Paso::cerrar},
-      {"a new map where files cannot be unnamed", "rename", EIO, Paso::renombrar},
-      {"a replacement", "open", EACCES, Paso::abrir},
-      {"a replacement", "open unnamed", EIO, Paso::crear},
-      {"a replacement", "write", ENOSPC, Paso::escribir},
-      {"a replacement", "fchown", EIO, Paso::atributos},
-      {"a replacement", "fsync", EIO, Paso::volcar},
-      {"a replacement", "linkat", EIO, Paso::renombrar},
-      {"a replacement", "rename", EIO, Paso::renombrar},
-      {"in place: a second hard link", "open to read", EIO, Paso::copia},
-      {"in place: a second hard link", "open unnamed", ENOSPC, Paso::copia},
-      {"in place: a second hard link", "fallocate", ENOSPC, Paso::escribir},
-  };
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(std::string(caso.manera) + ", " + caso.llamada);
-    Camino camino = manera(caso.manera);
-    camino.primeras[caso.llamada] = caso.error;
-    const std::string carpeta = preparar(camino);
-    EXPECT_FALSE(guardar(camino, carpeta, static_cast<std::size_t>(-1), 0));
-    EXPECT_EQ(resultado.error, caso.error);
-    EXPECT_EQ(errno, caso.error);
-    EXPECT_EQ(static_cast<int>(resultado.paso), static_cast<int>(caso.paso));
+  for (Camino camino : caminos()) {
+    for (const Fallo& fallo : camino.fallos) {
+      SCOPED_TRACE(std::string(camino.que) + ", " + fallo.llamada);
+      camino.primeras = {{fallo.llamada, fallo.error}};
+      const std::string carpeta = preparar(camino);
+      EXPECT_FALSE(guardar(camino, carpeta, static_cast<std::size_t>(-1), 0));
+      EXPECT_EQ(resultado.error, fallo.error);
+      EXPECT_EQ(errno, fallo.error);
+      EXPECT_EQ(static_cast<int>(resultado.paso), static_cast<int>(fallo.paso));
+    }
   }
 }
 
@@ -229,7 +354,7 @@ TEST_F(Caminos, AFailedSaveNamesTheStepItFailedAt) {
 TEST_F(Caminos, AnErrorThrownWhileTheMapIsMadeLeavesEverythingAsItWas) {
   struct Error {};
   esperaDeSenales = Espera::soloAlConfirmar;
-  for (const Camino& camino : caminos()) {
+  for (const Camino& camino : caminosEnCarpeta()) {
     SCOPED_TRACE(camino.que);
     const std::string carpeta = preparar(camino);
     const std::set<std::string> antes = nombresEn(carpeta);
@@ -268,11 +393,11 @@ TEST_F(Caminos, AnErrorThrownWhileTheMapIsMadeLeavesEverythingAsItWas) {
 }
 
 TEST_F(Caminos, EveryFailingCallOfEveryWayLeavesTheOldMapOrTheNew) {
-  for (const Camino& camino : caminos()) {
+  for (const Camino& camino : caminosEnCarpeta()) {
     SCOPED_TRACE(camino.que);
     const std::string modelo = preparar(camino);
     ASSERT_TRUE(guardar(camino, modelo, static_cast<std::size_t>(-1), 0));
-    const std::vector<std::string> todas = llamadas;
+    const std::vector<std::string>& todas = camino.llamadas;
     const std::size_t compromiso = ultima(todas, camino.compromiso);
     ASSERT_LT(compromiso, todas.size()) << camino.compromiso << " never called";
     // What a save that went well leaves: the new map with the old one's mode
@@ -332,7 +457,10 @@ TEST_F(Caminos, EveryFailingCallOfEveryWayLeavesTheOldMapOrTheNew) {
 // the backup; where putting them back fails too, the backup stays beside the
 // map, holding the old map.
 TEST_F(Caminos, EachCallOfPuttingTheOldMapBackFailedLeavesTheBackup) {
-  const Camino camino = caminos()[6];  // in place, the old map longer than the new
+  const std::vector<Camino> todos = caminosEnCarpeta();
+  const Camino camino = *std::find_if(todos.begin(), todos.end(), [](const Camino& c) {
+    return std::string(c.que) == "in place: an old map longer than the new";
+  });
   const std::string modelo = preparar(camino);
   ASSERT_TRUE(guardar(camino, modelo, static_cast<std::size_t>(-1), 0));
   // Cutting the map to length fails once the new bytes are in: a mix.
@@ -370,11 +498,9 @@ TEST_F(Caminos, EachCallOfPuttingTheOldMapBackFailedLeavesTheBackup) {
 // a mixed map, with the backup beside it holding the old one.
 TEST_F(Caminos, KilledAtEveryCallOfEveryWayNothingIsLost) {
   int nuevos = 0, viejos = 0, mezclados = 0;
-  for (const Camino& camino : caminos()) {
+  for (const Camino& camino : caminosEnCarpeta()) {
     SCOPED_TRACE(camino.que);
-    const std::string modelo = preparar(camino);
-    ASSERT_TRUE(guardar(camino, modelo, static_cast<std::size_t>(-1), 0));
-    const std::size_t total = llamadas.size();
+    const std::size_t total = camino.llamadas.size();
     for (int senalElegida : {SIGTERM, SIGINT, SIGKILL}) {
       for (std::size_t k = 0; k < total; ++k) {
         SCOPED_TRACE(std::string(strsignal(senalElegida)) + " at call " + std::to_string(k));
@@ -422,9 +548,6 @@ TEST_F(Caminos, KilledAtEveryCallOfEveryWayNothingIsLost) {
   EXPECT_GT(mezclados, 0) << "no kill landed between the first write in place and its end";
 }
 
-// A pipe and a file with no name left are written through the descriptor
-// the name opened, without a backup: each failing call is told. A pipe
-// whose buffer is full is waited for.
 // Another program renames its own file over the map while a replacement
 // is put in place, and the other file cannot be put back: the save fails,
 // and the other program's file stays, under the temporary name, untouched.
@@ -438,21 +561,23 @@ int cruzar(const char* llamada) {
 }
 
 TEST_F(Caminos, AnotherFileThatCannotBePutBackIsNeverRemoved) {
-  carpetaDelCruce = raiz;
-  escribir(raiz + "/mapa.txt", viejo);
-  escribir(raiz + "/ajeno.txt", "del otro programa\n");
+  const std::string cruce = raiz + "/cruce";
+  ASSERT_EQ(mkdir(cruce.c_str(), 0755), 0);
+  carpetaDelCruce = cruce;
+  escribir(cruce + "/mapa.txt", viejo);
+  escribir(cruce + "/ajeno.txt", "del otro programa\n");
   antesDeLlamada = cruzar;
-  const Resultado hecho = escribirMapa((raiz + "/mapa.txt").c_str(), nuevo);
+  const Resultado hecho = escribirMapa((cruce + "/mapa.txt").c_str(), nuevo);
   antesDeLlamada = nullptr;
   EXPECT_FALSE(hecho);
   EXPECT_EQ(hecho.error, ESTALE);
-  std::set<std::string> nombres = nombresEn(raiz);
+  std::set<std::string> nombres = nombresEn(cruce);
   ASSERT_EQ(nombres.size(), 2u);
   ASSERT_EQ(nombres.count("mapa.txt"), 1u);
   nombres.erase("mapa.txt");
   EXPECT_EQ(nombres.begin()->rfind(".quindrel-guardando-", 0), 0u);
-  EXPECT_EQ(leer(raiz + "/" + *nombres.begin()), "del otro programa\n");
-  EXPECT_EQ(leer(raiz + "/mapa.txt"), nuevo);
+  EXPECT_EQ(leer(cruce + "/" + *nombres.begin()), "del otro programa\n");
+  EXPECT_EQ(leer(cruce + "/mapa.txt"), nuevo);
 }
 
 // The backup of a map written in place gets the map's owner and mode where
@@ -487,74 +612,31 @@ TEST_F(Caminos, ABackupTakesWhatOwnerAndModeItMayAndTheSaveGoesOn) {
   }
 }
 
-// A socket of the process's own that it was not started with (an editor's
-// display connection, typed as /dev/fd/N) is no place for a map: refused,
+// A socket of the process's own that it was not started with is refused,
 // and nothing is sent through it.
 TEST_F(Caminos, AnOwnSocketThatWasNotGivenIsRefused) {
-  int par[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
-  for (const std::string& nombre : {"/proc/self/fd/" + std::to_string(par[0]), "/dev/fd/" + std::to_string(par[0])}) {
-    SCOPED_TRACE(nombre);
-    const Resultado hecho = escribirMapa(nombre.c_str(), nuevo);
+  int rechazados = 0;
+  for (const Camino& camino : caminos()) {
+    if (camino.rechazo == 0) continue;
+    SCOPED_TRACE(camino.nombre);
+    ++rechazados;
+    const Resultado hecho = escribirMapa(camino.nombre.c_str(), nuevo);
     EXPECT_FALSE(hecho);
-    EXPECT_EQ(hecho.error, ENXIO);
+    EXPECT_EQ(hecho.error, camino.rechazo);
   }
+  EXPECT_EQ(rechazados, 2);
   char byte;
-  EXPECT_EQ(recv(par[1], &byte, 1, MSG_DONTWAIT), -1) << "something was sent";
-  close(par[0]);
-  close(par[1]);
+  EXPECT_EQ(recv(enchufe[1], &byte, 1, MSG_DONTWAIT), -1) << "something was sent";
 }
 
+// A pipe and a file with no name left are written through the descriptor
+// the name opened, without a backup: each failing call is told. A pipe
+// whose buffer is full is waited for.
 TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
-  const std::string tubo = raiz + "/tubo";
-  ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
-  const int lector = open(tubo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(lector, 0);
-  const auto vaciar = [&] {
-    std::string leido(4096, '\0');
-    const ssize_t n = read(lector, leido.data(), leido.size());
-    return n > 0 ? leido.substr(0, n) : std::string();
-  };
-  const std::string borrado = raiz + "/borrado.txt";
-  escribir(borrado, viejoLargo);
-  const int abierto = open(borrado.c_str(), O_RDONLY);
-  ASSERT_GE(abierto, 0);
-  ASSERT_EQ(unlink(borrado.c_str()), 0);
-  // Held open by another process: a name through this process's own
-  // descriptors is written through the descriptor itself.
-  const pid_t duena = fork();
-  ASSERT_GE(duena, 0);
-  if (duena == 0) {
-    pause();
-    _exit(0);
-  }
-  const std::string porDescriptor = "/proc/" + std::to_string(duena) + "/fd/" + std::to_string(abierto);
-  const auto contenido = [&] {
-    std::string bytes(4096, '\0');
-    const ssize_t n = pread(abierto, bytes.data(), bytes.size(), 0);
-    return n >= 0 ? bytes.substr(0, n) : std::string();
-  };
-
-  struct Caso {
-    const char* que;
-    std::string nombre;
-    std::function<std::string()> leer;
-    std::map<std::string, int> primeras;
-    std::vector<std::string> llamadasEsperadas;
-  } casos[] = {
-      {"a pipe", tubo, vaciar, {}, {"open", "open to create", "fstat", "fstat", "write", "close"}},
-      {"a full pipe", tubo, vaciar, {{"write", EAGAIN}},
-       {"open", "open to create", "fstat", "fstat", "write", "poll", "write", "close"}},
-      {"a file whose name is gone", porDescriptor, contenido, {},
-       {"open", "open to create", "fstat", "fstat", "fcntl lock", "fallocate", "write", "ftruncate", "fsync"}},
-  };
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.que);
-    Camino camino{caso.que, nullptr, caso.nombre, caso.nombre, "", {}, caso.primeras, ""};
-    ASSERT_TRUE(guardar(camino, "", static_cast<std::size_t>(-1), 0));
-    EXPECT_EQ(llamadas, caso.llamadasEsperadas);
-    EXPECT_EQ(caso.leer(), nuevo);
-    const std::vector<std::string> todas = llamadas;
+  for (const Camino& camino : caminos()) {
+    if (camino.preparar || camino.rechazo != 0) continue;
+    SCOPED_TRACE(camino.que);
+    const std::vector<std::string>& todas = camino.llamadas;
     for (std::size_t k = 0; k < todas.size(); ++k) {
       SCOPED_TRACE("call " + std::to_string(k) + ": " + todas[k]);
       errno = 0;
@@ -563,13 +645,9 @@ TEST_F(Caminos, PipesAndNamelessFilesTellEveryFailingCall) {
       if (!bien) {
         EXPECT_EQ(errno, EIO);
       }
-      caso.leer();
+      camino.leido();
     }
   }
-  close(lector);
-  close(abierto);
-  kill(duena, SIGKILL);
-  waitpid(duena, nullptr, 0);
 }
 
 }  // namespace

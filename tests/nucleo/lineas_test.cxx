@@ -29,7 +29,7 @@ std::string bytesDe(const Lineas& filas) {
   return bytesDeMapa(filas.size(), [&](std::size_t k) { return filas[k - 1].c_str(); });
 }
 
-TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
+TEST(Lineas, CountLineThenEveryRowEndedByOneLf) {
   struct Caso {
     Lineas filas;
     std::string bytes;
@@ -66,7 +66,7 @@ TEST(BytesDeMapa, CountLineThenEveryRowEndedByOneLf) {
   EXPECT_EQ(bytesDe(Lineas(1000, "111111")).size(), 4u + 1 + 7 * 1000);
 }
 
-TEST(PartirEnLineas, ReadingRules) {
+TEST(Lineas, ReadingRules) {
   for (const CasoDeLectura& caso : casosDeLectura()) {
     SCOPED_TRACE(caso.nombre);
     EXPECT_EQ(lineasSegunLasReglas(caso.bytes), caso.lineas) << "the model";
@@ -78,7 +78,7 @@ TEST(PartirEnLineas, ReadingRules) {
   }
 }
 
-TEST(PartirEnLineas, NothingOfALongLineIsDropped) {
+TEST(Lineas, NothingOfALongLineIsDropped) {
   std::string larga;
   for (int i = 0; i < 5000; ++i) larga += static_cast<char>('a' + i % 26);
   std::string juntas;
@@ -93,7 +93,7 @@ TEST(PartirEnLineas, NothingOfALongLineIsDropped) {
 
 // Rows without LF, NUL or 0x1A, not ending in CR and at most 1023 bytes long
 // come back as written, behind the count line and before the empty last line.
-TEST(PartirEnLineas, ReadsBackWhatWasWritten) {
+TEST(Lineas, ReadsBackWhatWasWritten) {
   const Lineas filas = {"123456", "", "ab\rc", std::string(1023, 'z'), "\x80\xfe", "\t \t"};
   Lineas esperadas = {"6"};
   esperadas.insert(esperadas.end(), filas.begin(), filas.end());

@@ -57,7 +57,7 @@ std::optional<std::array<std::uint64_t, N>> enUnHijo(const std::function<std::ar
   return medido;
 }
 
-class MemoriaLibre : public CarpetaDePrueba {
+class Memoria : public CarpetaDePrueba {
  protected:
   // A system of these files, each path under the test's folder.
   std::string sistema(const std::map<std::string, std::string>& archivos) {
@@ -71,7 +71,7 @@ class MemoriaLibre : public CarpetaDePrueba {
   int sistemas = 0;
 };
 
-TEST_F(MemoriaLibre, TheSmallestRoomOfEveryLimitCounts) {
+TEST_F(Memoria, TheSmallestRoomOfEveryLimitCounts) {
   const std::string statm = "1000 500 100 10 0 300 0\n";  // 1000 pages mapped, 300 of data
   struct Caso {
     const char* que;
@@ -130,7 +130,7 @@ TEST_F(MemoriaLibre, TheSmallestRoomOfEveryLimitCounts) {
 
 // The real files read as they are written: some room, never more than the
 // machine's memory and swap.
-TEST_F(MemoriaLibre, TheRunningSystemLeavesSomeRoom) {
+TEST_F(Memoria, TheRunningSystemLeavesSomeRoom) {
   std::ifstream meminfo("/proc/meminfo");
   std::uint64_t total = 0;
   for (std::string linea; std::getline(meminfo, linea);) {
@@ -151,7 +151,7 @@ TEST_F(MemoriaLibre, TheRunningSystemLeavesSomeRoom) {
 // space, the room found then is no more than the limit, and rows that fill
 // most of it are all given memory. (Not under AddressSanitizer, which
 // cannot start under such a limit.)
-TEST_F(MemoriaLibre, MemoryJustFreedInSmallPiecesIsCountedOnce) {
+TEST_F(Memoria, MemoryJustFreedInSmallPiecesIsCountedOnce) {
   const auto medido = enUnHijo<3>([] {
     const rlimit limite {400 * MB, 400 * MB};
     if (setrlimit(RLIMIT_AS, &limite) != 0) return std::array<std::uint64_t, 3> {};
@@ -198,7 +198,7 @@ TEST_F(MemoriaLibre, MemoryJustFreedInSmallPiecesIsCountedOnce) {
 // process finds is what that limit leaves: read in bytes, whichever of
 // the cgroup's versions the machine has. (Skipped where no cgroup can be
 // made.)
-TEST_F(MemoriaLibre, InACgroupOfItsOwnTheRoomIsWhatItsLimitLeaves) {
+TEST_F(Memoria, InACgroupOfItsOwnTheRoomIsWhatItsLimitLeaves) {
   const Grupo grupo = grupoNuevo("quindrel-memoria-" + std::to_string(getpid()));
   if (grupo.carpeta.empty()) GTEST_SKIP() << "no memory cgroup can be made here (needs root and a writable hierarchy)";
   std::ofstream(grupo.carpeta + "/" + grupo.limite) << 200 * MB;
@@ -217,7 +217,7 @@ TEST_F(MemoriaLibre, InACgroupOfItsOwnTheRoomIsWhatItsLimitLeaves) {
 
 // Room is what the cgroups' limits leave once the page cache the kernel can
 // take back is counted out, and a small map needs only the room it takes.
-TEST_F(MemoriaLibre, ReclaimablePageCacheIsRoomAndMountPointsAreDecoded) {
+TEST_F(Memoria, ReclaimablePageCacheIsRoomAndMountPointsAreDecoded) {
   const struct {
     const char* que;
     std::map<std::string, std::string> archivos;

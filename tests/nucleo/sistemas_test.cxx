@@ -236,9 +236,9 @@ int largoSinFlush(const char* llamada) {
 }
 
 // Only btrfs and xfs share a backup's blocks.
-class CopiaEnBloques : public Sistemas {};
+class SistemasCopiaEnBloques : public Sistemas {};
 
-TEST_P(CopiaEnBloques, AMapLongerThanItsBackupTakesTheBackupsBlocksWhole) {
+TEST_P(SistemasCopiaEnBloques, AMapLongerThanItsBackupTakesTheBackupsBlocksWhole) {
   const std::string mapa = punto + "/nivel.txt", otro = punto + "/otro.txt";
   const std::string viejo = "2\n111111\n222222\n";
   escribir(mapa, viejo);
@@ -387,7 +387,7 @@ TEST_P(Sistemas, ARaceOfRenamesNeverLosesAnotherMapToASaveThatSucceeds) {
 // fusefat: no owners, modes or links, no reserving of room, no write that
 // starts at a file's end and no cut to the length a file has. A map saved
 // again and again, longer and shorter, is each time whole and alone.
-class FAT : public Sistemas {};
+class SistemasFAT : public Sistemas {};
 
 const Sistema fusefat{"fusefat", [](const std::string& carpeta, const std::string& punto) {
                         if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("no /dev/fuse");
@@ -399,7 +399,7 @@ const Sistema fusefat{"fusefat", [](const std::string& carpeta, const std::strin
                                                                                  : std::string("fusefat cannot mount");
                       }};
 
-TEST_P(FAT, AMapSavedLongerAndShorterIsEachTimeWholeAndAlone) {
+TEST_P(SistemasFAT, AMapSavedLongerAndShorterIsEachTimeWholeAndAlone) {
   const std::string mapa = punto + "/nivel.txt";
   const auto circuito = [](int filas, const char* fila) {
     std::string bytes = std::to_string(filas) + "\n";
@@ -431,7 +431,7 @@ std::string nombreDelSistema(const ::testing::TestParamInfo<Sistema>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaUno, Sistemas, ::testing::ValuesIn(sistemas), nombreDelSistema);
-INSTANTIATE_TEST_SUITE_P(CadaUno, FAT, ::testing::Values(fusefat), nombreDelSistema);
-INSTANTIATE_TEST_SUITE_P(CadaUno, CopiaEnBloques, ::testing::Values(sistemas[3], sistemas[4]), nombreDelSistema);
+INSTANTIATE_TEST_SUITE_P(CadaUno, SistemasFAT, ::testing::Values(fusefat), nombreDelSistema);
+INSTANTIATE_TEST_SUITE_P(CadaUno, SistemasCopiaEnBloques, ::testing::Values(sistemas[3], sistemas[4]), nombreDelSistema);
 
 }  // namespace

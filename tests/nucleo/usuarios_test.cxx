@@ -92,7 +92,7 @@ class Usuarios : public ::testing::Test {
 
 // The kernel's protections of shared folders, switched on for the test and
 // put back as they were after it.
-class Protegidos : public Usuarios {
+class UsuariosProtegidos : public Usuarios {
  protected:
   void SetUp() override {
     Usuarios::SetUp();
@@ -112,7 +112,7 @@ class Protegidos : public Usuarios {
   std::vector<std::pair<std::string, std::string>> previos;
 };
 
-TEST_F(Protegidos, WhatAnotherUserPlantsInASharedFolderIsNeverWritten) {
+TEST_F(UsuariosProtegidos, WhatAnotherUserPlantsInASharedFolderIsNeverWritten) {
   carpeta("compartida", 0, 0, 01777);
   carpeta("privada", victima, grupoVictima, 0700);
   escribir(en("privada/secreto.txt"), "secreto\n", victima, grupoVictima, 0600);
@@ -279,7 +279,7 @@ TEST_F(Usuarios, ANameSwappedForALinkMidSaveNeverRedirectsIt) {
 // In a user namespace that maps 65,536 ids, a map of an owner or group it
 // does not map shows the overflow id, 65534, which it does map, to another
 // host user or group: the map is written in place, never handed to them.
-TEST(EspacioDeUsuarios, AnOwnerShownAsTheOverflowIdKeepsTheMap) {
+TEST_F(Usuarios, AnOwnerShownAsTheOverflowIdKeepsTheMap) {
   if (geteuid() != 0) GTEST_SKIP() << "mapping a user namespace's ids needs root";
   const std::string falta = faltaEspacio(CLONE_NEWUSER, "user namespace");
   if (!falta.empty()) GTEST_SKIP() << falta;

@@ -17,7 +17,7 @@
 
 namespace {
 
-class Extension : public Carpeta {
+class Circuito : public Carpeta {
  protected:
   void SetUp() override {
     Carpeta::SetUp();
@@ -53,7 +53,7 @@ std::vector<std::pair<std::string, std::string>> circuitos() {
   return todos;
 }
 
-TEST_F(Extension, EveryCircuitGoesThroughTiledByteForByte) {
+TEST_F(Circuito, EveryCircuitGoesThroughTiledByteForByte) {
   fs::create_directories(en("otra/carpeta"));
   for (const auto& [nombre, bytes] : circuitos()) {
     SCOPED_TRACE(nombre);
@@ -83,7 +83,7 @@ TEST_F(Extension, EveryCircuitGoesThroughTiledByteForByte) {
   }
 }
 
-TEST_F(Extension, TheTilesAreTheEditorsWithTheirDigitsAndNames) {
+TEST_F(Circuito, TheTilesAreTheEditorsWithTheirDigitsAndNames) {
   escribir(en("c.txt"), mapaDe({"123456", "789012"}));
   const Salida s = tiled({"--export-map", "--embed-tilesets", en("c.txt"), en("c.tmx")});
   ASSERT_EQ(s.estado, 0) << s.err;
@@ -120,7 +120,7 @@ TEST_F(Extension, TheTilesAreTheEditorsWithTheirDigitsAndNames) {
 
 // What Tiled must not open as it stands: it tells the file, the line and
 // why in check's own words, and writes nothing.
-TEST_F(Extension, AMapTheLayerCannotHoldAsItStandsIsRefused) {
+TEST_F(Circuito, AMapTheLayerCannotHoldAsItStandsIsRefused) {
   const struct {
     const char* caso;
     std::string bytes;
@@ -155,7 +155,7 @@ TEST_F(Extension, AMapTheLayerCannotHoldAsItStandsIsRefused) {
   EXPECT_NE(s.err.find("quindrel-map check '" + en("mi mapa'\\''s.txt") + "'"), std::string::npos) << s.err;
 }
 
-TEST_F(Extension, WhatASaveWritesOtherwiseOpensWithAWarning) {
+TEST_F(Circuito, WhatASaveWritesOtherwiseOpensWithAWarning) {
   escribir(en("crlf.txt"), "2\r\n123456\r\n654321\r\n");
   const Salida s = tiled({"--export-map", en("crlf.txt"), en("lf.txt")});
   ASSERT_EQ(s.estado, 0) << s.err;
@@ -176,7 +176,7 @@ TEST_F(Extension, WhatASaveWritesOtherwiseOpensWithAWarning) {
 
 // A small circuit as Tiled writes it, changed into what a circuit cannot
 // be: the save is refused, says which and where, and the old map stays.
-TEST_F(Extension, WhatACircuitCannotHoldIsNotSaved) {
+TEST_F(Circuito, WhatACircuitCannotHoldIsNotSaved) {
   const std::string viejo = mapaDe({"111111"});
   escribir(en("c.txt"), mapaDe({"123456", "654321"}));
   ASSERT_EQ(tiled({"--export-map", en("c.txt"), en("c.tmx")}).estado, 0);
@@ -245,7 +245,7 @@ TEST_F(Extension, WhatACircuitCannotHoldIsNotSaved) {
   }
 }
 
-TEST_F(Extension, ASaveKeepsTheMapsHardLinkOwnerAndMode) {
+TEST_F(Circuito, ASaveKeepsTheMapsHardLinkOwnerAndMode) {
   if (geteuid() != 0) GTEST_SKIP() << "giving the map another owner needs root";
   escribir(en("c.txt"), mapaDe({"111111"}));
   ASSERT_EQ(link(en("c.txt").c_str(), en("enlace.txt").c_str()), 0);
@@ -264,7 +264,7 @@ TEST_F(Extension, ASaveKeepsTheMapsHardLinkOwnerAndMode) {
   EXPECT_EQ(datos.st_mode & 07777, 0640u);
 }
 
-TEST_F(Extension, ASaveOnAFullFileSystemLeavesTheOldMap) {
+TEST_F(Circuito, ASaveOnAFullFileSystemLeavesTheOldMap) {
   // A small file system of the test's own, in a mount namespace of its own.
   const std::string falta = faltaMontajePropio();
   if (!falta.empty()) GTEST_SKIP() << falta;
@@ -293,7 +293,7 @@ TEST_F(Extension, ASaveOnAFullFileSystemLeavesTheOldMap) {
 
 // A copy of the script, as a team keeps it in its Tiled project, runs the
 // quindrel-map on the PATH, and says so when there is none.
-TEST_F(Extension, ACopyOfTheScriptRunsTheCommandOnThePath) {
+TEST_F(Circuito, ACopyOfTheScriptRunsTheCommandOnThePath) {
   fs::create_directories(en("copia/tiled/extensions"));
   fs::copy_file(en("configuracion/tiled/extensions/quindrel-map/circuito.js"), en("copia/tiled/extensions/circuito.js"));
   escribir(en("c.txt"), mapaDe({"123456"}));
@@ -310,7 +310,7 @@ TEST_F(Extension, ACopyOfTheScriptRunsTheCommandOnThePath) {
   EXPECT_FALSE(fs::exists(en("otra.txt")));
 }
 
-TEST_F(Extension, SpeaksTheUsersLanguage) {
+TEST_F(Circuito, SpeaksTheUsersLanguage) {
   const Salida nombre = mapa({"tiled", "name"}, carpeta, porLang());
   EXPECT_EQ(nombre.out, "Circuito\n");
   EXPECT_EQ(mapa({"tiled", "name"}, carpeta).out, "Circuit\n");
@@ -369,7 +369,7 @@ std::vector<std::string> baldosasDistintas(const Pantalla& p, const Pixeles& dib
 
 // A real Tiled on a private X server opens a circuit: its map view shows
 // the circuit's tiles as render draws them.
-TEST_F(Extension, ARealTiledShowsTheCircuitAsRenderDrawsIt) {
+TEST_F(Circuito, ARealTiledShowsTheCircuitAsRenderDrawsIt) {
   try {
     iniciarXvfb();
   } catch (const std::exception& error) {

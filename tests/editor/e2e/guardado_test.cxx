@@ -91,7 +91,7 @@ TEST_F(Guardado, KilledMidSaveOfAMillionRowsTheMapIsOldOrNew) {
 
 // A small disk of its own, mounted in a mount namespace of this test's
 // process (and so of the editor it starts). Needs the rights CI has.
-class DiscoLleno : public Guardado {
+class GuardadoDiscoLleno : public Guardado {
  protected:
   void TearDown() override {
     if (!montado.empty()) umount(montado.c_str());
@@ -125,7 +125,7 @@ class DiscoLleno : public Guardado {
   }
 };
 
-TEST_F(DiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
+TEST_F(GuardadoDiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
   const std::string falta = faltaEspacio(CLONE_NEWNS, "mount namespace");
   if (!falta.empty()) GTEST_SKIP() << falta;
   crearCarpeta();
@@ -151,9 +151,7 @@ TEST_F(DiscoLleno, AFullDiskKeepsTheOldMapAndAnotherNameSaves) {
 }
 
 // Run as a user for whom file modes count.
-using Permisos = Guardado;
-
-TEST_F(Permisos, AReadOnlyMapIsNeitherReplacedNorMadeWritable) {
+TEST_F(Guardado, AReadOnlyMapIsNeitherReplacedNorMadeWritable) {
   crearCarpeta();
   escribirArchivo("fijo.txt", "1\n111111\n");
   chmod(enCarpeta("fijo.txt").c_str(), 0444);
@@ -164,7 +162,7 @@ TEST_F(Permisos, AReadOnlyMapIsNeitherReplacedNorMadeWritable) {
   EXPECT_EQ(modo(enCarpeta("fijo.txt")), 0444u);
 }
 
-TEST_F(Permisos, AWritableMapInAReadOnlyFolderIsWrittenInPlace) {
+TEST_F(Guardado, AWritableMapInAReadOnlyFolderIsWrittenInPlace) {
   crearCarpeta();
   mkdir(enCarpeta("cerrada").c_str(), 0777);
   escribirArchivo("cerrada/mapa.txt", "2\n111111\n111111\n");
@@ -176,7 +174,7 @@ TEST_F(Permisos, AWritableMapInAReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(nombresEn(enCarpeta("cerrada")), std::set<std::string>{"mapa.txt"});
 }
 
-TEST_F(Permisos, AMapThatCannotBeReadLoadsAsAnEmptyCircuit) {
+TEST_F(Guardado, AMapThatCannotBeReadLoadsAsAnEmptyCircuit) {
   crearCarpeta();
   escribirArchivo("secreto.txt", "1\n555555\n");
   chmod(enCarpeta("secreto.txt").c_str(), 0200);
@@ -231,7 +229,7 @@ TEST_F(Guardado, WaitingForAnotherSaveTheWindowIsRedrawnAndKeysDoNothing) {
   EXPECT_NE(xd::buscarVentana(tituloPrincipal, 10), 0u) << "the editor did not come back from the save";
 }
 
-class Tubos : public Guardado {
+class GuardadoTubos : public Guardado {
  protected:
   void TearDown() override {
     for (pid_t lector : lectores) {
@@ -269,7 +267,7 @@ class Tubos : public Guardado {
   std::vector<pid_t> lectores;
 };
 
-TEST_F(Tubos, APipeThatDoesNotTakeTheMapNeitherKillsNorHangsTheEditor) {
+TEST_F(GuardadoTubos, APipeThatDoesNotTakeTheMapNeitherKillsNorHangsTheEditor) {
   crearCarpeta();
   const std::string mapa = mapaDe(20000, "123456");  // more than a pipe holds
   escribirArchivo("grande.txt", mapa);

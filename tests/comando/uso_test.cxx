@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string cambiar(std::string texto, const std::string& de, const std::string& a) {
-  for (std::size_t i = 0; (i = texto.find(de, i)) != std::string::npos; i += a.size()) texto.replace(i, de.size(), a);
-  return texto;
-}
-
 // 256 MiB of gid 2 in about a quarter of a megabyte: a map of 16 rows whose
 // data would inflate a thousandfold past what it declares.
 std::string bomba() {
@@ -49,7 +44,7 @@ struct Caso {
   std::function<void(const std::string& carpeta)> preparar = nullptr;
 };
 
-class Rechazos : public Carpeta {
+class Uso : public Carpeta {
  protected:
   void SetUp() override {
     Carpeta::SetUp();
@@ -69,7 +64,7 @@ class Rechazos : public Carpeta {
   std::string tmx, tmj;
 };
 
-TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
+TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
   const std::string c = carpeta + "/";
   const std::string trescientas = "1" + std::string(299, '0');
   const std::string datos = "<data encoding=\"csv\">\n";
@@ -483,68 +478,8 @@ TEST_F(Rechazos, EachIsOneLineExitTwoAndNothingWritten) {
   }
 }
 
-// --layer picks one of several tile layers.
-TEST_F(Rechazos, LayerPicksOneOfSeveral) {
-  const std::size_t capa = tmx.find(" <layer");
-  const std::size_t fin = tmx.find("</map>");
-  escribir(en("dos.tmx"), tmx.substr(0, fin) +
-                              cambiar(cambiar(tmx.substr(capa, fin - capa), "circuito", "otra"), "\n2,2,2,2,2,2,\n2,2,2,2,2,2,",
-                                      "\n3,3,3,3,3,3,\n2,2,2,2,2,2,") +
-                              "</map>\n");
-  const Salida s = mapa({"import", en("dos.tmx"), "-o", en("otra.txt"), "--layer", "otra"});
-  ASSERT_EQ(s.estado, 0) << s.err;
-  std::string esperado = leer(en("m.txt"));
-  esperado.replace(esperado.find("111111"), 6, "222222");
-  EXPECT_EQ(leer(en("otra.txt")), esperado);
-  // Inside groups, by its path: a "/" in a group's name written "\/".
-  escribir(en("grupos.tmx"), cambiar(leer(en("dos.tmx")), " <layer id=\"1\" name=\"otra\"",
-                                     " <group name=\"a/b\">\n <group name=\"c\">\n <layer id=\"1\" name=\"otra\"") );
-  const std::string grupos = leer(en("grupos.tmx"));
-  escribir(en("grupos.tmx"), cambiar(grupos, "</map>", "</group>\n</group>\n</map>"));
-  const Salida porRuta = mapa({"import", en("grupos.tmx"), "-o", en("ruta.txt"), "--layer", "a\\/b/c/otra"});
-  ASSERT_EQ(porRuta.estado, 0) << porRuta.err;
-  EXPECT_EQ(leer(en("ruta.txt")), esperado);
-}
-
-// Nested groups, in both formats: a layer picked by its whole path, names
-// holding "/" and "\\" escaped in it, and every path shown when a bare
-// name is not enough.
-TEST_F(Rechazos, LayerPathsThroughNestedGroupsInTmxAndTmj) {
-  const auto otra = [](const std::string& capa) {
-    return cambiar(cambiar(capa, "\n2,2,2,2,2,2,\n2,2,2,2,2,2,", "\n3,3,3,3,3,3,\n2,2,2,2,2,2,"), "\"id\": 1", "\"id\": 2");
-  };
-  const std::size_t capaTmx = tmx.find(" <layer"), finTmx = tmx.find("</map>");
-  const std::string enTmx = tmx.substr(capaTmx, finTmx - capaTmx);
-  escribir(en("g.tmx"), tmx.substr(0, capaTmx) + "<group name=\"a\">\n<group name=\"b\">\n" + enTmx +
-                            "</group>\n</group>\n<group name=\"x/y\\z\">\n" +
-                            cambiar(otra(enTmx), "id=\"1\"", "id=\"2\"") + "</group>\n</map>\n");
-  const std::size_t capaTmj = tmj.find("  {\n   \"data\""), finTmj = tmj.find("\n ],\n \"nextlayerid\"");
-  const std::string enTmj = tmj.substr(capaTmj, finTmj - capaTmj);
-  escribir(en("g.tmj"), tmj.substr(0, capaTmj) +
-                            "{\"type\": \"group\", \"name\": \"a\", \"layers\": [{\"type\": \"group\", \"name\": \"b\", "
-                            "\"layers\": [\n" + enTmj + "]}]},\n{\"type\": \"group\", \"name\": \"x/y\\\\z\", \"layers\": [\n" +
-                            otra(enTmj) + "]}" + tmj.substr(finTmj));
-  std::string segunda = leer(en("m.txt"));
-  segunda.replace(segunda.find("111111"), 6, "222222");
-  for (const char* formato : {"g.tmx", "g.tmj"}) {
-    SCOPED_TRACE(formato);
-    const Salida primera = mapa({"import", formato, "-o", "1.txt", "--layer", "a/b/circuito"}, carpeta);
-    ASSERT_EQ(primera.estado, 0) << primera.err;
-    EXPECT_EQ(leer(en("1.txt")), leer(en("m.txt")));
-    const Salida escapada = mapa({"import", formato, "-o", "2.txt", "--layer", "x\\/y\\\\z/circuito"}, carpeta);
-    ASSERT_EQ(escapada.estado, 0) << escapada.err;
-    EXPECT_EQ(leer(en("2.txt")), segunda);
-    const Salida ambas = mapa({"import", formato, "-o", "3.txt", "--layer", "circuito"}, carpeta);
-    EXPECT_EQ(ambas.estado, 2);
-    EXPECT_EQ(ambas.err, "quindrel-map: " + std::string(formato) +
-                             ": has 2 tile layers named 'circuito' ('a/b/circuito', 'x\\/y\\\\z/circuito'); pick one by "
-                             "its path through groups, GROUP/LAYER\n");
-    EXPECT_EQ(mapa({"import", formato, "-o", "4.txt", "--layer", "b/circuito"}, carpeta).estado, 2);
-  }
-}
-
 // A name of 100,000 bytes is shown cut in its middle: the line stays short.
-TEST_F(Rechazos, LongNamesAreShortenedInTheMiddle) {
+TEST_F(Uso, LongNamesAreShortenedInTheMiddle) {
   const std::string largo = std::string(50000, 'a') + std::string(50000, 'z');
   const Salida s = mapa({"import", en("bien.tmx"), "-o", en("out.txt"), "--layer", largo});
   EXPECT_EQ(s.estado, 2);
@@ -555,7 +490,7 @@ TEST_F(Rechazos, LongNamesAreShortenedInTheMiddle) {
 
 // --help, for the command and each subcommand, and --version: on stdout,
 // exit 0.
-TEST(Uso, HelpAndVersionGoToStdout) {
+TEST_F(Uso, HelpAndVersionGoToStdout) {
   const Salida version = mapa({"--version"});
   EXPECT_EQ(version.out, "quindrel-map 1.0.0\n");
   const struct {
@@ -584,7 +519,7 @@ TEST(Uso, HelpAndVersionGoToStdout) {
 // The help in Spanish, CLI11's own words included: every line that is not
 // an option's or subcommand's name differs from the English one, and the
 // names are the same.
-TEST(Uso, HelpInSpanish) {
+TEST_F(Uso, HelpInSpanish) {
   std::vector<std::vector<std::string>> ayudas = {{"--help"}};
   for (const std::string& nombre : subcomandos()) ayudas.push_back({nombre, "--help"});
   for (const std::vector<std::string>& argumentos : ayudas) {
@@ -612,5 +547,4 @@ TEST(Uso, HelpInSpanish) {
     }
   }
 }
-
 }  // namespace

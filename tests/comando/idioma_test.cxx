@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(Formato, EachPlaceholderTakesItsWord) {
+TEST(Idioma, EachPlaceholderTakesItsWord) {
   const struct {
     const char* plantilla;
     std::initializer_list<std::string> partes;
