@@ -35,14 +35,16 @@ SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev 
 # judge its diff and merge; strace counts what it reads; what makes the file systems the saves are
 # tried on (ext2, ext4, btrfs and xfs images, loop mounts, FUSE mounts of a
 # folder and of a FAT image);
-# Chromium, the browser that opens the reviews' pages; and the shells
-# whose completions are tried.
+# Chromium, the browser that opens the reviews' pages, and cmark-gfm, a
+# Markdown renderer as the code hosts' that reads them; curl and jq, which
+# the CI recipes post comments with; and the shells whose completions are
+# tried.
 PACKAGES := $(SHIP_PACKAGES) libgtest-dev libbenchmark-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
             desktop-file-utils appstream man-db groff-base locales \
             acl attr e2fsprogs btrfs-progs xfsprogs dosfstools mount bindfs fusefat git diffutils strace \
-            chromium bash-completion zsh fish
+            chromium cmark-gfm curl jq bash-completion zsh fish
 
 # $(call instalar,PACKAGES): installs those of the Debian packages that are
 # missing.

@@ -1,7 +1,7 @@
 // check: what in a map file the editor reads otherwise than it looks, in
 // the form compilers use, FILE:LINE:COLUMN: error|warning: text [code], or
-// in the forms CI systems read: GitHub's workflow commands, JSON Lines and
-// SARIF.
+// in the forms CI systems read: GitHub's workflow commands, JSON Lines,
+// SARIF and GitLab's Code Quality report.
 #include "ordenes.h"
 
 #include "comun/entrada.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-enum class Forma { gnu, github, json, sarif };
+enum class Forma { gnu, github, json, sarif, codeclimate };
 
 const char* palabraDe(Gravedad g) { return g == Gravedad::error ? "error" : g == Gravedad::aviso ? "warning" : "note"; }
 
@@ -78,6 +78,33 @@ nlohmann::json lugar(const std::string& mapa, const std::string& actual) {
   return {{"uri", "file://" + uri(mapa)}};
 }
 
+// Where a finding is, as GitLab's Code Quality report says it: relative to
+// the current folder (the work tree's top, in a CI job) when it is in it.
+std::string rutaRelativa(const std::string& mapa, const std::string& actual) {
+  if (!mapa.empty() && mapa[0] == '/' && !actual.empty() && mapa.rfind(actual + "/", 0) == 0)
+    return mapa.substr(actual.size() + 1);
+  return mapa;
+}
+
+// A finding's fingerprint, the same in every run so that GitLab tells new
+// findings from old: FNV-1a (64 bits) of its file, code, line, column and
+// text.
+std::string huella(const std::string& ruta, const Hallazgo& h) {
+  std::uint64_t valor = 14695981039346656037ull;
+  const auto mezclar = [&](std::string_view parte) {
+    for (const char c : parte) valor = (valor ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    valor = (valor ^ 0xffu) * 1099511628211ull;  // ends each part, so that "ab"+"c" is not "a"+"bc"
+  };
+  mezclar(ruta);
+  mezclar(h.codigo);
+  mezclar(std::to_string(h.linea));
+  mezclar(std::to_string(h.columna));
+  mezclar(h.texto);
+  char texto[17];
+  std::snprintf(texto, sizeof texto, "%016llx", static_cast<unsigned long long>(valor));
+  return texto;
+}
+
 struct Informe {
   Forma forma;
   bool callado;
@@ -101,6 +128,7 @@ struct Informe {
       case Forma::sarif:
         archivos.push_back({{"location", lugar(mapa, actual)}, {"properties", {{"findings", hallazgos}}}});
         break;
+      case Forma::codeclimate: break;  // refused with --quiet
     }
   }
 
@@ -137,6 +165,17 @@ struct Informe {
                                                                      {"region", region}}}}}}});
         break;
       }
+      case Forma::codeclimate: {
+        const std::string ruta = rutaRelativa(mapa, actual);
+        resultados.push_back({{"type", "issue"},
+                              {"description", h.texto},
+                              {"check_name", h.codigo},
+                              {"categories", {"Bug Risk"}},
+                              {"severity", h.gravedad == Gravedad::error ? "major" : h.gravedad == Gravedad::aviso ? "minor" : "info"},
+                              {"fingerprint", huella(ruta, h)},
+                              {"location", {{"path", ruta}, {"lines", {{"begin", h.linea}}}}}});
+        break;
+      }
     }
   }
 
@@ -157,6 +196,10 @@ struct Informe {
     std::stable_sort(guardados.begin(), guardados.end(),
                      [](const auto& a, const auto& b) { return a.second.gravedad < b.second.gravedad; });
     for (const auto& [mapa, h] : guardados) decir(mapa, h);
+    if (forma == Forma::codeclimate) {
+      std::printf("%s\n", resultados.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+      return;
+    }
     if (forma != Forma::sarif) return;
     nlohmann::json reglas = nlohmann::json::array();
     std::vector<std::string> ids;
@@ -237,37 +280,70 @@ int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estric
 }
 
 const std::pair<const char*, Forma> formas[] = {
-    {"gnu", Forma::gnu}, {"github", Forma::github}, {"json", Forma::json}, {"sarif", Forma::sarif}};
+    {"gnu", Forma::gnu},     {"github", Forma::github},
+    {"json", Forma::json},   {"sarif", Forma::sarif},
+    {"codeclimate", Forma::codeclimate}};
 
 Forma formaDe(const std::string& nombre) {
   for (const auto& [palabra, forma] : formas)
     if (nombre == palabra) return forma;
-  throw Fallo{conValor("--format", nombre), _("not a format; the formats are gnu, github, json and sarif")};
+  throw Fallo{conValor("--format", nombre), _("not a format; the formats are gnu, github, json, sarif and codeclimate")};
 }
 
 struct OpcionesCheck {
   std::vector<std::string> mapas;
-  std::string forma = "gnu";
-  bool callado = false, estricto = false;
+  std::string forma = "gnu", lista;
+  bool callado = false, estricto = false, nulo = false;
 };
+
+// The names a list file holds, one a line, or with `nulo` each ended by a
+// NUL byte; empty names are none.
+void anadirDeLista(const std::string& lista, bool nulo, std::vector<std::string>& mapas) {
+  constexpr std::uint64_t mayorLista = std::uint64_t{64} << 20;
+  const Cerrar archivo{abrirEntrada(lista, mayorLista)};
+  const std::string texto = leerTodo(lista, archivo.fd, mayorLista);
+  const char fin = nulo ? '\0' : '\n';
+  for (std::size_t desde = 0; desde < texto.size();) {
+    const std::size_t hasta = std::min(texto.find(fin, desde), texto.size());
+    if (hasta > desde) mapas.push_back(texto.substr(desde, hasta - desde));
+    desde = hasta + 1;
+  }
+}
 
 }  // namespace
 
 Orden prepararCheck(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesCheck>();
   CLI::App* check = app.add_subcommand("check", _("Tell what in map files the editor reads otherwise than it looks."));
-  check->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->required()->type_name("");
+  check->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->type_name("");
+  check->add_option("--files-from", opciones->lista,
+                    _("Check the map files named in FILE too, one a line; - reads the names from standard input"))
+      ->type_name("FILE");
+  check->add_flag("-0,--null", opciones->nulo,
+                  _("The names in --files-from each end with a NUL byte, as git ls-files -z and find -print0 write them"));
   check->add_flag("-q,--quiet", opciones->callado, _("Print only the number of findings of each file"));
   check->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
   check->add_option("--format", opciones->forma,
                     _("How findings are written: gnu (FILE:LINE:COLUMN:, the default), github (GitHub Actions' "
-                      "workflow commands), json (JSON Lines) or sarif (a SARIF 2.1.0 log)"))
+                      "workflow commands), json (JSON Lines), sarif (a SARIF 2.1.0 log) or codeclimate "
+                      "(GitLab's Code Quality report)"))
       ->type_name("FORMAT");
   return {check, [opciones] {
+            if (!opciones->lista.empty()) {
+              if (opciones->lista == "-" &&
+                  std::find(opciones->mapas.begin(), opciones->mapas.end(), "-") != opciones->mapas.end()) {
+                throw Fallo{"-", _("standard input cannot hold both the list of files and a map")};
+              }
+              anadirDeLista(opciones->lista, opciones->nulo, opciones->mapas);
+            }
             falta(!opciones->mapas.empty(), "check", _("at least one map file"));
             Informe informe{formaDe(opciones->forma), opciones->callado};
-            // JSON and SARIF are UTF-8, whatever the user's character set.
-            if (informe.forma == Forma::json || informe.forma == Forma::sarif) {
+            if (informe.forma == Forma::codeclimate && informe.callado) {
+              throw Fallo{"--quiet", _("GitLab's Code Quality report holds findings, not counts; leave --quiet out")};
+            }
+            // JSON, SARIF and Code Quality are UTF-8, whatever the user's
+            // character set.
+            if (informe.forma == Forma::json || informe.forma == Forma::sarif || informe.forma == Forma::codeclimate) {
               bind_textdomain_codeset("quindrel-map", "UTF-8");
             }
             return revisar(opciones->mapas, informe, opciones->estricto);

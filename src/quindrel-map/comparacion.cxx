@@ -41,15 +41,6 @@ Cuentas contarCambios(const std::vector<Cambio>& cambios) {
   return c;
 }
 
-namespace {
-
-enum class Tipo { igual, quitada, anadida, cambiada, hueco };
-
-struct Renglon {
-  Tipo tipo;
-  std::size_t viejo, nuevo;  // row indices, when the side has the row
-};
-
 std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
   std::vector<Renglon> r;
   for (const Bloque& h : hechos) {
@@ -70,6 +61,8 @@ std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::ve
   }
   return r;
 }
+
+namespace {
 
 constexpr int escalaCifra = 2;
 constexpr int pasoCifra = (anchoCifra + 1) * escalaCifra;

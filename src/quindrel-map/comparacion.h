@@ -30,6 +30,15 @@ struct Cuentas {
 };
 Cuentas contarCambios(const std::vector<Cambio>& cambios);
 
+// One line of a change shown side by side: a row both sides keep, one
+// removed, added or changed, or the gap between two hunks.
+enum class Tipo { igual, quitada, anadida, cambiada, hueco };
+struct Renglon {
+  Tipo tipo;
+  std::size_t viejo, nuevo;  // row indices, when the side has the row
+};
+std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos);
+
 // Draws each hunk's rows side by side, old on the left and new on the
 // right, numbered in the outer margins and marked between them, as a PNG
 // picture written to `dibujo`; throws when it would be taller than PNG

@@ -1,7 +1,8 @@
 // review: every map that differs between two revisions of a git repository,
 // with its picture of the change, its rows removed, added and changed, and
 // check's findings on its new version, listed in a folder's index.md and
-// index.html, for a pull request's reviewers and its CI.
+// index.html, for a pull request's reviewers and its CI, and in comment.md
+// for a comment on it.
 #include "ordenes.h"
 
 #include "cambios/revisiones.h"
@@ -10,6 +11,7 @@
 #include "comun/filas.h"
 #include "comun/revision.h"
 #include "comun/salida.h"
+#include "nucleo/reglas.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ struct Revisado {
   Cuentas cuentas{};
   std::string dibujo{};  // the picture's name in the folder, or why there is none
   bool conDibujo = false;
+  std::string dibujoDeTexto{};  // the change drawn in Markdown, cut short where long
   std::vector<Hallazgo> hallazgos{};
   std::size_t errores = 0, avisos = 0;
 };
@@ -111,46 +114,145 @@ std::string resumenDeHallazgos(const Revisado& r) {
          formato(segun(r.avisos, "%s warning", "%s warnings"), {std::to_string(r.avisos)});
 }
 
-// GitHub's step summary takes 1 MiB: past this many maps, or these many
-// bytes of list and findings, index.md gives the totals and leaves the
-// list to index.html.
+// GitHub's step summary takes 1 MiB, and a pull request's comment 65,536
+// characters (GitLab's notes a million): past this many maps, or these many
+// bytes, a page gives the totals, the maps with findings first, and as many
+// more as fit, leaving the rest to index.html.
 constexpr std::size_t mayorListaMarkdown = 300;
 constexpr std::size_t mayorMarkdown = 900 * 1024;
+constexpr std::size_t mayorComentario = 60000;
+// The lines of a change drawn in Markdown before it is cut short.
+constexpr std::size_t mayorDibujoDeTexto = 30;
+
+// Each tile as one character that GitHub's and GitLab's Markdown show in
+// its colour, by digit; a byte that is no tile is a question mark.
+constexpr const char* simbolos[tiposDeBaldosa] = {"🔴", "⬜", "⬛", "🔵", "🟨", "🟧", "🟦", "🟪", "🟫", "🟢"};
+constexpr const char* simboloSinBaldosa = "❔";
+
+std::string celdasEnTexto(std::string_view fila) {
+  // The row's LF is no cell; a short row shows fewer cells, as the picture.
+  const std::string_view celdas = fila.substr(0, std::min(fila.size() - 1, celdasPorFila));
+  std::string texto;
+  for (const char c : celdas) texto += esDigitoDeBaldosa(c) ? simbolos[baldosaDeDigito(c)] : simboloSinBaldosa;
+  return texto;
+}
+
+std::string leyenda() {
+  std::string texto = std::string(_("Legend:"));
+  for (const NombreDeBaldosa& n : nombresDeBaldosa)
+    texto += std::string(" ") + simbolos[baldosaDeDigito(n.digito)] + " " + n.digito + " " + n.nombre + " (" + n.glosa + ") ·";
+  return texto + " " + simboloSinBaldosa + " " + _("no tile") + "\n";
+}
+
+// The change drawn in a Markdown table, old beside new, the rows numbered
+// and marked as in the picture.
+std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::vector<Renglon>& renglonesDelCambio,
+                           const std::string& dibujo, bool conDibujo) {
+  std::string t = "| " + std::string(_("Row")) + " | " + _("Old") + " | | " + _("New") + " | " + _("Row") +
+                  " |\n|---:|:---|:-:|:---|---:|\n";
+  const std::size_t mostrados = std::min(renglonesDelCambio.size(), mayorDibujoDeTexto);
+  for (std::size_t k = 0; k < mostrados; ++k) {
+    const Renglon& g = renglonesDelCambio[k];
+    if (g.tipo == Tipo::hueco) {
+      t += "| ⋮ | | | | ⋮ |\n";
+      continue;
+    }
+    const bool conViejo = g.tipo != Tipo::anadida, conNuevo = g.tipo != Tipo::quitada;
+    const char* signo = g.tipo == Tipo::quitada ? "\\-" : g.tipo == Tipo::anadida ? "\\+" : g.tipo == Tipo::cambiada ? "\\~" : "";
+    t += "| " + (conViejo ? std::to_string(g.viejo + 1) : "") + " | " + (conViejo ? celdasEnTexto(viejo.lineas[g.viejo]) : "") +
+         " | " + signo + " | " + (conNuevo ? celdasEnTexto(nuevo.lineas[g.nuevo]) : "") + " | " +
+         (conNuevo ? std::to_string(g.nuevo + 1) : "") + " |\n";
+  }
+  if (mostrados < renglonesDelCambio.size()) {
+    const std::string faltan = cifras(renglonesDelCambio.size() - mostrados);
+    t += "\n" + (conDibujo ? formato(_("%s more lines; the whole picture is %s in the review's folder."), {faltan, dibujo})
+                           : formato(_("%s more lines not shown."), {faltan})) +
+         "\n";
+  }
+  return t;
+}
 
 std::string tituloDe(const OpcionesReview& o) {
   return o.hasta.empty() ? formato(_("Maps changed in %s"), {o.desde}) : formato(_("Maps changed from %s to %s"), {o.desde, o.hasta});
 }
 
-std::string markdown(const OpcionesReview& o, const std::vector<Revisado>& revisados, bool resumido = false) {
+bool conHallazgos(const Revisado& r) { return r.errores + r.avisos > 0; }
+
+std::string filaDeLista(const Revisado& r) {
+  return "| " + escaparMarkdown(nombreDe(r.archivo)) + " | " + palabraDe(r.archivo.estado) + " | " +
+         std::to_string(r.cuentas.quitadas) + " | " + std::to_string(r.cuentas.anadidas) + " | " +
+         std::to_string(r.cuentas.cambiadas) + " | " + escaparMarkdown(resumenDeHallazgos(r)) + " | " +
+         escaparMarkdown(r.dibujo) + " |\n";
+}
+
+std::string seccionDe(const Revisado& r) {
+  std::string md = "\n## " + escaparMarkdown(nombreDe(r.archivo)) + "\n\n";
+  for (const Hallazgo& h : r.hallazgos) md += "- " + escaparMarkdown(lineaDeHallazgo(h)) + "\n";
+  if (!r.hallazgos.empty() && !r.dibujoDeTexto.empty()) md += "\n";
+  return md + r.dibujoDeTexto;
+}
+
+// A page for people: the totals always, each map in the list with its
+// findings and its change drawn, within `presupuesto` bytes.
+std::string markdown(const OpcionesReview& o, const Comparadas& commits, const std::vector<Revisado>& revisados,
+                     std::size_t presupuesto) {
   std::string md = "# " + escaparMarkdown(tituloDe(o)) + "\n\n";
+  if (!commits.vieja.empty()) md += formato(_("Commits: %s → %s"), {commits.vieja, commits.nueva}) + "\n\n";
   if (revisados.empty()) return md + _("No map changed.") + std::string("\n");
-  if (resumido || revisados.size() > mayorListaMarkdown) {
-    Cuentas total;
-    std::size_t errores = 0, avisos = 0;
-    for (const Revisado& r : revisados) {
-      total.quitadas += r.cuentas.quitadas, total.anadidas += r.cuentas.anadidas, total.cambiadas += r.cuentas.cambiadas;
-      errores += r.errores, avisos += r.avisos;
+  Cuentas total;
+  std::size_t errores = 0, avisos = 0;
+  for (const Revisado& r : revisados) {
+    total.quitadas += r.cuentas.quitadas, total.anadidas += r.cuentas.anadidas, total.cambiadas += r.cuentas.cambiadas;
+    errores += r.errores, avisos += r.avisos;
+  }
+  md += formato(_("Totals: %s; %s rows removed, %s added, %s changed; %s, %s."),
+                {formato(segun(revisados.size(), "%s map changed", "%s maps changed"), {std::to_string(revisados.size())}),
+                 std::to_string(total.quitadas), std::to_string(total.anadidas), std::to_string(total.cambiadas),
+                 formato(segun(errores, "%s error", "%s errors"), {std::to_string(errores)}),
+                 formato(segun(avisos, "%s warning", "%s warnings"), {std::to_string(avisos)})}) +
+        "\n\n";
+  const std::string cabeza = "| " + std::string(_("Map")) + " | " + _("Status") + " | " + _("Removed") + " | " + _("Added") +
+                             " | " + _("Changed") + " | " + _("Findings") + " | " + _("Picture") +
+                             " |\n|---|---|---:|---:|---:|---|---|\n";
+  std::string completo = md + cabeza;
+  for (const Revisado& r : revisados) completo += filaDeLista(r);
+  completo += "\n" + leyenda();
+  for (const Revisado& r : revisados) completo += seccionDe(r);
+  if (revisados.size() <= mayorListaMarkdown && completo.size() <= presupuesto) return completo;
+
+  // Too much for one page: the maps with findings first, then the others,
+  // as many as fit, each with its section while those fit too.
+  md += formato(_("%s maps changed: too many to list here; index.html lists them all."), {std::to_string(revisados.size())});
+  md += "\n\n| " + std::string(_("Rows removed")) + " | " + _("Rows added") + " | " + _("Rows changed") + " | " +
+        _("Errors") + " | " + _("Warnings") + " |\n|---:|---:|---:|---:|---:|\n";
+  md += "| " + std::to_string(total.quitadas) + " | " + std::to_string(total.anadidas) + " | " +
+        std::to_string(total.cambiadas) + " | " + std::to_string(errores) + " | " + std::to_string(avisos) + " |\n\n";
+  std::vector<const Revisado*> orden;
+  for (const Revisado& r : revisados) orden.push_back(&r);
+  std::stable_partition(orden.begin(), orden.end(), [](const Revisado* r) { return conHallazgos(*r); });
+  // Room kept for the line that says how many more there are.
+  constexpr std::size_t reserva = 256;
+  std::string lista = cabeza;
+  std::size_t listados = 0;
+  for (; listados < orden.size() && listados < mayorListaMarkdown; ++listados) {
+    const std::string fila = filaDeLista(*orden[listados]);
+    if (md.size() + lista.size() + fila.size() + reserva > presupuesto) break;
+    lista += fila;
+  }
+  md += listados > 0 ? lista : "";
+  if (listados < orden.size()) {
+    md += "\n" + formato(_("%s more maps are listed in index.html only."), {std::to_string(orden.size() - listados)}) + "\n";
+  }
+  std::string secciones = "\n" + leyenda();
+  for (std::size_t k = 0; k < listados; ++k) {
+    const std::string seccion = seccionDe(*orden[k]);
+    if (md.size() + secciones.size() + seccion.size() + reserva > presupuesto) {
+      secciones += "\n" + formato(_("The changes of %s more maps are drawn in index.html only."), {std::to_string(listados - k)}) + "\n";
+      break;
     }
-    md += formato(_("%s maps changed: too many to list here; index.html lists them all."), {std::to_string(revisados.size())});
-    md += "\n\n| " + std::string(_("Rows removed")) + " | " + _("Rows added") + " | " + _("Rows changed") + " | " +
-          _("Errors") + " | " + _("Warnings") + " |\n|---:|---:|---:|---:|---:|\n";
-    return md + "| " + std::to_string(total.quitadas) + " | " + std::to_string(total.anadidas) + " | " +
-           std::to_string(total.cambiadas) + " | " + std::to_string(errores) + " | " + std::to_string(avisos) + " |\n";
+    secciones += seccion;
   }
-  md += "| " + std::string(_("Map")) + " | " + _("Status") + " | " + _("Removed") + " | " + _("Added") + " | " +
-        _("Changed") + " | " + _("Findings") + " | " + _("Picture") + " |\n|---|---|---:|---:|---:|---|---|\n";
-  for (const Revisado& r : revisados) {
-    md += "| " + escaparMarkdown(nombreDe(r.archivo)) + " | " + palabraDe(r.archivo.estado) + " | " +
-          std::to_string(r.cuentas.quitadas) + " | " + std::to_string(r.cuentas.anadidas) + " | " +
-          std::to_string(r.cuentas.cambiadas) + " | " + escaparMarkdown(resumenDeHallazgos(r)) + " | " +
-          (r.conDibujo ? "[" + std::string(_("picture")) + "](" + r.dibujo + ")" : escaparMarkdown(r.dibujo)) + " |\n";
-  }
-  for (const Revisado& r : revisados) {
-    if (r.hallazgos.empty()) continue;
-    md += "\n## " + escaparMarkdown(r.archivo.rutaNueva) + "\n\n";
-    for (const Hallazgo& h : r.hallazgos) md += "- " + escaparMarkdown(lineaDeHallazgo(h)) + "\n";
-  }
-  return md.size() > mayorMarkdown ? markdown(o, revisados, true) : md;
+  return md + (listados > 0 ? secciones : "");
 }
 
 std::string html(const OpcionesReview& o, const std::vector<Revisado>& revisados) {
@@ -212,12 +314,14 @@ Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::siz
     r.dibujo = _("no row changed");
   } else {
     r.dibujo = "pictures/" + std::to_string(numero) + ".png";
+    const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), 3);
     try {
-      dibujarCambios(carpeta + "/" + r.dibujo, viejo, nuevo, cambios, bloques(cambios, viejo.lineas.size(), 3));
+      dibujarCambios(carpeta + "/" + r.dibujo, viejo, nuevo, cambios, hechos);
       r.conDibujo = true;
     } catch (const Fallo& fallo) {
       r.dibujo = fallo.motivo;
     }
+    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, renglones(cambios, hechos), r.dibujo, r.conDibujo);
   }
   if (r.archivo.estado != Estado::borrado) {
     Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
@@ -277,12 +381,17 @@ int revisar(OpcionesReview o) {
     }
     revisados.push_back(revisarArchivo(a, plantilla, revisados.size() + 1));
   };
+  Comparadas commits;
   try {
-    archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", tomar);
+    commits = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", tomar);
   } catch (const std::runtime_error& error) {
     throw Fallo{"review", error.what()};
   }
-  escribirPagina(plantilla + "/index.md", markdown(o, revisados));
+  escribirPagina(plantilla + "/index.md", markdown(o, commits, revisados, mayorMarkdown));
+  // A pull request's comment, which the CI recipes post or update: the
+  // mark finds the earlier one.
+  escribirPagina(plantilla + "/comment.md",
+                 "<!-- quindrel-map review -->\n" + markdown(o, commits, revisados, mayorComentario));
   escribirPagina(plantilla + "/index.html", html(o, revisados));
   ponerEnSuSitio(plantilla, destino, o.carpeta);
   nueva.temporal.clear();

@@ -542,4 +542,100 @@ TEST_F(Check, EveryFormatTellsTheSameFindings) {
   // Everything else was checked; the one step that could not be is told.
   if (!sinValidador().empty()) GTEST_SKIP() << sinValidador();
 }
+// GitLab's Code Quality report: one JSON array of issues, each with the
+// fields GitLab documents and nothing else, the same findings as the GNU
+// form tells; a fingerprint of its own for each, the same in every run.
+TEST_F(Check, CodeQualityIsOneArrayAsGitlabDocumentsIt) {
+  std::string cortas = "150\n";
+  for (int i = 0; i < 150; ++i) cortas += "1\n";
+  const std::map<std::string, std::string> mapas = {{"conteo.txt", "3\n123456\n"},
+                                                    {"crlf.txt", "1\r\n123456\r\n"},
+                                                    {"ocultos.txt", cortas},
+                                                    {"comilla \"ñ\".txt", "1\n12a456\n"}};
+  std::vector<std::string> argumentos = {"check"};
+  for (const auto& [nombre, bytes] : mapas) {
+    escribir(en(nombre), bytes);
+    argumentos.push_back(nombre);
+  }
+  argumentos.back() = en(argumentos.back());  // a whole name inside the folder is told from it
+  const auto con = [&](const std::string& forma) {
+    std::vector<std::string> a = argumentos;
+    a.insert(a.begin() + 1, {"--format", forma});
+    return mapa(a, carpeta);
+  };
+  const Salida gnu = con("gnu");
+  std::set<std::tuple<std::string, std::size_t, std::string, std::string, std::string>> esperados;
+  for (const Visto& v : deGnu(gnu.out)) {
+    const std::string ruta = v.archivo.rfind(carpeta + "/", 0) == 0 ? v.archivo.substr(carpeta.size() + 1) : v.archivo;
+    esperados.insert({ruta, v.linea, v.gravedad == "error" ? "major" : v.gravedad == "warning" ? "minor" : "info",
+                      v.codigo, v.texto});
+  }
+  const Salida calidad = con("codeclimate");
+  EXPECT_EQ(calidad.estado, 1);
+  EXPECT_EQ(calidad.err, "");
+  const nlohmann::json informe = nlohmann::json::parse(calidad.out);
+  ASSERT_TRUE(informe.is_array());
+  std::set<std::tuple<std::string, std::size_t, std::string, std::string, std::string>> vistos;
+  std::set<std::string> huellas;
+  for (const nlohmann::json& issue : informe) {
+    std::set<std::string> campos;
+    for (const auto& [campo, valor] : issue.items()) campos.insert(campo);
+    EXPECT_EQ(campos, (std::set<std::string>{"type", "description", "check_name", "categories", "severity", "fingerprint",
+                                             "location"}));
+    EXPECT_EQ(issue.at("type"), "issue");
+    EXPECT_TRUE(issue.at("categories").is_array() && !issue.at("categories").empty());
+    const nlohmann::json& lugar = issue.at("location");
+    EXPECT_EQ(lugar.size(), 2u);
+    EXPECT_EQ(lugar.at("lines").size(), 1u);
+    vistos.insert({lugar.at("path").get<std::string>(), lugar.at("lines").at("begin").get<std::size_t>(),
+                   issue.at("severity").get<std::string>(), issue.at("check_name").get<std::string>(),
+                   issue.at("description").get<std::string>()});
+    huellas.insert(issue.at("fingerprint").get<std::string>());
+  }
+  EXPECT_EQ(vistos, esperados);
+  EXPECT_EQ(huellas.size(), informe.size()) << "two findings share a fingerprint";
+  EXPECT_EQ(con("codeclimate").out, calidad.out) << "fingerprints change from run to run";
+  // Thousands of maps named on standard input are one report, not one per
+  // batch of names as xargs would make.
+  std::string nombres;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string nombre = "muchos/n" + std::to_string(i) + ".txt";
+    if (i == 0) fs::create_directories(en("muchos"));
+    escribir(en(nombre), "2\n123456\n");
+    nombres += nombre + '\0';
+  }
+  escribir(en("lista"), nombres);
+  const Salida todos = correr({"sh", "-c", "\"$0\" check --files-from - -0 --format codeclimate < lista", QUINDREL_MAPA}, carpeta);
+  EXPECT_EQ(todos.estado, 1) << todos.err;
+  EXPECT_EQ(nlohmann::json::parse(todos.out).size(), 3000u);
+  // Counts are no issues.
+  const Salida callado = mapa({"check", "--quiet", "--format", "codeclimate", "conteo.txt"}, carpeta);
+  EXPECT_EQ(callado.estado, 2);
+  EXPECT_EQ(callado.out, "");
+  EXPECT_EQ(std::count(callado.err.begin(), callado.err.end(), '\n'), 1) << callado.err;
+}
+
+// --files-from: names one a line, or ended by NUL bytes with -0, added to
+// those given; empty names are none.
+TEST_F(Check, FilesFromNamesTheMapsOneALineOrEndedByNul) {
+  escribir(en("bien.txt"), "1\n123456\n");
+  escribir(en("mal.txt"), "2\n123456\n");
+  escribir(en("con\nsalto.txt"), "2\n123456\n");
+  escribir(en("lineas"), "bien.txt\n\nmal.txt\n");
+  escribir(en("nulos"), std::string("con\nsalto.txt\0bien.txt\0", 23));
+  Salida s = mapa({"check", "--files-from", "lineas"}, carpeta);
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(s.out, "mal.txt:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n");
+  s = mapa({"check", "-0", "--files-from", "nulos", "bien.txt"}, carpeta);
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 1) << s.out;
+  EXPECT_NE(s.out.find("[conteo]"), std::string::npos) << s.out;
+  s = correr({"sh", "-c", "echo - | \"$0\" check --files-from - -", QUINDREL_MAPA}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: -: standard input cannot hold both the list of files and a map\n");
+  s = mapa({"check", "--files-from", "falta"}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: falta: cannot open: No such file or directory\n");
+}
+
 }  // namespace

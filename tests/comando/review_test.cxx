@@ -4,9 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -159,7 +167,7 @@ TEST_F(Review, ListsWhatGitListsWithDiffsCountsAndPictures) {
   // check's finding on the added map, in both pages.
   EXPECT_NE(html.find("4:3: error: row 3, column 3: &#39;a&#39; is no tile digit [no-baldosa]"), std::string::npos);
   const std::string md = leer(r + "/revision/index.md");
-  EXPECT_NE(md.find("| niveles/&lt;b\\>&amp;\\|\\[x\\]\\`.txt | added | 0 | 5 | 0 | 1 error, 0 warnings | [picture](pictures/"),
+  EXPECT_NE(md.find("| niveles/&lt;b\\>&amp;\\|\\[x\\]\\`.txt | added | 0 | 5 | 0 | 1 error, 0 warnings | pictures/"),
             std::string::npos)
       << md;
   // Two revisions as they are: main's later change to quieto.txt shows.
@@ -172,6 +180,136 @@ TEST_F(Review, ListsWhatGitListsWithDiffsCountsAndPictures) {
   std::vector<std::string> mapas;
   for (const Fila& f : filasDeIndice(leer(r + "/solo/index.html"))) mapas.push_back(f.mapa);
   EXPECT_EQ(mapas, std::vector<std::string>{"niveles/n.txt"});
+}
+
+// The rows of a map's section in index.md as a Markdown renderer shows
+// them: each table row's cells as text.
+std::vector<std::vector<std::string>> filasDeTabla(const std::string& html) {
+  std::vector<std::vector<std::string>> filas;
+  static const std::regex fila(R"re(<tr>([\s\S]*?)</tr>)re"), celda(R"re(<t[dh][^>]*>([\s\S]*?)</t[dh]>)re");
+  for (std::sregex_iterator i(html.begin(), html.end(), fila), fin; i != fin; ++i) {
+    const std::string dentro = (*i)[1];
+    std::vector<std::string> celdas;
+    for (std::sregex_iterator j(dentro.begin(), dentro.end(), celda); j != fin; ++j) celdas.push_back(sinEntidades((*j)[1]));
+    filas.push_back(celdas);
+  }
+  return filas;
+}
+
+// index.md as GitHub and GitLab show it: a table that draws each changed
+// map's rows one character a cell, old beside new, numbered and marked as
+// the picture marks them; the legend says which character is which tile;
+// nothing links where the page is not.
+TEST_F(Review, IndexMdDrawsEveryChangedMapInTextAsTheHostsShowIt) {
+  const std::string r = historia();
+  ASSERT_EQ(mapa({"review", "main...rama", "-o", "revision"}, r).estado, 1);
+  const std::string md = leer(r + "/revision/index.md");
+  const Salida html = correr({"cmark-gfm", "--extension", "table", r + "/revision/index.md"}, carpeta);
+  ASSERT_EQ(html.estado, 0) << html.err;
+  EXPECT_FALSE(std::regex_search(html.out, std::regex(R"re((src|href)="(?!https?:))re"))) << html.out;
+  // The legend: one character for each tile digit, no two alike.
+  std::map<std::string, char> simbolos;
+  const std::smatch leyenda = [&] {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(md, m, std::regex("\nLegend:(.*)\n"))) << md;
+    return m;
+  }();
+  const std::string textoLeyenda = leyenda[1];
+  static const std::regex par(R"re( (\S+) ([0-9]) )re");
+  for (std::sregex_iterator i(textoLeyenda.begin(), textoLeyenda.end(), par), fin; i != fin; ++i)
+    simbolos[(*i)[1]] = (*i)[2].str()[0];
+  ASSERT_EQ(simbolos.size(), 10u) << textoLeyenda;
+  // And one for a byte that is no tile, drawn as '?' here.
+  std::smatch ninguna;
+  ASSERT_TRUE(std::regex_search(textoLeyenda, ninguna, std::regex(" (\\S+) no tile$"))) << textoLeyenda;
+  simbolos[ninguna[1]] = '?';
+  const auto digitos = [&](std::string celdas) {
+    std::string fila;
+    while (!celdas.empty()) {
+      bool hallado = false;
+      for (const auto& [simbolo, digito] : simbolos) {
+        if (celdas.rfind(simbolo, 0) == 0) {
+          fila += digito, celdas.erase(0, simbolo.size()), hallado = true;
+          break;
+        }
+      }
+      if (!hallado) return fila + "?";
+    }
+    return fila;
+  };
+  const auto comoSeDibuja = [](std::string fila) {
+    for (char& c : fila) c = c >= '0' && c <= '9' ? c : '?';
+    return fila.substr(0, 6);
+  };
+  // Each map of index.html has its section, and its table the map's rows.
+  const std::vector<Fila> filas = filasDeIndice(leer(r + "/revision/index.html"));
+  ASSERT_EQ(filas.size(), 4u);
+  for (const Fila& f : filas) {
+    SCOPED_TRACE(f.mapa);
+    const std::size_t seccion = html.out.find("<h2>" + [&] {
+      std::string escapado;
+      for (const char c : f.mapa) escapado += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+      return escapado;
+    }() + "</h2>");
+    ASSERT_NE(seccion, std::string::npos) << html.out;
+    const std::size_t desde = html.out.find("<table>", seccion), hasta = html.out.find("</table>", desde);
+    ASSERT_NE(hasta, std::string::npos);
+    const std::vector<std::vector<std::string>> tabla = filasDeTabla(html.out.substr(desde, hasta - desde));
+    ASSERT_GT(tabla.size(), 1u);
+    const std::size_t flecha = f.mapa.find(" → ");
+    const std::string viejo = flecha == std::string::npos ? f.mapa : f.mapa.substr(0, flecha);
+    const std::string nuevo = flecha == std::string::npos ? f.mapa : f.mapa.substr(flecha + 5);
+    const auto filasDe = [&](const std::string& revision, const std::string& ruta) {
+      const Salida g = git({"show", revision + ":" + ruta}, r);
+      std::vector<std::string> l = lineasDe(g.out);
+      if (!l.empty()) l.erase(l.begin());  // the count line
+      return l;
+    };
+    const std::vector<std::string> antes = f.estado == "added" ? std::vector<std::string>{} : filasDe("main~1", viejo);
+    const std::vector<std::string> despues = f.estado == "deleted" ? std::vector<std::string>{} : filasDe("rama", nuevo);
+    std::size_t quitadas = 0, anadidas = 0, cambiadas = 0;
+    for (std::size_t k = 1; k < tabla.size(); ++k) {
+      const std::vector<std::string>& c = tabla[k];
+      ASSERT_EQ(c.size(), 5u);
+      if (c[0] == "⋮") continue;
+      if (!c[0].empty()) {
+        EXPECT_EQ(digitos(c[1]), comoSeDibuja(antes.at(std::stoul(c[0]) - 1))) << "old row " << c[0];
+      }
+      if (!c[4].empty()) {
+        EXPECT_EQ(digitos(c[3]), comoSeDibuja(despues.at(std::stoul(c[4]) - 1))) << "new row " << c[4];
+      }
+      // The mark as the picture's: removed, added, changed, or none.
+      const std::string esperada = c[0].empty() ? "+" : c[4].empty() ? "-" : c[1] != c[3] ? "~" : "";
+      EXPECT_EQ(c[2], esperada) << "row " << c[0] << "/" << c[4];
+      quitadas += c[2] == "-", anadidas += c[2] == "+", cambiadas += c[2] == "~";
+    }
+    EXPECT_EQ((std::array<std::size_t, 3>{quitadas, anadidas, cambiadas}),
+              (std::array<std::size_t, 3>{f.quitadas, f.anadidas, f.cambiadas}));
+  }
+  // The comment holds the same, with its mark first.
+  const std::string comentario = leer(r + "/revision/comment.md");
+  EXPECT_EQ(comentario, "<!-- quindrel-map review -->\n" + md);
+  EXPECT_NE(md.find("Totals: 4 maps changed;"), std::string::npos) << md;
+  std::smatch commits;
+  ASSERT_TRUE(std::regex_search(md, commits, std::regex("Commits: ([0-9a-f]{40}) → ([0-9a-f]{40})")));
+  EXPECT_EQ(commits[2].str() + "\n", git({"rev-parse", "rama"}, r).out);
+  EXPECT_EQ(commits[1].str() + "\n", git({"merge-base", "main", "rama"}, r).out);
+}
+
+// A long change is drawn as its first lines and a line saying how many
+// more there are and where the whole picture is.
+TEST_F(Review, ALongChangeIsCutWithALineThatSaysWhereTheRestIs) {
+  const std::string r = repositorio("r", mapaDe(filasDesde(0, 200)), true);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "rama"}, r).estado, 0);
+  fs::remove(r + "/niveles/n.txt");
+  EXPECT_EQ(git({"commit", "-q", "-am", "fuera"}, r).estado, 0);
+  ASSERT_EQ(mapa({"review", "main...rama", "-o", "revision"}, r).estado, 0);
+  const std::string md = leer(r + "/revision/index.md");
+  EXPECT_NE(md.find("\n170 more lines; the whole picture is pictures/1.png in the review's folder.\n"), std::string::npos)
+      << md;
+  const Salida html = correr({"cmark-gfm", "--extension", "table", r + "/revision/index.md"}, carpeta);
+  const std::size_t desde = html.out.find("<table>", html.out.find("<h2>")), hasta = html.out.find("</table>", desde);
+  EXPECT_EQ(filasDeTabla(html.out.substr(desde, hasta - desde)).size(), 31u);
 }
 
 // index.md stays under GitHub's 1 MiB step summary: many maps, or many
@@ -203,6 +341,16 @@ TEST_F(Review, IndexMdStaysUnderAMebibyte) {
     EXPECT_EQ(filasDeIndice(leer(r + "/" + salida + "/index.html")).size(), mapas);
     // The totals count every finding, those past a file's 100 shown too.
     EXPECT_NE(md.find("| 30000 | 0 |\n"), std::string::npos) << md;
+    // The comment stays within what GitHub takes; both name the maps with
+    // findings first, and say how many more index.html has.
+    const std::string comentario = leer(r + "/" + salida + "/comment.md");
+    EXPECT_LE(comentario.size(), 65536u);
+    for (const std::string& pagina : {md, comentario}) {
+      const std::size_t malo = pagina.find("| niveles/malos/"), bueno = pagina.find("| niveles/bien");
+      EXPECT_NE(malo, std::string::npos);
+      EXPECT_TRUE(bueno == std::string::npos || malo < bueno);
+      EXPECT_TRUE(std::regex_search(pagina, std::regex("[0-9]+ more maps are (listed|drawn) in index.html only.\n")));
+    }
   }
   const std::string html = leer(r + "/revision200/index.html");
   EXPECT_NE(html.find("150 errors, 0 warnings"), std::string::npos);
@@ -345,6 +493,120 @@ TEST_F(Review, FailuresLeaveNothing) {
   nadaDejado("all");
 }
 
+// A stand-in of a code host's API on loopback: each request, one a
+// connection, is answered with what `responder` gives for it, and kept.
+struct Peticion {
+  std::string metodo, ruta, autorizacion, cuerpo;
+};
+struct Respuesta {
+  int estado;
+  std::string cuerpo;
+};
+
+class Anfitrion {
+ public:
+  explicit Anfitrion(std::function<Respuesta(const Peticion&)> responder) : responder_(std::move(responder)) {
+    escucha_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in direccion{};
+    direccion.sin_family = AF_INET;
+    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t largo = sizeof direccion;
+    if (escucha_ < 0 || bind(escucha_, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) != 0 ||
+        listen(escucha_, 16) != 0 || getsockname(escucha_, reinterpret_cast<sockaddr*>(&direccion), &largo) != 0) {
+      ADD_FAILURE() << "no loopback socket: " << std::strerror(errno);
+      return;
+    }
+    puerto_ = ntohs(direccion.sin_port);
+    hilo_ = std::thread([this] { atender(); });
+  }
+  ~Anfitrion() {
+    if (escucha_ >= 0) shutdown(escucha_, SHUT_RDWR);
+    if (hilo_.joinable()) hilo_.join();
+    if (escucha_ >= 0) close(escucha_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(puerto_); }
+  std::vector<Peticion> peticiones() {
+    const std::lock_guard<std::mutex> cerrojo(mutex_);
+    return peticiones_;
+  }
+  // The requests that change something: all but GET.
+  std::vector<Peticion> escrituras() {
+    std::vector<Peticion> hechas;
+    for (const Peticion& p : peticiones())
+      if (p.metodo != "GET") hechas.push_back(p);
+    return hechas;
+  }
+
+ private:
+  void atender() {
+    for (;;) {
+      const int conexion = accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (conexion < 0) return;
+      std::string leido;
+      char bloque[65536];
+      std::size_t finCabeza;
+      while ((finCabeza = leido.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = read(conexion, bloque, sizeof bloque);
+        if (n <= 0) break;
+        leido.append(bloque, static_cast<std::size_t>(n));
+      }
+      if (finCabeza == std::string::npos) {
+        close(conexion);
+        continue;
+      }
+      Peticion p;
+      std::istringstream cabeza(leido.substr(0, finCabeza));
+      cabeza >> p.metodo >> p.ruta;
+      std::size_t largo = 0;
+      bool continuar = false;
+      for (std::string linea; std::getline(cabeza, linea);) {
+        if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+        const std::size_t dos = linea.find(':');
+        if (dos == std::string::npos) continue;
+        std::string nombre = linea.substr(0, dos);
+        for (char& c : nombre) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string valor = linea.substr(linea.find_first_not_of(' ', dos + 1));
+        if (nombre == "content-length") largo = std::stoul(valor);
+        if (nombre == "authorization" || nombre == "private-token") p.autorizacion = valor;
+        if (nombre == "expect") continuar = true;
+      }
+      if (continuar) {
+        const std::string sigue = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (write(conexion, sigue.data(), sigue.size()) < 0) ADD_FAILURE() << "cannot answer";
+      }
+      p.cuerpo = leido.substr(finCabeza + 4);
+      while (p.cuerpo.size() < largo) {
+        const ssize_t n = read(conexion, bloque, sizeof bloque);
+        if (n <= 0) break;
+        p.cuerpo.append(bloque, static_cast<std::size_t>(n));
+      }
+      const Respuesta r = responder_(p);
+      {
+        const std::lock_guard<std::mutex> cerrojo(mutex_);
+        peticiones_.push_back(p);
+      }
+      const std::string respuesta = "HTTP/1.1 " + std::to_string(r.estado) + " X\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " + std::to_string(r.cuerpo.size()) +
+                                    "\r\nConnection: close\r\n\r\n" + r.cuerpo;
+      if (write(conexion, respuesta.data(), respuesta.size()) < 0) ADD_FAILURE() << "cannot answer";
+      close(conexion);
+    }
+  }
+  std::function<Respuesta(const Peticion&)> responder_;
+  int escucha_ = -1;
+  int puerto_ = 0;
+  std::thread hilo_;
+  std::mutex mutex_;
+  std::vector<Peticion> peticiones_;
+};
+
+// The review's comment as a host receives it: every @ followed by a
+// zero-width space.
+std::string sinMenciones(std::string texto) {
+  for (std::size_t i = 0; (i = texto.find('@', i)) != std::string::npos; i += 4) texto.insert(i + 1, "\u200b");
+  return texto;
+}
+
 // The shell steps of a CI file: GitHub's `run:` blocks, GitLab's
 // `script:` items; the step that installs the command is left out, as the
 // command is on PATH here.
@@ -364,14 +626,31 @@ std::vector<std::string> pasos(const std::string& archivo) {
     } else if (resto.rfind("run: ", 0) == 0) {
       hechos.push_back(resto.substr(5));
     } else if (resto == "script:") {
-      for (; i + 1 < lineas.size() && lineas[i + 1].find("- ") == sangria + 2; ++i)
-        hechos.push_back(lineas[i + 1].substr(sangria + 4));
+      for (; i + 1 < lineas.size() && lineas[i + 1].find("- ") == sangria + 2; ++i) {
+        if (lineas[i + 1].substr(sangria + 4) != "|") {
+          hechos.push_back(lineas[i + 1].substr(sangria + 4));
+          continue;
+        }
+        // A block item: the lines indented under it.
+        std::string bloque;
+        std::size_t j = i + 1;
+        for (; j + 1 < lineas.size() && lineas[j + 1].find_first_not_of(' ') > sangria + 2; ++j) bloque += lineas[j + 1] + "\n";
+        hechos.push_back(bloque);
+        i = j - 1;
+      }
     }
   }
   hechos.erase(std::remove_if(hechos.begin(), hechos.end(),
                               [](const std::string& p) { return p.find("apt-get install") != std::string::npos; }),
                hechos.end());
   return hechos;
+}
+
+// GitLab's script: its items run by one shell, as its runner runs them.
+std::string guionDeGitlab() {
+  std::string guion;
+  for (const std::string& paso : pasos(QUINDREL_CI "/gitlab-ci.yml")) guion += paso + "\n";
+  return guion;
 }
 
 // The README's CI files, their shell steps run as the runner runs them, on
@@ -387,7 +666,7 @@ TEST_F(Review, TheCiFilesStepsReviewAPullRequest) {
   const std::string resumen = en("resumen.md");
   const Idioma variables = {"GITHUB_BASE_REF=main", "GITHUB_STEP_SUMMARY=" + resumen};
   Salida s = correr({"bash", "-e", "-c", github[0]}, clon, variables);
-  EXPECT_EQ(s.estado, 123) << s.err;  // xargs: check exited 1
+  EXPECT_EQ(s.estado, 1) << s.err;
   EXPECT_NE(s.out.find("::error file=niveles/<b>&|[x]`.txt,line=4,col=3,title=quindrel-map [no-baldosa]::"),
             std::string::npos)
       << s.out;
@@ -396,17 +675,150 @@ TEST_F(Review, TheCiFilesStepsReviewAPullRequest) {
   EXPECT_EQ(leer(resumen), leer(clon + "/level-review/index.md"));
   EXPECT_EQ(filasDeIndice(leer(clon + "/level-review/index.html")).size(), 4u);
 
+  // GitLab reviews whatever check finds, and fails at the end; the
+  // findings are its Code Quality report, one array.
   fs::remove_all(clon + "/level-review");
-  const std::vector<std::string> gitlab = pasos(QUINDREL_CI "/gitlab-ci.yml");
-  ASSERT_EQ(gitlab.size(), 3u);
   const Idioma variablesGitlab = {"CI_MERGE_REQUEST_TARGET_BRANCH_NAME=main"};
-  EXPECT_EQ(correr({"bash", "-e", "-c", gitlab[0]}, clon, variablesGitlab).estado, 0);
-  s = correr({"bash", "-c", gitlab[1]}, clon, variablesGitlab);
-  const nlohmann::json sarif = nlohmann::json::parse(leer(clon + "/levels.sarif"));
-  EXPECT_EQ(sarif.at("runs").at(0).at("results").size(), 1u);
-  s = correr({"bash", "-e", "-c", gitlab[2]}, clon, variablesGitlab);
+  s = correr({"bash", "-eo", "pipefail", "-c", guionDeGitlab()}, clon, variablesGitlab);
   EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_NE(s.out.find("No note: the CI/CD variable QUINDREL_NOTE_TOKEN"), std::string::npos) << s.out;
+  const nlohmann::json calidad = nlohmann::json::parse(leer(clon + "/gl-code-quality-report.json"));
+  ASSERT_EQ(calidad.size(), 1u);
+  EXPECT_EQ(calidad[0].at("location").at("path"), "niveles/<b>&|[x]`.txt");
+  EXPECT_EQ(calidad[0].at("severity"), "major");
   EXPECT_EQ(filasDeIndice(leer(clon + "/level-review/index.html")).size(), 4u);
+}
+
+// GitLab's note, posted with the project's token against a stand-in of
+// GitLab's API: made once, then edited, never another user's; a failed
+// request is told and fails the job.
+TEST_F(Review, TheGitlabNoteIsPostedOnceThenUpdated) {
+  const std::string r = en("clon");
+  ASSERT_EQ(git({"clone", "-q", historia(), r}, carpeta).estado, 0);
+  ASSERT_EQ(git({"checkout", "-q", "-b", "rama", "origin/rama"}, r).estado, 0);
+  const std::string marca = "<!-- quindrel-map review -->";
+  std::mutex m;
+  bool publicada = false;
+  Anfitrion gitlab([&](const Peticion& p) -> Respuesta {
+    const std::lock_guard<std::mutex> cerrojo(m);
+    if (p.autorizacion != "secreto") return {401, "{}"};
+    if (p.metodo == "GET" && p.ruta == "/api/v4/user") return {200, R"({"id":11})"};
+    const std::string notas = "/api/v4/projects/5/merge_requests/9/notes";
+    if (p.metodo == "GET" && p.ruta == notas + "?per_page=100&page=1") {
+      nlohmann::json lista = {{{"id", 3}, {"author", {{"id", 12}}}, {"body", marca + " a copy"}}};
+      if (publicada) lista.push_back({{"id", 77}, {"author", {{"id", 11}}}, {"body", marca}});
+      return {200, lista.dump()};
+    }
+    if (p.metodo == "POST" && p.ruta == notas) return publicada = true, Respuesta{201, "{}"};
+    if (p.metodo == "PUT" && p.ruta == notas + "/77") return {200, "{}"};
+    return {200, "[]"};
+  });
+  const auto correrJob = [&](const std::string& ficha) {
+    fs::remove_all(r + "/level-review");
+    return correr({"bash", "-eo", "pipefail", "-c", guionDeGitlab()}, r,
+                  {"CI_MERGE_REQUEST_TARGET_BRANCH_NAME=main", "CI_API_V4_URL=" + gitlab.url() + "/api/v4",
+                   "CI_PROJECT_ID=5", "CI_MERGE_REQUEST_IID=9", "QUINDREL_NOTE_TOKEN=" + ficha});
+  };
+  Salida s = correrJob("secreto");
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_NE(s.out.find("Posted the review as a note."), std::string::npos) << s.out;
+  s = correrJob("secreto");
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_NE(s.out.find("Updated the review note."), std::string::npos) << s.out;
+  const std::vector<Peticion> escritas = gitlab.escrituras();
+  ASSERT_EQ(escritas.size(), 2u);
+  EXPECT_EQ(escritas[0].metodo + " " + escritas[1].metodo, "POST PUT");
+  for (const Peticion& p : escritas) {
+    EXPECT_EQ(nlohmann::json::parse(p.cuerpo).at("body").get<std::string>(),
+              sinMenciones(leer(r + "/level-review/comment.md")));
+  }
+  s = correrJob("otro");
+  EXPECT_NE(s.estado, 0);
+  EXPECT_EQ(gitlab.escrituras().size(), 2u);
+}
+
+// GitHub's comment workflow, its step run as the runner runs it against a
+// stand-in of GitHub's API: the review of a pull request from a fork is
+// posted once, then updated, never over another user's comment; an
+// artifact that is no review posts nothing.
+TEST_F(Review, TheGithubCommentIsPostedOnceThenUpdatedAndAnythingElseRefused) {
+  const std::string r = historia();
+  EXPECT_EQ(git({"checkout", "-q", "rama"}, r).estado, 0);
+  escribir(r + "/niveles/para @todos.txt", mapaDe({"123456"}));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "mencion"}, r).estado, 0);
+  const std::string cabeza = lineasDe(git({"rev-parse", "HEAD"}, r).out).at(0);
+  ASSERT_EQ(mapa({"review", "main...rama", "-o", "level-review"}, r).estado, 1);
+  const std::string comentario = leer(r + "/level-review/comment.md");
+  ASSERT_NE(comentario.find("@todos"), std::string::npos);
+  const std::vector<std::string> pasosDeComentario = pasos(QUINDREL_CI "/github-comment.yml");
+  ASSERT_EQ(pasosDeComentario.size(), 1u);
+  const std::string marca = "<!-- quindrel-map review -->";
+  std::mutex m;
+  bool publicado = false;
+  Anfitrion github([&](const Peticion& p) -> Respuesta {
+    const std::lock_guard<std::mutex> cerrojo(m);
+    if (p.autorizacion != "Bearer secreto") return {401, "{}"};
+    if (p.metodo == "GET" && p.ruta == "/repos/equipo/niveles/pulls?state=open&per_page=100&page=1") {
+      return {200, R"([{"number":3,"head":{"sha":"0000000000000000000000000000000000000000"}}])"};
+    }
+    if (p.metodo == "GET" && p.ruta == "/repos/equipo/niveles/pulls?state=open&per_page=100&page=2") {
+      return {200, R"([{"number":7,"head":{"sha":")" + cabeza + R"("}}])"};
+    }
+    if (p.metodo == "GET" && p.ruta == "/repos/equipo/niveles/issues/7/comments?&per_page=100&page=1") {
+      nlohmann::json comentarios = {{{"id", 1}, {"user", {{"login", "alguien"}}}, {"body", marca + " a copy"}}};
+      if (publicado) comentarios.push_back({{"id", 42}, {"user", {{"login", "github-actions[bot]"}}}, {"body", marca}});
+      return {200, comentarios.dump()};
+    }
+    if (p.metodo == "POST" && p.ruta == "/repos/equipo/niveles/issues/7/comments") return publicado = true, Respuesta{201, "{}"};
+    if (p.metodo == "PATCH" && p.ruta == "/repos/equipo/niveles/issues/comments/42") return {200, "{}"};
+    return {200, "[]"};
+  });
+  const Idioma variables = {"GITHUB_API_URL=" + github.url(), "GITHUB_REPOSITORY=equipo/niveles", "GH_TOKEN=secreto",
+                            "HEAD_SHA=" + cabeza};
+  const auto publicar = [&] { return correr({"bash", "-e", "-c", pasosDeComentario[0]}, r, variables); };
+  Salida s = publicar();
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, "Posted the review on pull request #7.\n");
+  s = publicar();
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.out, "Updated the review comment of pull request #7.\n");
+  std::vector<Peticion> escritas = github.escrituras();
+  ASSERT_EQ(escritas.size(), 2u);
+  EXPECT_EQ(escritas[0].metodo + " " + escritas[1].metodo, "POST PATCH");
+  for (const Peticion& p : escritas) {
+    EXPECT_EQ(nlohmann::json::parse(p.cuerpo).at("body").get<std::string>(), sinMenciones(comentario));
+  }
+  // What is no review of this pull request posts nothing.
+  const std::string guardado = r + "/level-review/guardado.md";
+  fs::rename(r + "/level-review/comment.md", guardado);
+  const std::vector<std::pair<std::string, std::function<void()>>> malos = {
+      {"no comment.md", [] {}},
+      {"a link", [&] { fs::create_symlink(guardado, r + "/level-review/comment.md"); }},
+      {"too long", [&] { escribir(r + "/level-review/comment.md", marca + "\n" + std::string(70000, 'x')); }},
+      {"no mark", [&] { escribir(r + "/level-review/comment.md", "# Maps changed\n"); }}};
+  for (const auto& [que, preparar] : malos) {
+    SCOPED_TRACE(que);
+    fs::remove(r + "/level-review/comment.md");
+    preparar();
+    s = publicar();
+    EXPECT_EQ(s.estado, 1);
+    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+  }
+  EXPECT_EQ(github.escrituras().size(), 2u);
+  // A commit no open pull request has at its head: said, and nothing posted.
+  fs::remove(r + "/level-review/comment.md");
+  fs::rename(guardado, r + "/level-review/comment.md");
+  s = correr({"bash", "-e", "-c", pasosDeComentario[0]}, r,
+             {"GITHUB_API_URL=" + github.url(), "GITHUB_REPOSITORY=equipo/niveles", "GH_TOKEN=secreto",
+              "HEAD_SHA=1111111111111111111111111111111111111111"});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(s.out.find("No open pull request"), std::string::npos) << s.out;
+  // A refused request ends the step with its failure, posting nothing.
+  s = correr({"bash", "-e", "-c", pasosDeComentario[0]}, r,
+             {"GITHUB_API_URL=" + github.url(), "GITHUB_REPOSITORY=equipo/niveles", "GH_TOKEN=otro", "HEAD_SHA=" + cabeza});
+  EXPECT_NE(s.estado, 0);
+  EXPECT_EQ(github.escrituras().size(), 2u);
 }
 
 }  // namespace

@@ -508,9 +508,11 @@ TEST_F(Uso, HelpAndVersionGoToStdout) {
     for (const std::string& palabra : caso.nombra) EXPECT_NE(s.out.find(palabra), std::string::npos) << palabra;
     if (caso.argumentos.size() == 2) {
       // What is required shows as required: one map or more (-o, or
-      // --output-dir for many, is said by the subcommand when missing).
-      EXPECT_NE(s.out.find("[OPTIONS] MAP...\n"), std::string::npos) << s.out;
-      EXPECT_NE(s.out.find("MAP ... REQUIRED"), std::string::npos) << s.out;
+      // --output-dir for many, is said by the subcommand when missing);
+      // check may take its maps from --files-from instead.
+      const bool check = caso.argumentos[0] == "check";
+      EXPECT_NE(s.out.find(check ? "[OPTIONS] [MAP...]\n" : "[OPTIONS] MAP...\n"), std::string::npos) << s.out;
+      EXPECT_EQ(s.out.find("MAP ... REQUIRED") != std::string::npos, !check) << s.out;
       EXPECT_EQ(s.out.find("TEXT"), std::string::npos) << s.out;
     }
   }

@@ -97,6 +97,7 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "share/doc/quindrel-map-generator/examples/primer-nivel.txt",
       "share/doc/quindrel-map-generator/examples/nivel-largo.txt",
       "share/doc/quindrel-map-generator/examples/vacio.txt",
+      "share/doc/quindrel-map-generator/examples/ci/github-comment.yml",
       "share/doc/quindrel-map-generator/examples/ci/github-workflow.yml",
       "share/doc/quindrel-map-generator/examples/ci/gitlab-ci.yml",
   };

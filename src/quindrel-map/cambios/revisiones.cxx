@@ -76,9 +76,15 @@ std::string contenido(git_repository* repo, const git_diff_file& lado, bool& bin
   return {static_cast<const char*>(git_blob_rawcontent(blob)), static_cast<std::size_t>(git_blob_rawsize(blob))};
 }
 
+std::string hexadecimal(const git_commit* commit) {
+  char texto[GIT_OID_HEXSZ + 1];
+  git_oid_tostr(texto, sizeof texto, git_commit_id(commit));
+  return texto;
+}
+
 }  // namespace
 
-void archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
+Comparadas archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
                        const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar) {
   usarLibgit2();
   git_repository* abierto = nullptr;
@@ -133,4 +139,5 @@ void archivosCambiados(std::string desde, std::string hasta, const std::vector<s
     c.nuevo = contenido(repo.get(), d->new_file, c.binario);
     tomar(c);
   }
+  return {hexadecimal(viejo.get()), hexadecimal(nuevo.get())};
 }

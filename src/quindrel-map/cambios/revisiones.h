@@ -16,6 +16,11 @@ struct ArchivoCambiado {
   bool binario;                      // git sees a side as binary
 };
 
+// The commits two revisions name, as 40 hexadecimal digits each.
+struct Comparadas {
+  std::string vieja, nueva;
+};
+
 // The files that differ between `desde` and `hasta` (a commit, branch or
 // tag each), renames found as `git diff -M` finds them, in git's order of
 // paths. `desde` may be a range: "A...B" (`hasta` empty) compares A and
@@ -24,9 +29,9 @@ struct ArchivoCambiado {
 // those whose git attributes set `diff` or `merge` to `driver`, as the
 // newer revision's tree and the repository's info/attributes say. Each is
 // handed to `tomar` in turn, its bytes read only then, so that a review of
-// many large maps holds one at a time. Throws a std::runtime_error naming
-// what could not be read.
-void archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
+// many large maps holds one at a time. Returns the two commits compared.
+// Throws a std::runtime_error naming what could not be read.
+Comparadas archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
                        const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar);
 
 #endif
