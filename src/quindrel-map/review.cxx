@@ -13,12 +13,16 @@
 #include "comun/salida.h"
 #include "nucleo/reglas.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -288,14 +292,90 @@ void escribirPagina(const std::string& nombre, const std::string& texto) {
   escribirSalida(nombre, [&](Trozos& trozos) { trozos.poner(texto); });
 }
 
+// The folder being made, for a signal's handler to remove; empty once it
+// is in place or gone.
+char carpetaEnCurso[PATH_MAX];
+
+// Removes what the folder at `fd` holds, its one level of folders too,
+// with calls a signal's handler may make (no allocation, no stdio). Passes
+// over the folder until one removes nothing.
+void vaciar(int fd, int hondura) {
+  alignas(dirent64) static char bloques[2][8192];
+  char* bloque = bloques[hondura];
+  for (bool quitado = true; quitado;) {
+    quitado = false;
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = getdents64(fd, bloque, sizeof bloques[0])) > 0;) {
+      for (ssize_t i = 0; i < n;) {
+        const auto* e = reinterpret_cast<const dirent64*>(bloque + i);
+        i += e->d_reclen;
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        if (unlinkat(fd, e->d_name, 0) == 0) {
+          quitado = true;
+          continue;
+        }
+        if (errno != EISDIR || hondura > 0) continue;
+        const int dentro = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dentro < 0) continue;
+        vaciar(dentro, hondura + 1);
+        close(dentro);
+        quitado = unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0 || quitado;
+      }
+    }
+  }
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT take the folder being made with them,
+// then act as they would have.
+void alTerminar(int senal) {
+  const int error = errno;
+  if (carpetaEnCurso[0] != 0) {
+    const int fd = open(carpetaEnCurso, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      vaciar(fd, 0);
+      close(fd);
+      rmdir(carpetaEnCurso);
+    }
+  }
+  errno = error;
+  raise(senal);  // SA_RESETHAND: as it would have acted
+}
+
 // The folder is made whole beside its place and then put there by one
-// rename, so a failure leaves nothing and a reader never sees half of it.
+// rename, so a failure or a signal leaves nothing and a reader never sees
+// half of it. Signals the program ignores stay ignored.
 struct CarpetaNueva {
+  static constexpr int senales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   std::string temporal;
+  struct sigaction antes[std::size(senales)] = {};
+
+  explicit CarpetaNueva(std::string hecha) : temporal(std::move(hecha)) {
+    if (temporal.size() >= sizeof carpetaEnCurso) return;
+    std::copy(temporal.begin(), temporal.end(), carpetaEnCurso);
+    carpetaEnCurso[temporal.size()] = 0;
+    struct sigaction quitar {};
+    quitar.sa_handler = alTerminar;
+    quitar.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&quitar.sa_mask);
+    for (std::size_t i = 0; i < std::size(senales); ++i) {
+      sigaction(senales[i], nullptr, &antes[i]);
+      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &quitar, nullptr);
+    }
+  }
+  // Once the folder is in place, nothing is removed.
+  void puesta() {
+    carpetaEnCurso[0] = 0;
+    temporal.clear();
+  }
   ~CarpetaNueva() {
     std::error_code ignorado;
     if (!temporal.empty()) std::filesystem::remove_all(temporal, ignorado);
+    carpetaEnCurso[0] = 0;
+    for (std::size_t i = 0; i < std::size(senales); ++i)
+      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &antes[i], nullptr);
   }
+  CarpetaNueva(const CarpetaNueva&) = delete;
+  CarpetaNueva& operator=(const CarpetaNueva&) = delete;
 };
 
 // One changed file as the pages show it; its picture is written to
@@ -371,9 +451,19 @@ int revisar(OpcionesReview o) {
   }
   const std::filesystem::path destino = destinoDe(o.carpeta);
   std::string plantilla = (destino.parent_path() / ".quindrel-review-XXXXXX").string();
-  CarpetaNueva nueva;
-  if (!mkdtemp(plantilla.data())) throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
-  nueva.temporal = plantilla;
+  // No signal between the folder's making and its handler's knowing it.
+  sigset_t terminan, antes;
+  sigemptyset(&terminan);
+  for (const int senal : CarpetaNueva::senales) sigaddset(&terminan, senal);
+  sigprocmask(SIG_BLOCK, &terminan, &antes);
+  const bool hecha = mkdtemp(plantilla.data()) != nullptr;
+  const int error = errno;
+  CarpetaNueva nueva(hecha ? plantilla : "");
+  sigprocmask(SIG_SETMASK, &antes, nullptr);
+  if (!hecha) {
+    errno = error;
+    throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
+  }
   std::vector<Revisado> revisados;
   const auto tomar = [&](ArchivoCambiado& a) {
     if (revisados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
@@ -394,7 +484,7 @@ int revisar(OpcionesReview o) {
                  "<!-- quindrel-map review -->\n" + markdown(o, commits, revisados, mayorComentario));
   escribirPagina(plantilla + "/index.html", html(o, revisados));
   ponerEnSuSitio(plantilla, destino, o.carpeta);
-  nueva.temporal.clear();
+  nueva.puesta();
   const bool falla = std::any_of(revisados.begin(), revisados.end(), [&](const Revisado& r) {
     return r.errores > 0 || (o.estricto && r.errores + r.avisos > 0);
   });

@@ -6,9 +6,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -411,6 +413,42 @@ TEST_F(Review, ABrowserShowsThePicturesAndTheNamesAsWritten) {
   for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) ++colores[{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]}];
   for (const std::array<int, 3> marca : {std::array<int, 3>{220, 50, 47}, {64, 180, 70}, {240, 170, 20}}) {
     EXPECT_GT(colores[marca], 100u) << marca[0];
+  }
+}
+
+// Ctrl-C, SIGTERM and SIGHUP in the middle of a long review end it at once
+// and take its half-made folder with them.
+TEST_F(Review, ASignalEndsTheReviewAndLeavesNoFolderBehind) {
+  const std::string r = repositorio("r", mapaDe({"111111"}), true);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "muchos"}, r).estado, 0);
+  for (unsigned i = 0; i < 300; ++i) escribir(r + "/niveles/m" + std::to_string(i) + ".txt", mapaAlAzar(3000, i));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "muchos"}, r).estado, 0);
+  const auto aMedias = [&] {
+    for (const std::string& n : nombresEn(r))
+      if (n.rfind(".quindrel-review-", 0) == 0) return nombresEn(r + "/" + n + "/pictures").size();
+    return std::size_t{0};
+  };
+  for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(senal));
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      signal(senal, SIG_DFL);
+      if (chdir(r.c_str()) != 0) _exit(126);
+      execl(QUINDREL_MAPA, QUINDREL_MAPA, "review", "main...muchos", "-o", "revision", nullptr);
+      _exit(127);
+    }
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (aMedias() < 3 && std::chrono::steady_clock::now() < hasta) usleep(2000);
+    ASSERT_GE(aMedias(), 3u) << "the review never began its pictures";
+    kill(hijo, senal);
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal) << estado;
+    std::set<std::string> quedan = nombresEn(r);
+    for (const std::string& n : quedan) EXPECT_EQ(n.rfind(".quindrel-review-", 0), std::string::npos) << n;
+    EXPECT_EQ(quedan.count("revision"), 0u);
   }
 }
 
