@@ -5,6 +5,7 @@
 // for a comment on it.
 #include "ordenes.h"
 
+#include "cambios/libgit2.h"
 #include "cambios/revisiones.h"
 #include "comparacion.h"
 #include "comun/entrada.h"
@@ -42,6 +43,7 @@ struct Revisado {
   Cuentas cuentas{};
   std::string dibujo{};  // the picture's name in the folder, or why there is none
   bool conDibujo = false;
+  bool comoMapa = true;  // false for what is no map: nothing drawn or checked
   std::string dibujoDeTexto{};  // the change drawn in Markdown, cut short where long
   std::vector<Hallazgo> hallazgos{};
   std::size_t errores = 0, avisos = 0;
@@ -112,7 +114,7 @@ std::string lineaDeHallazgo(const Hallazgo& h) {
 }
 
 std::string resumenDeHallazgos(const Revisado& r) {
-  if (r.archivo.estado == Estado::borrado) return "";
+  if (r.archivo.estado == Estado::borrado || !r.comoMapa) return "";
   if (r.errores + r.avisos == 0) return _("none");
   return formato(segun(r.errores, "%s error", "%s errors"), {std::to_string(r.errores)}) + ", " +
          formato(segun(r.avisos, "%s warning", "%s warnings"), {std::to_string(r.avisos)});
@@ -192,8 +194,9 @@ std::string filaDeLista(const Revisado& r) {
 std::string seccionDe(const Revisado& r) {
   std::string md = "\n## " + escaparMarkdown(nombreDe(r.archivo)) + "\n\n";
   for (const Hallazgo& h : r.hallazgos) md += "- " + escaparMarkdown(lineaDeHallazgo(h)) + "\n";
-  if (!r.hallazgos.empty() && !r.dibujoDeTexto.empty()) md += "\n";
-  return md + r.dibujoDeTexto;
+  if (!r.hallazgos.empty()) md += "\n";
+  // What is drawn, or why nothing is.
+  return md + (r.dibujoDeTexto.empty() ? escaparMarkdown(r.dibujo) + "\n" : r.dibujoDeTexto);
 }
 
 // A page for people: the totals always, each map in the list with its
@@ -378,14 +381,48 @@ struct CarpetaNueva {
   CarpetaNueva& operator=(const CarpetaNueva&) = delete;
 };
 
+// Git LFS keeps a pointer of this form in the repository, the file itself
+// elsewhere.
+bool esPunteroLfs(const std::string& bytes) { return bytes.rfind("version https://git-lfs.github.com/spec/", 0) == 0; }
+
+// Why a changed file at a map's path cannot be reviewed as a map; empty
+// when it can.
+std::string noEsMapa(const ArchivoCambiado& a) {
+  const auto clase = [](Clase c, const char* enlace, const char* submodulo) {
+    return c == Clase::enlace ? enlace : c == Clase::submodulo ? submodulo : "";
+  };
+  if (a.claseNueva != Clase::archivo && a.claseNueva != Clase::ninguna) {
+    return a.claseVieja == Clase::archivo
+               ? clase(a.claseNueva, _("now a symbolic link, not a map"), _("now a submodule, not a map"))
+               : clase(a.claseNueva, _("a symbolic link, not followed"), _("a submodule, not a map"));
+  }
+  if (a.claseVieja != Clase::archivo && a.claseVieja != Clase::ninguna) {
+    return a.claseNueva == Clase::archivo ? "" : clase(a.claseVieja, _("was a symbolic link"), _("was a submodule"));
+  }
+  if (esPunteroLfs(a.viejo) || esPunteroLfs(a.nuevo)) {
+    return _("a Git LFS pointer, not the map: git lfs pull fetches the map itself, which review does not read");
+  }
+  if (a.binario) return _("git sees it as binary: it is no map");
+  for (const std::string* lado : {&a.viejo, &a.nuevo}) {
+    if (!lado->empty() && lineaDeCuenta(*lado) == 0) return _("not a map file: its first line is no count line");
+  }
+  return "";
+}
+
 // One changed file as the pages show it; its picture is written to
 // `carpeta`/pictures/`numero`.png. Throws on a file that is no map.
 Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::size_t numero) {
-  const std::string& ruta = a.rutaNueva;
-  if (a.binario) throw Fallo{ruta, _("git sees it as binary: it is no map")};
-  for (const std::string* lado : {&a.viejo, &a.nuevo}) {
-    if (!lado->empty() && lineaDeCuenta(*lado) == 0) throw Fallo{ruta, _("not a map file: its first line is no count line")};
+  const std::string razon = noEsMapa(a);
+  if (!razon.empty()) {
+    // Listed as what it is, with nothing drawn or checked: the other maps'
+    // review goes on.
+    Revisado r{std::move(a)};
+    r.dibujo = razon;
+    r.comoMapa = false;
+    r.archivo.viejo = r.archivo.nuevo = {};
+    return r;
   }
+  const std::string& ruta = a.rutaNueva;
   Revisado r{std::move(a)};
   const Filas viejo(Filas::DeBytes{}, r.archivo.viejo), nuevo(Filas::DeBytes{}, r.archivo.nuevo);
   const std::vector<Cambio> cambios = diferencias(comparable(viejo, ruta), comparable(nuevo, ruta), false);
@@ -413,6 +450,24 @@ Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::siz
   // its pages say.
   r.archivo.viejo = r.archivo.nuevo = {};
   return r;
+}
+
+// What libgit2 could not do, in the command's words; its own text only
+// where no case of ours fits, after them.
+Fallo enPalabrasPropias(const ErrorDeGit& error) {
+  switch (error.clase) {
+    case FalloDeGit::sinRepositorio:
+      return Fallo{"review", _("no git repository here or in any folder above this one")};
+    case FalloDeGit::sinRevision: return Fallo{error.que, _("no such revision in this repository")};
+    case FalloDeGit::ambigua: return Fallo{error.que, _("names more than one object; give more of its id")};
+    case FalloDeGit::noEsCommit: return Fallo{error.que, _("names no commit")};
+    case FalloDeGit::sinBase: return Fallo{error.que, _("the two revisions have no common ancestor")};
+    case FalloDeGit::superficial:
+      return Fallo{error.que, _("the merge base is not in this shallow clone; fetch the whole history "
+                               "(fetch-depth: 0 in actions/checkout, GIT_DEPTH: 0 in GitLab CI)")};
+    case FalloDeGit::otro: break;
+  }
+  return Fallo{error.que, formato(_("git cannot read it: %s"), {error.what()})};
 }
 
 // Refuses an output that exists and is not an empty folder; returns the
@@ -474,9 +529,10 @@ int revisar(OpcionesReview o) {
   Comparadas commits;
   try {
     commits = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", tomar);
-  } catch (const std::runtime_error& error) {
-    throw Fallo{"review", error.what()};
+  } catch (const ErrorDeGit& error) {
+    throw enPalabrasPropias(error);
   }
+  for (const std::string& ruta : commits.sinCoincidencia) avisar(ruta, _("no file that differs between the revisions is under this path"));
   escribirPagina(plantilla + "/index.md", markdown(o, commits, revisados, mayorMarkdown));
   // A pull request's comment, which the CI recipes post or update: the
   // mark finds the earlier one.

@@ -416,6 +416,84 @@ TEST_F(Review, ABrowserShowsThePicturesAndTheNamesAsWritten) {
   }
 }
 
+// Whatever stands at a map's path, the other maps are reviewed: a binary,
+// a text that is no map, a Git LFS pointer, a map become a link or a
+// submodule and an added link are listed as what they are, nothing read
+// through a link; a path that matches nothing is a warning.
+TEST_F(Review, WhatIsNoMapIsListedAsWhatItIsAndTheMapsAreReviewed) {
+  const std::string r = repositorio("r", mapaDe(filasDesde(0, 5)), true);
+  escribir(r + "/niveles/enlazado.txt", mapaDe(filasDesde(10, 5)));
+  escribir(r + "/niveles/modulo.txt", mapaDe(filasDesde(20, 5)));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "mapas"}, r).estado, 0);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "rara"}, r).estado, 0);
+  escribir(r + "/niveles/n.txt", mapaDe(filasDesde(1, 5)));
+  escribir(r + "/niveles/binario.txt", std::string("1\n12\0" "456\n", 9));
+  escribir(r + "/niveles/texto.txt", "hola\nadiós\n");
+  escribir(r + "/niveles/lfs.txt", "version https://git-lfs.github.com/spec/v1\noid sha256:4d7a\nsize 12\n");
+  fs::remove(r + "/niveles/enlazado.txt");
+  fs::create_symlink("n.txt", r + "/niveles/enlazado.txt");
+  fs::create_symlink("/etc/passwd", r + "/niveles/fuera.txt");
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  const std::string commit = lineasDe(git({"rev-parse", "HEAD"}, r).out).at(0);
+  EXPECT_EQ(git({"rm", "-q", "--cached", "niveles/modulo.txt"}, r).estado, 0);
+  EXPECT_EQ(git({"update-index", "--add", "--cacheinfo", "160000," + commit + ",niveles/modulo.txt"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "rara"}, r).estado, 0);
+  const Salida s = mapa({"review", "main...rara", "-o", "revision", "niveles", "nada/"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.err, "quindrel-map: nada/: warning: no file that differs between the revisions is under this path\n");
+  std::map<std::string, std::string> vistos;
+  for (const Fila& f : filasDeIndice(leer(r + "/revision/index.html"))) vistos[f.mapa] = f.estado + ": " + f.hallazgos + " " + f.dibujo;
+  const std::map<std::string, std::string> esperados = {
+      {"niveles/binario.txt", "added:  "}, {"niveles/texto.txt", "added:  "},   {"niveles/lfs.txt", "added:  "},
+      {"niveles/enlazado.txt", "changed:  "}, {"niveles/modulo.txt", "changed:  "}, {"niveles/fuera.txt", "added:  "},
+      {"niveles/n.txt", "changed: none pictures/"}};
+  ASSERT_EQ(vistos.size(), esperados.size());
+  for (const auto& [mapa, como] : esperados) EXPECT_EQ(vistos[mapa].substr(0, como.size()), como) << mapa;
+  const std::string html = leer(r + "/revision/index.html");
+  for (const char* razon : {"git sees it as binary: it is no map", "not a map file: its first line is no count line",
+                            "a Git LFS pointer, not the map: git lfs pull fetches", "now a symbolic link, not a map",
+                            "now a submodule, not a map", "a symbolic link, not followed"}) {
+    EXPECT_NE(html.find(razon), std::string::npos) << razon;
+  }
+  EXPECT_EQ(html.find("root:"), std::string::npos) << "a link was followed";
+  EXPECT_EQ(nombresEn(r + "/revision/pictures").size(), 1u);
+}
+
+// libgit2's words never reach the user: each failure in the command's, a
+// shallow clone with the way to mend it.
+TEST_F(Review, GitsFailuresAreToldInTheCommandsWords) {
+  const std::string r = historia();
+  const std::string arbol = lineasDe(git({"rev-parse", "main^{tree}"}, r).out).at(0);
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string carpeta, mensaje;
+  } casos[] = {
+      {{"nada", "rama"}, r, "nada: no such revision in this repository"},
+      {{"main~40", "rama"}, r, "main~40: no such revision in this repository"},
+      {{arbol, "rama"}, r, arbol + ": names no commit"},
+      {{"main", "rama"}, carpeta, "review: no git repository here or in any folder above this one"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.mensaje);
+    std::vector<std::string> argumentos = {"review"};
+    argumentos.insert(argumentos.end(), caso.argumentos.begin(), caso.argumentos.end());
+    argumentos.insert(argumentos.end(), {"-o", "salida"});
+    const Salida s = mapa(argumentos, caso.carpeta);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.err, "quindrel-map: " + caso.mensaje + "\n");
+  }
+  const Salida es = mapa({"review", "nada", "rama", "-o", "salida"}, r, porLanguage);
+  EXPECT_EQ(es.err, "quindrel-map: nada: no existe esa revisión en este repositorio\n");
+  // A clone of each branch's last commit alone has no merge base.
+  const std::string superficial = en("superficial");
+  ASSERT_EQ(git({"clone", "-q", "--depth", "1", "--no-single-branch", "file://" + r, superficial}, carpeta).estado, 0);
+  const Salida s = mapa({"review", "origin/main...origin/rama", "-o", "salida"}, superficial);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: origin/main...origin/rama: the merge base is not in this shallow clone; fetch the whole "
+                   "history (fetch-depth: 0 in actions/checkout, GIT_DEPTH: 0 in GitLab CI)\n");
+}
+
 // Ctrl-C, SIGTERM and SIGHUP in the middle of a long review end it at once
 // and take its half-made folder with them.
 TEST_F(Review, ASignalEndsTheReviewAndLeavesNoFolderBehind) {
@@ -452,8 +530,8 @@ TEST_F(Review, ASignalEndsTheReviewAndLeavesNoFolderBehind) {
   }
 }
 
-// A revision that does not exist, a binary map, a file that is no map,
-// an output that exists: one line, exit 2, nothing left.
+// A revision that does not exist, an output that exists: one line, exit
+// 2, nothing left.
 TEST_F(Review, FailuresLeaveNothing) {
   const std::string r = historia();
   const auto nadaDejado = [&](const std::string& que) {
@@ -462,7 +540,7 @@ TEST_F(Review, FailuresLeaveNothing) {
     }
   };
   Salida s = mapa({"review", "main", "nada", "-o", "salida"}, r);
-  EXPECT_EQ(s.err, "quindrel-map: review: nada: revspec 'nada' not found\n");
+  EXPECT_EQ(s.err, "quindrel-map: nada: no such revision in this repository\n");
   EXPECT_EQ(s.estado, 2);
   EXPECT_FALSE(fs::exists(r + "/salida"));
   escribir(r + "/archivo", "mio\n");
@@ -480,22 +558,6 @@ TEST_F(Review, FailuresLeaveNothing) {
   s = mapa({"review", "main", "-o", "una"}, r);
   EXPECT_EQ(s.err, "quindrel-map: review: needs two revisions, or a range REV1...REV2; see quindrel-map review --help\n");
   EXPECT_EQ(s.estado, 2);
-  // A binary map and a file that is no map, on a branch of their own.
-  for (const auto& [nombre, bytes, error] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"binario.txt", std::string("1\n12\0" "456\n", 9), "git sees it as binary: it is no map"},
-           {"texto.txt", "hola\nadiós\n", "not a map file: its first line is no count line"}}) {
-    SCOPED_TRACE(nombre);
-    EXPECT_EQ(git({"checkout", "-q", "-B", "mala", "main"}, r).estado, 0);
-    escribir(r + "/niveles/" + nombre, bytes);
-    EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
-    EXPECT_EQ(git({"commit", "-q", "-m", "mala"}, r).estado, 0);
-    s = mapa({"review", "main", "mala", "-o", "mala"}, r);
-    EXPECT_EQ(s.err, "quindrel-map: niveles/" + nombre + ": " + error + "\n");
-    EXPECT_EQ(s.estado, 2);
-    EXPECT_FALSE(fs::exists(r + "/mala"));
-    nadaDejado(nombre);
-    EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
-  }
   // Reviews into one folder at once: one writes it, the others say so.
   std::vector<pid_t> hijos;
   for (int i = 0; i < 4; ++i) {

@@ -28,9 +28,10 @@ std::vector<Cambio> diferencias(std::string_view uno, std::string_view otro, boo
   // Without FORCE_TEXT a NUL byte makes the texts binary, with no lines.
   opciones.flags = GIT_DIFF_FORCE_TEXT | (minimas ? GIT_DIFF_MINIMAL : GIT_DIFF_INDENT_HEURISTIC);
   std::vector<Cambio> cambios;
-  if (git_diff_buffers(uno.data(), uno.size(), nullptr, otro.data(), otro.size(), nullptr, &opciones, nullptr,
-                       nullptr, anotar, nullptr, &cambios) < 0) {
-    falloDeLibgit2("diff");
+  if (const int fallo = git_diff_buffers(uno.data(), uno.size(), nullptr, otro.data(), otro.size(), nullptr, &opciones,
+                                         nullptr, nullptr, anotar, nullptr, &cambios);
+      fallo < 0) {
+    falloDeLibgit2(fallo, "diff");
   }
   return cambios;
 }

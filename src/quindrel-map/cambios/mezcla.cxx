@@ -52,8 +52,8 @@ Mezcla mezclar(std::string_view base, std::string_view nuestra, std::string_view
   });
   {
     const EnLocaleC enC;
-    if (git_merge_file(resultado.get(), &entradas[0], &entradas[1], &entradas[2], &opciones) < 0) {
-      falloDeLibgit2("merge");
+    if (const int fallo = git_merge_file(resultado.get(), &entradas[0], &entradas[1], &entradas[2], &opciones); fallo < 0) {
+      falloDeLibgit2(fallo, "merge");
     }
   }
   Mezcla mezcla;

@@ -22,19 +22,21 @@ using Arbol = Puntero<git_tree, git_tree_free>;
 using Diferencia = Puntero<git_diff, git_diff_free>;
 using Blob = Puntero<git_blob, git_blob_free>;
 
-void comprobar(int resultado, const std::string& que) {
-  if (resultado < 0) falloDeLibgit2(que.c_str());
+void comprobar(int resultado, const std::string& que, FalloDeGit siNoHay = FalloDeGit::otro) {
+  if (resultado < 0) falloDeLibgit2(resultado, que, siNoHay);
 }
 
 Commit commitDe(const git_object* objeto, const std::string& nombre) {
   git_object* pelado = nullptr;
-  comprobar(git_object_peel(&pelado, objeto, GIT_OBJECT_COMMIT), nombre);
+  const int hecho = git_object_peel(&pelado, objeto, GIT_OBJECT_COMMIT);
+  // A tree or a blob peels to no commit, whatever libgit2 calls it.
+  if (hecho < 0) throw ErrorDeGit(FalloDeGit::noEsCommit, nombre, git_error_last() ? git_error_last()->message : "");
   return Commit(reinterpret_cast<git_commit*>(pelado));
 }
 
 Commit resolver(git_repository* repo, const std::string& nombre) {
   git_object* objeto = nullptr;
-  comprobar(git_revparse_single(&objeto, repo, nombre.c_str()), nombre);
+  comprobar(git_revparse_single(&objeto, repo, nombre.c_str()), nombre, FalloDeGit::sinRevision);
   const Objeto hallado(objeto);
   return commitDe(hallado.get(), nombre);
 }
@@ -43,13 +45,31 @@ Commit resolver(git_repository* repo, const std::string& nombre) {
 std::pair<Commit, Commit> extremos(git_repository* repo, const std::string& desde, const std::string& hasta) {
   if (!hasta.empty()) return {resolver(repo, desde), resolver(repo, hasta)};
   git_revspec rango;
-  comprobar(git_revparse(&rango, repo, desde.c_str()), desde);
+  if (const int hecho = git_revparse(&rango, repo, desde.c_str()); hecho < 0) {
+    // "A...B" in a shallow clone whose history stops short of the merge
+    // base: both ends are there, the base is not.
+    const std::size_t puntos = desde.find("...");
+    if (puntos != std::string::npos && git_repository_is_shallow(repo) == 1) {
+      git_object *a = nullptr, *b = nullptr;
+      const bool ambos = git_revparse_single(&a, repo, desde.substr(0, puntos).c_str()) == 0 &&
+                         git_revparse_single(&b, repo, desde.substr(puntos + 3).c_str()) == 0;
+      git_object_free(a);
+      git_object_free(b);
+      if (ambos) throw ErrorDeGit(FalloDeGit::superficial, desde, "");
+    }
+    falloDeLibgit2(hecho, desde, FalloDeGit::sinRevision);
+  }
   const Objeto de(rango.from), a(rango.to);
-  if (!a) throw std::runtime_error(desde + ": a range names two revisions, A...B or A..B");
+  if (!a) throw ErrorDeGit(FalloDeGit::sinRevision, desde, "a range names two revisions, A...B or A..B");
   Commit viejo = commitDe(de.get(), desde), nuevo = commitDe(a.get(), desde);
   if (rango.flags & GIT_REVSPEC_MERGE_BASE) {
     git_oid base;
-    comprobar(git_merge_base(&base, repo, git_commit_id(viejo.get()), git_commit_id(nuevo.get())), desde);
+    if (const int hecho = git_merge_base(&base, repo, git_commit_id(viejo.get()), git_commit_id(nuevo.get())); hecho < 0) {
+      // A shallow clone's history stops where it was cut: whatever the
+      // walk met there, the base is what is missing.
+      if (git_repository_is_shallow(repo) == 1) throw ErrorDeGit(FalloDeGit::superficial, desde, "");
+      falloDeLibgit2(hecho, desde, FalloDeGit::sinBase);
+    }
     git_commit* commit = nullptr;
     comprobar(git_commit_lookup(&commit, repo, &base), desde);
     viejo.reset(commit);
@@ -64,6 +84,13 @@ bool marcado(git_repository* repo, git_attr_options* opciones, const char* ruta,
     if (git_attr_value(valor) == GIT_ATTR_VALUE_STRING && driver == valor) return true;
   }
   return false;
+}
+
+Clase claseDe(const git_diff_file& f) {
+  if (!(f.flags & GIT_DIFF_FLAG_EXISTS)) return Clase::ninguna;
+  if (f.mode == GIT_FILEMODE_LINK) return Clase::enlace;
+  if (f.mode == GIT_FILEMODE_COMMIT) return Clase::submodulo;
+  return Clase::archivo;
 }
 
 // A side's bytes, and whether git sees them as binary.
@@ -88,7 +115,7 @@ Comparadas archivosCambiados(std::string desde, std::string hasta, const std::ve
                        const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar) {
   usarLibgit2();
   git_repository* abierto = nullptr;
-  comprobar(git_repository_open_ext(&abierto, ".", 0, nullptr), ".");
+  comprobar(git_repository_open_ext(&abierto, ".", 0, nullptr), ".", FalloDeGit::sinRepositorio);
   const Repositorio repo(abierto);
   // "A..B" given as one revision is A against B.
   if (hasta.empty() && desde.find("...") == std::string::npos && desde.find("..") != std::string::npos) {
@@ -103,6 +130,8 @@ Comparadas archivosCambiados(std::string desde, std::string hasta, const std::ve
   const Arbol an(arbolNuevo);
 
   git_diff_options opciones = GIT_DIFF_OPTIONS_INIT;
+  // A map that became a link or a submodule is one change, as git shows it.
+  opciones.flags |= GIT_DIFF_INCLUDE_TYPECHANGE;
   std::vector<char*> caminos;
   for (const std::string& r : rutas) caminos.push_back(const_cast<char*>(r.c_str()));
   opciones.pathspec = {caminos.data(), caminos.size()};
@@ -121,23 +150,39 @@ Comparadas archivosCambiados(std::string desde, std::string hasta, const std::ve
 
   for (std::size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
-    // Links and submodules hold no map.
-    const auto archivo = [](const git_diff_file& f) {
-      return !(f.flags & GIT_DIFF_FLAG_EXISTS) || f.mode == GIT_FILEMODE_BLOB || f.mode == GIT_FILEMODE_BLOB_EXECUTABLE;
-    };
-    if (!archivo(d->old_file) || !archivo(d->new_file)) continue;
     const char* ruta = d->new_file.path ? d->new_file.path : d->old_file.path;
     if (rutas.empty() && !marcado(repo.get(), &atributos, ruta, driver)) continue;
     ArchivoCambiado c{Estado::cambiado, d->old_file.path, d->new_file.path, {}, {}, false};
+    c.claseVieja = claseDe(d->old_file);
+    c.claseNueva = claseDe(d->new_file);
     switch (d->status) {
       case GIT_DELTA_ADDED: c.estado = Estado::anadido; break;
       case GIT_DELTA_DELETED: c.estado = Estado::borrado; break;
       case GIT_DELTA_RENAMED: c.estado = Estado::renombrado; break;
       default: break;
     }
-    c.viejo = contenido(repo.get(), d->old_file, c.binario);
-    c.nuevo = contenido(repo.get(), d->new_file, c.binario);
+    // A link's blob is where it leads, never followed; a submodule has none.
+    if (c.claseVieja == Clase::archivo) c.viejo = contenido(repo.get(), d->old_file, c.binario);
+    if (c.claseNueva == Clase::archivo) c.nuevo = contenido(repo.get(), d->new_file, c.binario);
     tomar(c);
   }
-  return {hexadecimal(viejo.get()), hexadecimal(nuevo.get())};
+  Comparadas comparadas{hexadecimal(viejo.get()), hexadecimal(nuevo.get()), {}};
+  // The paths given that no file that differs is under.
+  if (!rutas.empty()) {
+    git_pathspec* patron = nullptr;
+    comprobar(git_pathspec_new(&patron, &opciones.pathspec), "pathspec");
+    const Puntero<git_pathspec, git_pathspec_free> p(patron);
+    git_pathspec_match_list* lista = nullptr;
+    comprobar(git_pathspec_match_diff(&lista, diff.get(), GIT_PATHSPEC_FIND_FAILURES, patron), "pathspec");
+    const Puntero<git_pathspec_match_list, git_pathspec_match_list_free> l(lista);
+    // Said as the user gave them: libgit2 drops a final slash.
+    for (std::size_t i = 0; i < git_pathspec_match_list_failed_entrycount(lista); ++i) {
+      const std::string fallida = git_pathspec_match_list_failed_entry(lista, i);
+      for (const std::string& r : rutas) {
+        const std::string sinBarra = r.size() > 1 && r.back() == '/' ? r.substr(0, r.size() - 1) : r;
+        if (sinBarra == fallida) comparadas.sinCoincidencia.push_back(r);
+      }
+    }
+  }
+  return comparadas;
 }

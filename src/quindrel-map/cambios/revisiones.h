@@ -8,17 +8,22 @@
 #include <vector>
 
 enum class Estado { anadido, borrado, cambiado, renombrado };
+// What a side is in its tree.
+enum class Clase { ninguna, archivo, enlace, submodulo };
 
 struct ArchivoCambiado {
   Estado estado;
   std::string rutaVieja, rutaNueva;  // the same but for a rename
-  std::string viejo, nuevo;          // each side's bytes; empty where the side is not there
+  std::string viejo, nuevo;          // each side's bytes; empty where the side is no file
   bool binario;                      // git sees a side as binary
+  Clase claseVieja = Clase::archivo, claseNueva = Clase::archivo;
 };
 
-// The commits two revisions name, as 40 hexadecimal digits each.
+// The commits two revisions name, as 40 hexadecimal digits each, and the
+// paths given that no file that differs is under.
 struct Comparadas {
   std::string vieja, nueva;
+  std::vector<std::string> sinCoincidencia;
 };
 
 // The files that differ between `desde` and `hasta` (a commit, branch or
@@ -29,8 +34,9 @@ struct Comparadas {
 // those whose git attributes set `diff` or `merge` to `driver`, as the
 // newer revision's tree and the repository's info/attributes say. Each is
 // handed to `tomar` in turn, its bytes read only then, so that a review of
-// many large maps holds one at a time. Returns the two commits compared.
-// Throws a std::runtime_error naming what could not be read.
+// many large maps holds one at a time; a link or a submodule at a map's
+// path is handed with its kind and no bytes. Returns the two commits
+// compared. Throws an ErrorDeGit (libgit2.h) saying what went wrong.
 Comparadas archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
                        const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar);
 
