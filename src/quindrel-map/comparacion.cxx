@@ -1,6 +1,7 @@
 #include "comparacion.h"
 
 #include "comun/fallo.h"
+#include "comun/opciones.h"
 #include "comun/salida.h"
 #include "png/cifras.h"
 #include "png/indexado.h"
@@ -10,6 +11,13 @@
 std::string_view comparable(const Filas& filas, const std::string& nombre) {
   if (filas.texto().size() > mayorTexto) throw Fallo{nombre, _("larger than 1023 MiB, the most git compares as text")};
   return filas.texto();
+}
+
+std::size_t filasDeContexto(const std::string& pedido) {
+  if (pedido.empty()) return 3;
+  const std::optional<std::size_t> filas = numero(pedido, 0, std::size_t{1} << 40);
+  if (!filas) throw Fallo{conValor("-U", pedido), _("not a whole number of rows, 0 or more")};
+  return *filas;
 }
 
 std::vector<Bloque> bloques(const std::vector<Cambio>& cambios, std::size_t filasViejas, std::size_t contexto) {

@@ -20,6 +20,10 @@ struct Bloque {
   std::size_t primero, ultimo, a0, a1, b0, b1;
 };
 
+// The rows of context -U asks for: 3 when not given; throws on what is no
+// whole number.
+std::size_t filasDeContexto(const std::string& pedido);
+
 // Changes closer than twice the context share a hunk, as in diff -u.
 std::vector<Bloque> bloques(const std::vector<Cambio>& cambios, std::size_t filasViejas, std::size_t contexto);
 

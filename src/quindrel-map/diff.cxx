@@ -60,8 +60,7 @@ void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, con
 }
 
 int comparar(const OpcionesDiff& o) {
-  const std::size_t contexto = o.contexto.empty() ? 3 : numero(o.contexto, 0, std::size_t{1} << 40).value_or(SIZE_MAX);
-  if (contexto == SIZE_MAX) throw Fallo{conValor("-U", o.contexto), _("not a whole number of rows, 0 or more")};
+  const std::size_t contexto = filasDeContexto(o.contexto);
   const std::unique_ptr<Filas> leidoViejo = leerLado(o.viejo), leidoNuevo = leerLado(o.nuevo);
   const Filas& viejo = *leidoViejo;
   const Filas& nuevo = *leidoNuevo;

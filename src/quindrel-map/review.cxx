@@ -32,7 +32,7 @@
 namespace {
 
 struct OpcionesReview {
-  std::string desde, hasta, carpeta;
+  std::string desde, hasta, carpeta, contexto;
   std::vector<std::string> rutas;
   bool estricto = false;
 };
@@ -44,6 +44,7 @@ struct Revisado {
   std::string dibujo{};  // the picture's name in the folder, or why there is none
   bool conDibujo = false;
   bool comoMapa = true;  // false for what is no map: nothing drawn or checked
+  std::size_t filasFuera = 0;  // rows of a deleted map left out of its picture
   std::string dibujoDeTexto{};  // the change drawn in Markdown, cut short where long
   std::vector<Hallazgo> hallazgos{};
   std::size_t errores = 0, avisos = 0;
@@ -150,10 +151,16 @@ std::string leyenda() {
   return texto + " " + simboloSinBaldosa + " " + _("no tile") + "\n";
 }
 
+// The line that stands for the rows of a deleted map not drawn.
+std::string filasBorradasFuera(std::size_t filas) {
+  return formato(segun(filas, "and %s more row, removed with the map", "and %s more rows, removed with the map"),
+                 {cifras(filas)});
+}
+
 // The change drawn in a Markdown table, old beside new, the rows numbered
 // and marked as in the picture.
 std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::vector<Renglon>& renglonesDelCambio,
-                           const std::string& dibujo, bool conDibujo) {
+                           const std::string& dibujo, bool conDibujo, std::size_t filasFuera) {
   std::string t = "| " + std::string(_("Row")) + " | " + _("Old") + " | | " + _("New") + " | " + _("Row") +
                   " |\n|---:|:---|:-:|:---|---:|\n";
   const std::size_t mostrados = std::min(renglonesDelCambio.size(), mayorDibujoDeTexto);
@@ -169,20 +176,46 @@ std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::ve
          " | " + signo + " | " + (conNuevo ? celdasEnTexto(nuevo.lineas[g.nuevo]) : "") + " | " +
          (conNuevo ? std::to_string(g.nuevo + 1) : "") + " |\n";
   }
-  if (mostrados < renglonesDelCambio.size()) {
+  if (mostrados < renglonesDelCambio.size() && filasFuera == 0) {
     const std::string faltan = cifras(renglonesDelCambio.size() - mostrados);
     t += "\n" + (conDibujo ? formato(_("%s more lines; the whole picture is %s in the review's folder."), {faltan, dibujo})
                            : formato(_("%s more lines not shown."), {faltan})) +
          "\n";
   }
+  if (filasFuera > 0) t += "\n" + filasBorradasFuera(renglonesDelCambio.size() - mostrados + filasFuera) + "\n";
   return t;
 }
 
-std::string tituloDe(const OpcionesReview& o) {
-  return o.hasta.empty() ? formato(_("Maps changed in %s"), {o.desde}) : formato(_("Maps changed from %s to %s"), {o.desde, o.hasta});
+// The title, with the commits compared where known.
+std::string tituloDe(const OpcionesReview& o, const Comparadas& commits) {
+  const std::string titulo = o.hasta.empty() ? formato(_("Maps changed in %s"), {o.desde})
+                                             : formato(_("Maps changed from %s to %s"), {o.desde, o.hasta});
+  if (commits.vieja.empty()) return titulo;
+  return titulo + " (" + commits.vieja.substr(0, 12) + " → " + commits.nueva.substr(0, 12) + ")";
 }
 
 bool conHallazgos(const Revisado& r) { return r.errores + r.avisos > 0; }
+
+struct Totales {
+  std::size_t mapas = 0, quitadas = 0, anadidas = 0, cambiadas = 0, errores = 0, avisos = 0;
+};
+
+Totales totalesDe(const std::vector<Revisado>& revisados) {
+  Totales t{revisados.size()};
+  for (const Revisado& r : revisados) {
+    t.quitadas += r.cuentas.quitadas, t.anadidas += r.cuentas.anadidas, t.cambiadas += r.cuentas.cambiadas;
+    t.errores += r.errores, t.avisos += r.avisos;
+  }
+  return t;
+}
+
+std::string lineaDeTotales(const Totales& t) {
+  return formato(_("Totals: %s; %s rows removed, %s added, %s changed; %s, %s."),
+                 {formato(segun(t.mapas, "%s map changed", "%s maps changed"), {std::to_string(t.mapas)}),
+                  std::to_string(t.quitadas), std::to_string(t.anadidas), std::to_string(t.cambiadas),
+                  formato(segun(t.errores, "%s error", "%s errors"), {std::to_string(t.errores)}),
+                  formato(segun(t.avisos, "%s warning", "%s warnings"), {std::to_string(t.avisos)})});
+}
 
 std::string filaDeLista(const Revisado& r) {
   return "| " + escaparMarkdown(nombreDe(r.archivo)) + " | " + palabraDe(r.archivo.estado) + " | " +
@@ -203,21 +236,11 @@ std::string seccionDe(const Revisado& r) {
 // findings and its change drawn, within `presupuesto` bytes.
 std::string markdown(const OpcionesReview& o, const Comparadas& commits, const std::vector<Revisado>& revisados,
                      std::size_t presupuesto) {
-  std::string md = "# " + escaparMarkdown(tituloDe(o)) + "\n\n";
+  std::string md = "# " + escaparMarkdown(tituloDe(o, commits)) + "\n\n";
   if (!commits.vieja.empty()) md += formato(_("Commits: %s → %s"), {commits.vieja, commits.nueva}) + "\n\n";
   if (revisados.empty()) return md + _("No map changed.") + std::string("\n");
-  Cuentas total;
-  std::size_t errores = 0, avisos = 0;
-  for (const Revisado& r : revisados) {
-    total.quitadas += r.cuentas.quitadas, total.anadidas += r.cuentas.anadidas, total.cambiadas += r.cuentas.cambiadas;
-    errores += r.errores, avisos += r.avisos;
-  }
-  md += formato(_("Totals: %s; %s rows removed, %s added, %s changed; %s, %s."),
-                {formato(segun(revisados.size(), "%s map changed", "%s maps changed"), {std::to_string(revisados.size())}),
-                 std::to_string(total.quitadas), std::to_string(total.anadidas), std::to_string(total.cambiadas),
-                 formato(segun(errores, "%s error", "%s errors"), {std::to_string(errores)}),
-                 formato(segun(avisos, "%s warning", "%s warnings"), {std::to_string(avisos)})}) +
-        "\n\n";
+  const Totales total = totalesDe(revisados);
+  md += lineaDeTotales(total) + "\n\n";
   const std::string cabeza = "| " + std::string(_("Map")) + " | " + _("Status") + " | " + _("Removed") + " | " + _("Added") +
                              " | " + _("Changed") + " | " + _("Findings") + " | " + _("Picture") +
                              " |\n|---|---|---:|---:|---:|---|---|\n";
@@ -233,7 +256,8 @@ std::string markdown(const OpcionesReview& o, const Comparadas& commits, const s
   md += "\n\n| " + std::string(_("Rows removed")) + " | " + _("Rows added") + " | " + _("Rows changed") + " | " +
         _("Errors") + " | " + _("Warnings") + " |\n|---:|---:|---:|---:|---:|\n";
   md += "| " + std::to_string(total.quitadas) + " | " + std::to_string(total.anadidas) + " | " +
-        std::to_string(total.cambiadas) + " | " + std::to_string(errores) + " | " + std::to_string(avisos) + " |\n\n";
+        std::to_string(total.cambiadas) + " | " + std::to_string(total.errores) + " | " + std::to_string(total.avisos) +
+        " |\n\n";
   std::vector<const Revisado*> orden;
   for (const Revisado& r : revisados) orden.push_back(&r);
   std::stable_partition(orden.begin(), orden.end(), [](const Revisado* r) { return conHallazgos(*r); });
@@ -262,14 +286,20 @@ std::string markdown(const OpcionesReview& o, const Comparadas& commits, const s
   return md + (listados > 0 ? secciones : "");
 }
 
-std::string html(const OpcionesReview& o, const std::vector<Revisado>& revisados) {
-  const std::string titulo = tituloDe(o);
+std::string html(const OpcionesReview& o, const Comparadas& commits, const std::vector<Revisado>& revisados) {
+  const std::string titulo = tituloDe(o, commits);
   std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaparHtml(titulo) +
                   "</title>\n<style>\nbody { font-family: sans-serif; }\ntable { border-collapse: collapse; }\n"
                   "th, td { border: 1px solid #999; padding: 4px 8px; vertical-align: top; }\n"
                   "td.n { text-align: right; }\nimg { image-rendering: pixelated; }\n</style>\n</head>\n<body>\n<h1>" +
                   escaparHtml(titulo) + "</h1>\n";
+  if (!commits.vieja.empty()) h += "<p>" + escaparHtml(formato(_("Commits: %s → %s"), {commits.vieja, commits.nueva})) + "</p>\n";
   if (revisados.empty()) return h + "<p>" + escaparHtml(_("No map changed.")) + "</p>\n</body>\n</html>\n";
+  h += "<p class=\"totales\">" + escaparHtml(lineaDeTotales(totalesDe(revisados))) + "</p>\n<p class=\"leyenda\">" +
+       escaparHtml(_("In each picture the old rows are on the left and the new ones on the right, numbered in the "
+                     "margins; between them - marks a row removed (red), + a row added (green) and ~ a row changed "
+                     "(amber).")) +
+       "</p>\n";
   h += "<table>\n<thead><tr><th>" + escaparHtml(_("Map")) + "</th><th>" + escaparHtml(_("Status")) + "</th><th>" +
        escaparHtml(_("Removed")) + "</th><th>" + escaparHtml(_("Added")) + "</th><th>" + escaparHtml(_("Changed")) +
        "</th><th>" + escaparHtml(_("Findings")) + "</th><th>" + escaparHtml(_("Picture")) + "</th></tr></thead>\n<tbody>\n";
@@ -286,7 +316,7 @@ std::string html(const OpcionesReview& o, const std::vector<Revisado>& revisados
     h += "</td><td>" +
          (r.conDibujo ? "<img src=\"" + r.dibujo + "\" alt=\"" + escaparHtml(nombreDe(r.archivo)) + "\">"
                       : escaparHtml(r.dibujo)) +
-         "</td></tr>\n";
+         (r.filasFuera > 0 ? "<br>" + escaparHtml(filasBorradasFuera(r.filasFuera)) : "") + "</td></tr>\n";
   }
   return h + "</tbody>\n</table>\n</body>\n</html>\n";
 }
@@ -411,7 +441,24 @@ std::string noEsMapa(const ArchivoCambiado& a) {
 
 // One changed file as the pages show it; its picture is written to
 // `carpeta`/pictures/`numero`.png. Throws on a file that is no map.
-Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::size_t numero) {
+// A picture's name in the folder: its number, which keeps equal names
+// apart, and its map's file name, with what is no letter, digit, dot,
+// hyphen or underscore made an underscore.
+std::string nombreDeDibujo(std::size_t numero, const std::string& ruta) {
+  std::string nombre = std::filesystem::path(ruta).stem().string().substr(0, 80);
+  for (char& c : nombre) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool seguro = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || c == '.' ||
+                        c == '-' || c == '_';
+    if (!seguro) c = '_';
+  }
+  return "pictures/" + std::to_string(numero) + "-" + nombre + ".png";
+}
+
+// The rows of a deleted map its picture shows; the rest is one line.
+constexpr std::size_t filasDeBorrado = 20;
+
+Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::size_t numero, std::size_t contexto) {
   const std::string razon = noEsMapa(a);
   if (!razon.empty()) {
     // Listed as what it is, with nothing drawn or checked: the other maps'
@@ -422,23 +469,30 @@ Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::siz
     r.archivo.viejo = r.archivo.nuevo = {};
     return r;
   }
-  const std::string& ruta = a.rutaNueva;
   Revisado r{std::move(a)};
+  const std::string& ruta = r.archivo.rutaNueva;
   const Filas viejo(Filas::DeBytes{}, r.archivo.viejo), nuevo(Filas::DeBytes{}, r.archivo.nuevo);
   const std::vector<Cambio> cambios = diferencias(comparable(viejo, ruta), comparable(nuevo, ruta), false);
   r.cuentas = contarCambios(cambios);
   if (cambios.empty()) {
     r.dibujo = _("no row changed");
   } else {
-    r.dibujo = "pictures/" + std::to_string(numero) + ".png";
-    const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), 3);
+    r.dibujo = nombreDeDibujo(numero, ruta);
+    // A deleted map is drawn as its first rows: its whole length says
+    // nothing more of the change.
+    std::vector<Cambio> dibujados = cambios;
+    if (r.archivo.estado == Estado::borrado && viejo.lineas.size() > filasDeBorrado) {
+      r.filasFuera = viejo.lineas.size() - filasDeBorrado;
+      dibujados = {{0, filasDeBorrado, 0, 0}};
+    }
+    const std::vector<Bloque> hechos = bloques(dibujados, r.filasFuera > 0 ? filasDeBorrado : viejo.lineas.size(), contexto);
     try {
-      dibujarCambios(carpeta + "/" + r.dibujo, viejo, nuevo, cambios, hechos);
+      dibujarCambios(carpeta + "/" + r.dibujo, viejo, nuevo, dibujados, hechos);
       r.conDibujo = true;
     } catch (const Fallo& fallo) {
       r.dibujo = fallo.motivo;
     }
-    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, renglones(cambios, hechos), r.dibujo, r.conDibujo);
+    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, renglones(dibujados, hechos), r.dibujo, r.conDibujo, r.filasFuera);
   }
   if (r.archivo.estado != Estado::borrado) {
     Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
@@ -504,6 +558,7 @@ int revisar(OpcionesReview o) {
     o.rutas.insert(o.rutas.begin(), o.hasta);
     o.hasta.clear();
   }
+  const std::size_t contexto = filasDeContexto(o.contexto);
   const std::filesystem::path destino = destinoDe(o.carpeta);
   std::string plantilla = (destino.parent_path() / ".quindrel-review-XXXXXX").string();
   // No signal between the folder's making and its handler's knowing it.
@@ -524,7 +579,7 @@ int revisar(OpcionesReview o) {
     if (revisados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
       throw falloDeSistema(plantilla + "/pictures", _("cannot make a folder in"));
     }
-    revisados.push_back(revisarArchivo(a, plantilla, revisados.size() + 1));
+    revisados.push_back(revisarArchivo(a, plantilla, revisados.size() + 1, contexto));
   };
   Comparadas commits;
   try {
@@ -538,7 +593,7 @@ int revisar(OpcionesReview o) {
   // mark finds the earlier one.
   escribirPagina(plantilla + "/comment.md",
                  "<!-- quindrel-map review -->\n" + markdown(o, commits, revisados, mayorComentario));
-  escribirPagina(plantilla + "/index.html", html(o, revisados));
+  escribirPagina(plantilla + "/index.html", html(o, commits, revisados));
   ponerEnSuSitio(plantilla, destino, o.carpeta);
   nueva.puesta();
   const bool falla = std::any_of(revisados.begin(), revisados.end(), [&](const Revisado& r) {
@@ -564,6 +619,8 @@ Orden prepararReview(CLI::App& app) {
   review->add_option("-o,--output", opciones->carpeta, _("The folder to write (new or empty): index.md, index.html, pictures/"))
       ->type_name("FOLDER");
   review->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
+  review->add_option("-U,--unified", opciones->contexto, _("Rows of context around each change (default 3)"))
+      ->type_name("N");
   return {review, [opciones] {
             falta(!opciones->hasta.empty() || opciones->desde.find("..") != std::string::npos, "review",
                   _("two revisions, or a range REV1...REV2"));

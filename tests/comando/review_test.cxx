@@ -48,7 +48,7 @@ struct Fila {
 std::vector<Fila> filasDeIndice(const std::string& html) {
   std::vector<Fila> filas;
   static const std::regex fila(
-      R"re(<tr><td class="mapa">([^<]*)</td><td>([^<]*)</td><td class="n">([0-9]+)</td><td class="n">([0-9]+)</td><td class="n">([0-9]+)</td><td>(.*?)</td><td>(?:<img src="([^"]*)"[^>]*>|[^<]*)</td></tr>)re");
+      R"re(<tr><td class="mapa">([^<]*)</td><td>([^<]*)</td><td class="n">([0-9]+)</td><td class="n">([0-9]+)</td><td class="n">([0-9]+)</td><td>(.*?)</td><td>(?:<img src="([^"]*)"[^>]*>(?:<br>[^<]*)?|[^<]*)</td></tr>)re");
   for (std::sregex_iterator i(html.begin(), html.end(), fila), fin; i != fin; ++i) {
     const std::smatch& m = *i;
     filas.push_back({sinEntidades(m[1]), m[2], std::stoul(m[3]), std::stoul(m[4]), std::stoul(m[5]), m[6], m[7]});
@@ -299,19 +299,77 @@ TEST_F(Review, IndexMdDrawsEveryChangedMapInTextAsTheHostsShowIt) {
 }
 
 // A long change is drawn as its first lines and a line saying how many
-// more there are and where the whole picture is.
+// more there are and where the whole picture is; a deleted map as its
+// first rows and a line for the rest, in the pages and its picture.
 TEST_F(Review, ALongChangeIsCutWithALineThatSaysWhereTheRestIs) {
   const std::string r = repositorio("r", mapaDe(filasDesde(0, 200)), true);
+  escribir(r + "/niveles/viejo.txt", mapaDe(filasDesde(1000, 200)));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "viejo"}, r).estado, 0);
   EXPECT_EQ(git({"checkout", "-q", "-b", "rama"}, r).estado, 0);
-  fs::remove(r + "/niveles/n.txt");
+  escribir(r + "/niveles/n.txt", mapaDe(filasDesde(5000, 200)));
+  fs::remove(r + "/niveles/viejo.txt");
   EXPECT_EQ(git({"commit", "-q", "-am", "fuera"}, r).estado, 0);
   ASSERT_EQ(mapa({"review", "main...rama", "-o", "revision"}, r).estado, 0);
   const std::string md = leer(r + "/revision/index.md");
-  EXPECT_NE(md.find("\n170 more lines; the whole picture is pictures/1.png in the review's folder.\n"), std::string::npos)
+  EXPECT_NE(md.find("\n170 more lines; the whole picture is pictures/1-n.png in the review's folder.\n"), std::string::npos)
       << md;
+  EXPECT_NE(md.find("\nand 180 more rows, removed with the map\n"), std::string::npos) << md;
   const Salida html = correr({"cmark-gfm", "--extension", "table", r + "/revision/index.md"}, carpeta);
-  const std::size_t desde = html.out.find("<table>", html.out.find("<h2>")), hasta = html.out.find("</table>", desde);
-  EXPECT_EQ(filasDeTabla(html.out.substr(desde, hasta - desde)).size(), 31u);
+  for (const char* mapa : {"niveles/n.txt", "niveles/viejo.txt"}) {
+    const std::size_t desde = html.out.find("<table>", html.out.find(std::string("<h2>") + mapa));
+    const std::size_t hasta = html.out.find("</table>", desde);
+    EXPECT_EQ(filasDeTabla(html.out.substr(desde, hasta - desde)).size(), std::string(mapa) == "niveles/n.txt" ? 31u : 21u)
+        << mapa;
+  }
+  // The deleted map's picture: its first 20 rows, each a tile high.
+  const std::vector<Fila> filas = filasDeIndice(leer(r + "/revision/index.html"));
+  ASSERT_EQ(filas.size(), 2u);
+  EXPECT_EQ(filas[1].dibujo, "pictures/2-viejo.png");
+  EXPECT_EQ(pixelesDe(r + "/revision/pictures/2-viejo.png").alto, 20u * 15u);
+  EXPECT_NE(leer(r + "/revision/index.html").find("<br>and 180 more rows, removed with the map</td>"), std::string::npos);
+}
+
+// Each picture is named after its map, equal names kept apart by their
+// number and unsafe bytes made underscores; -U sets the context as for
+// diff; the page's title holds the commits, and its head the totals and
+// what the pictures' marks mean.
+TEST_F(Review, PicturesAreNamedAfterTheirMapsAndTheContextIsAsAsked) {
+  const std::string r = repositorio("r", mapaDe(filasDesde(0, 20)), true);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "rama"}, r).estado, 0);
+  std::vector<std::string> n = filasDesde(0, 20);
+  n[10] = "999999";
+  escribir(r + "/niveles/n.txt", mapaDe(n));
+  fs::create_directories(r + "/niveles/otra");
+  escribir(r + "/niveles/otra/n.txt", mapaDe({"123456"}));
+  escribir(r + "/niveles/\"raro\" <ñ>.txt", mapaDe({"123456"}));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "rama"}, r).estado, 0);
+  for (const auto& [contexto, lineas] : std::vector<std::pair<std::string, std::size_t>>{{"", 7}, {"0", 1}, {"5", 11}}) {
+    SCOPED_TRACE("-U " + contexto);
+    const std::string salida = "revision" + contexto;
+    std::vector<std::string> argumentos = {"review", "main...rama", "-o", salida};
+    if (!contexto.empty()) argumentos.insert(argumentos.end(), {"-U", contexto});
+    ASSERT_EQ(mapa(argumentos, r).estado, 0);
+    std::vector<std::string> dibujos;
+    for (const Fila& f : filasDeIndice(leer(r + "/" + salida + "/index.html"))) dibujos.push_back(f.dibujo);
+    EXPECT_EQ(dibujos, (std::vector<std::string>{"pictures/1-_raro______.png", "pictures/2-n.png", "pictures/3-n.png"}));
+    EXPECT_EQ(pixelesDe(r + "/" + salida + "/pictures/2-n.png").alto, lineas * 15u);
+    const Salida html = correr({"cmark-gfm", "--extension", "table", r + "/" + salida + "/index.md"}, carpeta);
+    const std::size_t desde = html.out.find("<table>", html.out.find("<h2>niveles/n.txt</h2>"));
+    EXPECT_EQ(filasDeTabla(html.out.substr(desde, html.out.find("</table>", desde) - desde)).size(), lineas + 1);
+  }
+  EXPECT_EQ(mapa({"review", "main...rama", "-o", "mal", "-U", "x"}, r).err,
+            "quindrel-map: -U x: not a whole number of rows, 0 or more\n");
+  const std::string html = leer(r + "/revision/index.html");
+  const std::string base = lineasDe(git({"merge-base", "main", "rama"}, r).out).at(0);
+  const std::string punta = lineasDe(git({"rev-parse", "rama"}, r).out).at(0);
+  EXPECT_NE(html.find("<title>Maps changed in main...rama (" + base.substr(0, 12) + " → " + punta.substr(0, 12) + ")</title>"),
+            std::string::npos)
+      << html.substr(0, 400);
+  EXPECT_NE(html.find("<p class=\"totales\">Totals: 3 maps changed; 0 rows removed, 2 added, 1 changed; 0 errors, 0 warnings.</p>"),
+            std::string::npos);
+  EXPECT_NE(html.find("- marks a row removed (red), + a row added (green) and ~ a row changed (amber)"), std::string::npos);
 }
 
 // index.md stays under GitHub's 1 MiB step summary: many maps, or many
