@@ -4,6 +4,7 @@
 // SARIF and GitLab's Code Quality report.
 #include "ordenes.h"
 
+#include "comun/caracteres.h"
 #include "comun/entrada.h"
 #include "comun/opciones.h"
 #include "comun/revision.h"
@@ -105,6 +106,13 @@ std::string huella(const std::string& ruta, const Hallazgo& h) {
   return texto;
 }
 
+// A name as the GNU form begins its line: never with "::", which GitHub's
+// runner would take for a command of its own ("./" names the same file).
+std::string nombreGnu(const std::string& mapa) {
+  const std::string nombre = mostrar(mapa);
+  return nombre.rfind("::", 0) == 0 ? "./" + nombre : nombre;
+}
+
 struct Informe {
   Forma forma;
   bool callado;
@@ -116,11 +124,11 @@ struct Informe {
   void contar(const std::string& mapa, std::size_t hallazgos) {
     switch (forma) {
       case Forma::gnu:
-        std::printf("%s: %zu finding%s\n", mostrar(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
+        std::printf("%s: %zu finding%s\n", nombreGnu(mapa).c_str(), hallazgos, hallazgos == 1 ? "" : "s");
         break;
       case Forma::github:
-        std::printf("::notice file=%s,title=quindrel-map::%zu finding%s\n", escaparGithub(mapa, true).c_str(), hallazgos,
-                    hallazgos == 1 ? "" : "s");
+        std::printf("::notice file=%s,title=quindrel-map::%zu finding%s\n", escaparGithub(bytesEnUtf8(mapa), true).c_str(),
+                    hallazgos, hallazgos == 1 ? "" : "s");
         break;
       case Forma::json:
         std::printf("%s\n", json({{"file", mapa}, {"findings", hallazgos}}).c_str());
@@ -136,12 +144,13 @@ struct Informe {
     const std::string columna = h.columna ? ":" + std::to_string(h.columna) : "";
     switch (forma) {
       case Forma::gnu:
-        std::printf("%s:%zu%s: %s: %s [%s]\n", mostrar(mapa).c_str(), h.linea, columna.c_str(), palabraDe(h.gravedad),
+        std::printf("%s:%zu%s: %s: %s [%s]\n", nombreGnu(mapa).c_str(), h.linea, columna.c_str(), palabraDe(h.gravedad),
                     h.texto.c_str(), h.codigo);
         break;
       case Forma::github:
         std::printf("::%s file=%s,line=%zu%s,title=%s::%s\n",
-                    h.gravedad == Gravedad::nota ? "notice" : palabraDe(h.gravedad), escaparGithub(mapa, true).c_str(),
+                    h.gravedad == Gravedad::nota ? "notice" : palabraDe(h.gravedad),
+                    escaparGithub(bytesEnUtf8(mapa), true).c_str(),
                     h.linea, h.columna ? (",col=" + std::to_string(h.columna)).c_str() : "",
                     escaparGithub(std::string("quindrel-map [") + h.codigo + "]", true).c_str(),
                     escaparGithub(h.texto, false).c_str());

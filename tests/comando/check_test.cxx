@@ -638,4 +638,30 @@ TEST_F(Check, FilesFromNamesTheMapsOneALineOrEndedByNul) {
   EXPECT_EQ(s.err, "quindrel-map: falta: cannot open: No such file or directory\n");
 }
 
+// No name makes a line a command of GitHub's runner: the GNU form never
+// begins one with "::", and a name's bytes that are no UTF-8, which the
+// runner would replace, are written \xNN in the annotation's file=.
+TEST_F(Check, NoNameMakesALineAnotherCommand) {
+  const std::string orden = "::error file=x::pwned.txt", latin1 = "nivel\xf1o.txt";
+  for (const std::string& nombre : {orden, latin1}) escribir(en(nombre), "2\n123456\n");
+  const Salida gnu = mapa({"check", orden, latin1}, carpeta);
+  const std::vector<std::string> lineas = lineasDe(gnu.out);
+  ASSERT_EQ(lineas.size(), 2u);
+  EXPECT_EQ(lineas[0].rfind("./::error file=x::pwned.txt:1: error: ", 0), 0u) << lineas[0];
+  EXPECT_EQ(lineas[1].rfind(latin1 + ":1: error: ", 0), 0u) << lineas[1];
+  const Salida callado = mapa({"check", "--quiet", orden}, carpeta);
+  EXPECT_EQ(callado.out, "./::error file=x::pwned.txt: 1 finding\n");
+  for (const bool conCuenta : {false, true}) {
+    std::vector<std::string> argumentos = {"check", "--format", "github", orden, latin1};
+    if (conCuenta) argumentos.push_back("--quiet");
+    const Salida github = mapa(argumentos, carpeta);
+    const std::vector<std::string> anotaciones = lineasDe(github.out);
+    ASSERT_EQ(anotaciones.size(), 2u);
+    EXPECT_EQ(anotaciones[0].rfind(std::string(conCuenta ? "::notice" : "::error") + " file=%3A%3Aerror file=x%3A%3Apwned.txt,", 0), 0u)
+        << anotaciones[0];
+    EXPECT_EQ(anotaciones[1].rfind(std::string(conCuenta ? "::notice" : "::error") + " file=nivel\\xF1o.txt,", 0), 0u)
+        << anotaciones[1];
+  }
+}
+
 }  // namespace

@@ -50,6 +50,26 @@ std::string mostrarCaracter(std::string_view fila, std::size_t i) {
   return formato(_("%s (bytes %s)"), {citado(std::string(fila.substr(i, largo))), bytes});
 }
 
+std::string bytesEnUtf8(std::string_view texto) {
+  std::string hecho;
+  for (std::size_t i = 0; i < texto.size();) {
+    const auto b = static_cast<unsigned char>(texto[i]);
+    std::size_t largo = largoDeCaracter(b);
+    for (std::size_t k = 1; largo > 1 && k < largo; ++k)
+      if (i + k >= texto.size() || !continua(static_cast<unsigned char>(texto[i + k]))) largo = 0;
+    if (largo == 0) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", b);
+      hecho += escape;
+      ++i;
+      continue;
+    }
+    hecho.append(texto.substr(i, largo));
+    i += largo;
+  }
+  return hecho;
+}
+
 bool unByteCadaCaracter(std::string_view fila) {
   const std::optional<std::size_t> caracteres = puntosDeCodigo(fila);
   return !caracteres || *caracteres == fila.size();

@@ -26,6 +26,10 @@ std::string mostrarCaracter(std::string_view fila, std::size_t i);
 // or bytes that do not read as UTF-8.
 bool unByteCadaCaracter(std::string_view fila);
 
+// `texto` with each byte that is no part of a UTF-8 character written as
+// \xNN, for readers that take UTF-8 only (GitHub's runner).
+std::string bytesEnUtf8(std::string_view texto);
+
 // "row N has C characters", and its bytes too where they are more.
 std::string largoDeFila(const std::string& numero, std::string_view fila);
 
