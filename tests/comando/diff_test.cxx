@@ -308,4 +308,18 @@ TEST_F(DiffGit, GitsExternalDiffShowsAddedDeletedAndRenamedMaps) {
   EXPECT_EQ(mapa({"diff", "a", "b", "c"}, carpeta).estado, 2);
 }
 
+// A pipe reached through a descriptor is an input, as standard input is:
+// bash's <(git show ...) on either side, for the rows and the picture.
+TEST_F(Diff, APipeThroughADescriptorIsAnInput) {
+  escribir(en("a.txt"), mapaDe({"111111", "222222"}));
+  escribir(en("b.txt"), mapaDe({"111111", "333333"}));
+  const Salida porNombre = mapa({"diff", "a.txt", "b.txt", "--picture", "esperado.png"}, carpeta);
+  ASSERT_EQ(porNombre.estado, 1) << porNombre.err;
+  const Salida s = correr({"bash", "-c", "\"$0\" diff <(cat a.txt) <(cat b.txt) --picture tubos.png", QUINDREL_MAPA}, carpeta);
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_EQ(lineasDe(s.out).size(), lineasDe(porNombre.out).size());
+  EXPECT_EQ(s.out.substr(s.out.find("@@")), porNombre.out.substr(porNombre.out.find("@@")));
+  EXPECT_EQ(leer(en("tubos.png")), leer(en("esperado.png")));
+}
+
 }  // namespace

@@ -6,10 +6,66 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
 std::vector<Leido> leidos;
+
+// A stream, read to its end into an unnamed temporary file, within the
+// bound, so that it can be read twice; the copy's descriptor, at its start.
+int copiarFlujo(int origen, const std::string& nombre, std::uint64_t maximo) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string carpeta = tmp && *tmp ? tmp : "/tmp";
+  int copia = open(carpeta.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copia < 0) {
+    std::string plantilla = carpeta + "/quindrel-map-XXXXXX";
+    copia = mkostemp(plantilla.data(), O_CLOEXEC);
+    if (copia >= 0) unlink(plantilla.c_str());
+  }
+  if (copia < 0) throw falloDeSistema(carpeta, _("cannot make a temporary file for standard input"));
+  Cerrar cerrar{copia};
+  std::uint64_t total = 0;
+  std::vector<char> bloque(bloqueDeLectura);
+  for (;;) {
+    const ssize_t n = read(origen, bloque.data(), bloque.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw falloDeSistema(nombre, _("cannot read"));
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > maximo) demasiadoGrande(nombre, maximo);
+    for (ssize_t hecho = 0; hecho < n;) {
+      const ssize_t m = write(copia, bloque.data() + hecho, static_cast<std::size_t>(n - hecho));
+      if (m < 0 && errno == EINTR) continue;
+      if (m < 0) throw falloDeSistema(carpeta, _("cannot spool standard input"));
+      hecho += m;
+    }
+  }
+  if (lseek(copia, 0, SEEK_SET) != 0) throw falloDeSistema(nombre, _("cannot read"));
+  cerrar.fd = -1;
+  return copia;
+}
+
+// A pipe reached through a descriptor (bash's <(...) gives /dev/fd/N): read
+// whole, as standard input is. A FIFO in a folder (mkfifo) stays refused,
+// as any file that is no regular one: nothing says a program will ever
+// write to it. -1 with errno EINVAL for what is no such pipe.
+int abrirTubo(const std::string& nombre, std::uint64_t maximo) {
+  const int camino = open(nombre.c_str(), O_PATH | O_CLOEXEC);
+  if (camino < 0) return -1;
+  const Cerrar cerrarCamino{camino};
+  char destino[64] = {};
+  const std::string enProc = "/proc/self/fd/" + std::to_string(camino);
+  const ssize_t largo = readlink(enProc.c_str(), destino, sizeof destino - 1);
+  if (largo < 5 || std::string_view(destino, 5) != "pipe:") {
+    errno = EINVAL;
+    return -1;
+  }
+  const int tubo = open(enProc.c_str(), O_RDONLY | O_CLOEXEC);
+  if (tubo < 0) return -1;
+  const Cerrar cerrar{tubo};
+  return copiarFlujo(tubo, nombre, maximo);
+}
 
 // Standard input as a file that can be read twice: a regular file opened
 // anew from its start, anything else copied to an unnamed temporary file,
@@ -32,33 +88,7 @@ int abrirEstandar(std::uint64_t maximo) {
     errno = EISDIR;
     return -1;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string carpeta = tmp && *tmp ? tmp : "/tmp";
-  int copia = open(carpeta.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (copia < 0) {
-    std::string plantilla = carpeta + "/quindrel-map-XXXXXX";
-    copia = mkostemp(plantilla.data(), O_CLOEXEC);
-    if (copia >= 0) unlink(plantilla.c_str());
-  }
-  if (copia < 0) throw falloDeSistema(carpeta, _("cannot make a temporary file for standard input"));
-  const Cerrar cerrar{dup(copia)};
-  std::uint64_t total = 0;
-  std::vector<char> bloque(bloqueDeLectura);
-  for (;;) {
-    const ssize_t n = read(0, bloque.data(), bloque.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw falloDeSistema("-", _("cannot read"));
-    if (n == 0) break;
-    total += static_cast<std::uint64_t>(n);
-    if (total > maximo) demasiadoGrande("-", maximo);
-    for (ssize_t hecho = 0; hecho < n;) {
-      const ssize_t m = write(copia, bloque.data() + hecho, static_cast<std::size_t>(n - hecho));
-      if (m < 0 && errno == EINTR) continue;
-      if (m < 0) throw falloDeSistema(carpeta, _("cannot spool standard input"));
-      hecho += m;
-    }
-  }
-  if (lseek(copia, 0, SEEK_SET) != 0) throw falloDeSistema("-", _("cannot read"));
+  const int copia = copiarFlujo(0, "-", maximo);
   copiado = copia;
   return dup(copia);
 }
@@ -66,7 +96,8 @@ int abrirEstandar(std::uint64_t maximo) {
 }  // namespace
 
 int abrirEntrada(const std::string& nombre, std::uint64_t maximo, std::uint64_t* tamano) {
-  const int fd = nombre == "-" ? abrirEstandar(maximo) : abrirParaLeer(nombre.c_str());
+  int fd = nombre == "-" ? abrirEstandar(maximo) : abrirParaLeer(nombre.c_str());
+  if (fd < 0 && errno == EINVAL) fd = abrirTubo(nombre, maximo);
   if (fd < 0) {
     if (errno == EINVAL) throw Fallo{nombre, _("not a regular file")};
     throw falloDeSistema(nombre, _("cannot open"));

@@ -1,4 +1,5 @@
-// What the map command reads: only regular files, through the editor's own
+// What the map command reads: only regular files, and pipes reached
+// through a descriptor, read whole first, through the editor's own
 // reader, and map files by the editor's reading rules.
 #ifndef QUINDREL_MAPA_ENTRADA_H
 #define QUINDREL_MAPA_ENTRADA_H
@@ -28,7 +29,9 @@ std::uint64_t cotaDeTiled();
 void repartirCotas(std::size_t trabajos);
 
 // Opens `nombre` for reading and returns its descriptor, or throws: what is
-// no regular file, and a file of more than `maximo` bytes, is refused.
+// no regular file, but for a pipe reached through a descriptor (/dev/fd/N,
+// as a shell's <(...) gives), which is read whole first as "-" is, and a
+// file of more than `maximo` bytes, is refused.
 // `tamano` gets its size. "-" is standard input: a stream is first spooled
 // to an unnamed temporary file, within the same bound, so that it can be
 // read twice.
