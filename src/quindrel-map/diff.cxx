@@ -19,7 +19,8 @@ struct OpcionesDiff {
   std::string viejo, nuevo, dibujo, contexto;
   std::vector<std::string> mas;  // git's further arguments, for --git-external
   bool minimo = false, deGit = false;
-  // What the header names each side: its file, or git's path.
+  // What the header names each side, as it is printed: its file, or git's
+  // path quoted as git quotes it.
   std::string etiquetaVieja{}, etiquetaNueva{}, cabecera{};
 };
 
@@ -35,10 +36,34 @@ std::string rango(std::size_t inicio, std::size_t cuantas) {
   return std::to_string(inicio + 1) + "," + std::to_string(cuantas);
 }
 
+// What differs between two maps of the same rows, one line each, for git's
+// external diff: the count line, the line ends, or other bytes that are no
+// row (the last line, what follows 0x1A).
+std::string bytesFueraDeLasFilas(const Filas& viejo, const Filas& nuevo) {
+  const auto cuenta = [](const Filas& f) {
+    std::string linea = f.crudo.substr(0, f.cuenta);
+    while (!linea.empty() && (linea.back() == '\n' || linea.back() == '\r' || linea.back() == '\0')) linea.pop_back();
+    return linea;
+  };
+  const auto finales = [](const Filas& f) {
+    const auto crlf = static_cast<std::size_t>(std::count(f.crudo.begin(), f.crudo.end(), '\r'));
+    return crlf == 0 ? std::string("LF") : formato(_("CR LF in %s lines"), {std::to_string(crlf)});
+  };
+  std::string dicho;
+  if (cuenta(viejo) != cuenta(nuevo)) {
+    dicho += "# " + formato(_("the count line: %s → %s; the rows are the same"), {mostrar(cuenta(viejo)), mostrar(cuenta(nuevo))}) + "\n";
+  }
+  if (finales(viejo) != finales(nuevo)) {
+    dicho += "# " + formato(_("the line ends: %s → %s; the rows are the same"), {finales(viejo), finales(nuevo)}) + "\n";
+  }
+  if (dicho.empty()) dicho = "# " + std::string(_("bytes that are no row differ (the last line, or what follows 0x1A)")) + "\n";
+  return dicho;
+}
+
 void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
               const std::vector<Bloque>& hechos) {
   std::fputs(o.cabecera.c_str(), stdout);
-  std::printf("--- %s\n+++ %s\n", mostrar(o.etiquetaVieja).c_str(), mostrar(o.etiquetaNueva).c_str());
+  std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
   const auto filas = [](const char* signo, const Filas& f, std::size_t desde, std::size_t hasta) {
     for (std::size_t i = desde; i < hasta; ++i) {
       std::fputs(signo, stdout);
@@ -59,11 +84,66 @@ void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, con
   }
 }
 
+// A side that is there and holds bytes but no count line is no map.
+bool noEsMapa(const Filas& f) { return !f.crudo.empty() && lineaDeCuenta(f.crudo) == 0; }
+
+// git's test for a binary file: a NUL byte among the first 8000.
+bool binario(const std::string& bytes) { return bytes.find('\0') < 8000; }
+
+// Two files of which one at least is no map, compared as git compares
+// text: every line, the first too, or "Binary files ... differ".
+int compararTextos(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, std::size_t contexto) {
+  if (!o.dibujo.empty()) {
+    throw Fallo{noEsMapa(viejo) ? o.viejo : o.nuevo, _("not a map file: its first line is no count line; no picture is drawn")};
+  }
+  if (viejo.crudo == nuevo.crudo) return 0;
+  if (binario(viejo.crudo) || binario(nuevo.crudo)) {
+    std::fputs(o.cabecera.c_str(), stdout);
+    std::printf("Binary files %s and %s differ\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
+    return 1;
+  }
+  // The lines as diff -u prints them: a last one with no LF is marked so.
+  const auto lineasDe = [](const std::string& texto) {
+    std::vector<std::string_view> lineas;
+    for (std::size_t desde = 0; desde < texto.size();) {
+      const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1) + 1;
+      lineas.push_back(std::string_view(texto).substr(desde, fin - desde));
+      desde = fin;
+    }
+    return lineas;
+  };
+  const std::vector<std::string_view> a = lineasDe(viejo.crudo), b = lineasDe(nuevo.crudo);
+  const std::vector<Cambio> cambios = diferencias(viejo.crudo, nuevo.crudo, o.minimo);
+  std::fputs(o.cabecera.c_str(), stdout);
+  std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
+  const auto lineas = [](const char* signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
+    for (std::size_t i = desde; i < hasta; ++i) {
+      std::fputs(signo, stdout);
+      std::fwrite(de[i].data(), 1, de[i].size(), stdout);
+      if (de[i].back() != '\n') std::fputs("\n\\ No newline at end of file\n", stdout);
+    }
+  };
+  for (const Bloque& h : bloques(cambios, a.size(), contexto)) {
+    std::printf("@@ -%s +%s @@\n", rango(h.a0, h.a1 - h.a0).c_str(), rango(h.b0, h.b1 - h.b0).c_str());
+    std::size_t k0 = h.a0;
+    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
+      const Cambio& c = cambios[k];
+      lineas(" ", a, k0, c.a);
+      lineas("-", a, c.a, c.a + c.enA);
+      lineas("+", b, c.b, c.b + c.enB);
+      k0 = c.a + c.enA;
+    }
+    lineas(" ", a, k0, h.a1);
+  }
+  return 1;
+}
+
 int comparar(const OpcionesDiff& o) {
   const std::size_t contexto = filasDeContexto(o.contexto);
   const std::unique_ptr<Filas> leidoViejo = leerLado(o.viejo), leidoNuevo = leerLado(o.nuevo);
   const Filas& viejo = *leidoViejo;
   const Filas& nuevo = *leidoNuevo;
+  if (noEsMapa(viejo) || noEsMapa(nuevo)) return compararTextos(o, viejo, nuevo, contexto);
   const bool aLaSalida = o.dibujo == "-" || o.dibujo == "/dev/stdout";
   if (!o.dibujo.empty()) {
     noSobreLoLeido(o.dibujo);
@@ -76,12 +156,45 @@ int comparar(const OpcionesDiff& o) {
       diferencias(comparable(viejo, o.viejo), comparable(nuevo, o.nuevo), o.minimo);
   if (cambios.empty()) {
     if (!o.dibujo.empty()) avisar(o.dibujo, _("not written: the circuits' rows are the same"));
+    // git shows a change of a map's bytes that left its rows as they were.
+    if (o.deGit && viejo.crudo != nuevo.crudo) {
+      std::fputs(o.cabecera.c_str(), stdout);
+      std::fputs(bytesFueraDeLasFilas(viejo, nuevo).c_str(), stdout);
+      return 1;
+    }
     return 0;
   }
   const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), contexto);
   if (!o.dibujo.empty()) dibujarCambios(o.dibujo, viejo, nuevo, cambios, hechos);
   if (!aLaSalida) imprimir(o, viejo, nuevo, cambios, hechos);
   return 1;
+}
+
+// A path as git writes it in a diff's header (core.quotePath): in double
+// quotes, with C's escapes and every byte past ASCII in octal, when it holds
+// such a byte, a control byte, a quote or a backslash; else as it is.
+std::string citaDeGit(const std::string& ruta) {
+  const bool citar = std::any_of(ruta.begin(), ruta.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b >= 0x7f || c == '"' || c == '\\';
+  });
+  if (!citar) return ruta;
+  std::string hecho = "\"";
+  for (const char c : ruta) {
+    const auto b = static_cast<unsigned char>(c);
+    const char* corto = c == '\a' ? "\\a" : c == '\b' ? "\\b" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\v' ? "\\v"
+                        : c == '\f' ? "\\f" : c == '\r' ? "\\r" : c == '"' ? "\\\"" : c == '\\' ? "\\\\" : nullptr;
+    if (corto) {
+      hecho += corto;
+    } else if (b < 0x20 || b >= 0x7f) {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", b);
+      hecho += octal;
+    } else {
+      hecho += c;
+    }
+  }
+  return hecho + "\"";
 }
 
 // git's external diff: PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX
@@ -104,9 +217,9 @@ int comoDiffDeGit(OpcionesDiff o) {
   o.nuevo = a[4];
   const std::string& ruta = a[0];
   const std::string& nuevaRuta = a.size() == 9 ? a[7] : ruta;
-  o.etiquetaVieja = o.viejo == "/dev/null" ? o.viejo : "a/" + ruta;
-  o.etiquetaNueva = o.nuevo == "/dev/null" ? o.nuevo : "b/" + nuevaRuta;
-  o.cabecera = "diff --git a/" + mostrar(ruta) + " b/" + mostrar(nuevaRuta) + "\n";
+  o.etiquetaVieja = o.viejo == "/dev/null" ? o.viejo : citaDeGit("a/" + ruta);
+  o.etiquetaNueva = o.nuevo == "/dev/null" ? o.nuevo : citaDeGit("b/" + nuevaRuta);
+  o.cabecera = "diff --git " + citaDeGit("a/" + ruta) + " " + citaDeGit("b/" + nuevaRuta) + "\n";
   if (a.size() == 9 && !a[8].empty()) o.cabecera += a[8].back() == '\n' ? a[8] : a[8] + "\n";
   // A rename that changed no row is still told, by git's own lines.
   if (comparar(o) == 0 && a.size() == 9) std::fputs(o.cabecera.c_str(), stdout);
@@ -140,8 +253,8 @@ Orden prepararDiff(CLI::App& app) {
             if (!opciones->mas.empty()) {
               throw Fallo{opciones->mas.front(), formato(_("unexpected argument for %s; see quindrel-map %s --help"), {"diff", "diff"})};
             }
-            opciones->etiquetaVieja = opciones->viejo;
-            opciones->etiquetaNueva = opciones->nuevo;
+            opciones->etiquetaVieja = mostrar(opciones->viejo);
+            opciones->etiquetaNueva = mostrar(opciones->nuevo);
             return comparar(*opciones);
           }};
 }

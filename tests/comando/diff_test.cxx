@@ -322,4 +322,84 @@ TEST_F(Diff, APipeThroughADescriptorIsAnInput) {
   EXPECT_EQ(leer(en("tubos.png")), leer(en("esperado.png")));
 }
 
+// Files that are no maps are compared as text, every line, as GNU diff -u
+// compares them; a binary one is said to differ, as git says it.
+TEST_F(Diff, FilesThatAreNoMapsAreComparedAsText) {
+  const struct {
+    const char* que;
+    std::string viejo, nuevo;
+    int estado;
+  } casos[] = {
+      {"two texts", "hello\n", "world\n", 1},
+      {"the same text", "hola\nadiós\n", "hola\nadiós\n", 0},
+      {"no last line end", "uno\ndos", "uno\ntres", 1},
+      {"a map and a text", "1\n123456\n", "notas\n123456\n", 1},
+      {"the first line alone", "Nivel uno\n111111\n", "Nivel dos\n111111\n", 1},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("a"), caso.viejo);
+    escribir(en("b"), caso.nuevo);
+    const Salida s = mapa({"diff", "a", "b"}, carpeta);
+    EXPECT_EQ(s.estado, caso.estado) << s.err;
+    const Salida gnu = correr({"diff", "-u", "a", "b"}, carpeta);
+    EXPECT_EQ(gnu.estado, caso.estado);
+    const auto cuerpo = [](const std::string& d) { return d.find("@@") == std::string::npos ? d : d.substr(d.find("@@")); };
+    EXPECT_EQ(cuerpo(s.out), cuerpo(gnu.out));
+    if (caso.estado == 1) {
+      EXPECT_EQ(s.out.rfind("--- a\n+++ b\n@@", 0), 0u) << s.out;
+    }
+  }
+  escribir(en("a.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12));
+  escribir(en("b.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0e", 12));
+  Salida s = mapa({"diff", "a.png", "b.png"}, carpeta);
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(s.out, "Binary files a.png and b.png differ\n");
+  s = mapa({"diff", "a", "b", "--picture", "c.png"}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err, "quindrel-map: a: not a map file: its first line is no count line; no picture is drawn\n");
+  EXPECT_FALSE(fs::exists(en("c.png")));
+}
+
+// Through git's external diff nothing is hidden: a text's first line and a
+// binary show as git shows them, names are quoted as git quotes them, and
+// a map whose count line or line ends alone changed gets a line that says
+// so; through the README's textconv line the same changes show as lines.
+TEST_F(DiffGit, NoChangeIsHiddenThroughGit) {
+  const std::string r = repositorio("r", mapaDe({"111111", "222222"}), true);
+  escribir(r + "/README.md", "# Niveles\nuno\n");
+  escribir(r + "/tiles.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12));
+  escribir(r + "/niveles/eñe.txt", mapaDe({"123456"}));
+  escribir(r + "/niveles/crlf.txt", mapaDe({"123456"}));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "uno"}, r).estado, 0);
+  escribir(r + "/README.md", "# Circuitos\nuno\n");
+  escribir(r + "/tiles.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0e", 12));
+  escribir(r + "/niveles/n.txt", "3\n111111\n222222\n");
+  escribir(r + "/niveles/eñe.txt", mapaDe({"654321"}));
+  escribir(r + "/niveles/crlf.txt", "1\r\n123456\r\n");
+  const Salida s = correr({"env", "GIT_EXTERNAL_DIFF=quindrel-map diff --git-external", "git", "diff"}, r);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(s.out.find("--- a/README.md\n+++ b/README.md\n@@ -1,2 +1,2 @@\n-# Niveles\n+# Circuitos\n uno\n"),
+            std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("diff --git a/tiles.png b/tiles.png\nBinary files a/tiles.png and b/tiles.png differ\n"),
+            std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("diff --git a/niveles/n.txt b/niveles/n.txt\n# the count line: 2 → 3; the rows are the same\n"),
+            std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("diff --git a/niveles/crlf.txt b/niveles/crlf.txt\n# the line ends: LF → CR LF in 2 lines; the rows "
+                       "are the same\n"),
+            std::string::npos) << s.out;
+  // git's own header for the name it quotes.
+  const Salida propia = git({"-c", "core.quotepath=true", "diff", "--no-ext-diff", "--", "niveles/eñe.txt"}, r);
+  const std::string cabecera = propia.out.substr(0, propia.out.find('\n') + 1);
+  ASSERT_EQ(cabecera, "diff --git \"a/niveles/e\\303\\261e.txt\" \"b/niveles/e\\303\\261e.txt\"\n");
+  EXPECT_NE(s.out.find(cabecera + "--- \"a/niveles/e\\303\\261e.txt\"\n+++ \"b/niveles/e\\303\\261e.txt\"\n"),
+            std::string::npos) << s.out;
+  // The README's textconv line.
+  const Salida textconv = git({"-c", "diff.quindrel.textconv=quindrel-map rows --textconv", "diff", "-U0", "--", "niveles"}, r);
+  EXPECT_NE(textconv.out.find("-# count line: 2\n+# count line: 3\n"), std::string::npos) << textconv.out;
+  EXPECT_NE(textconv.out.find("@@ -1,2 +1,2 @@\n-123456\n-# count line: 1\n+123456  # CR LF\n+# count line: 1  # CR LF\n"),
+            std::string::npos) << textconv.out;
+}
+
 }  // namespace
