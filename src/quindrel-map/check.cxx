@@ -12,11 +12,13 @@
 #include "nucleo/restos.h"
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -305,6 +307,28 @@ struct OpcionesCheck {
   bool callado = false, estricto = false, nulo = false;
 };
 
+// The map files a folder holds, at any depth, as *.txt names them, in the
+// order of their paths; what begins with a dot (.git) is left out, and a
+// link is neither followed nor checked.
+void anadirDeCarpeta(const std::string& carpeta, std::vector<std::string>& mapas) {
+  std::vector<std::string> hallados;
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator i(carpeta, std::filesystem::directory_options::none, error), fin;
+  if (error) throw Fallo{carpeta, formato(_("cannot open: %s"), {error.message()})};
+  for (; i != fin; i.increment(error)) {
+    if (error) throw Fallo{carpeta, formato(_("cannot read: %s"), {error.message()})};
+    const std::filesystem::path& ruta = i->path();
+    if (ruta.filename().string().rfind('.', 0) == 0) {
+      if (i->is_directory(error)) i.disable_recursion_pending();
+      continue;
+    }
+    if (i->is_regular_file(error) && !i->is_symlink(error) && ruta.extension() == ".txt") hallados.push_back(ruta.string());
+  }
+  if (hallados.empty()) avisar(carpeta, _("holds no map file (*.txt)"));
+  std::sort(hallados.begin(), hallados.end());
+  mapas.insert(mapas.end(), hallados.begin(), hallados.end());
+}
+
 // The names a list file holds, one a line, or with `nulo` each ended by a
 // NUL byte; empty names are none.
 void anadirDeLista(const std::string& lista, bool nulo, std::vector<std::string>& mapas) {
@@ -324,7 +348,9 @@ void anadirDeLista(const std::string& lista, bool nulo, std::vector<std::string>
 Orden prepararCheck(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesCheck>();
   CLI::App* check = app.add_subcommand("check", _("Tell what in map files the editor reads otherwise than it looks."));
-  check->add_option(N_("MAP"), opciones->mapas, _("The map files; - reads standard input"))->type_name("");
+  check->add_option(N_("MAP"), opciones->mapas,
+                    _("The map files; - reads standard input, and a folder stands for the *.txt files in it"))
+      ->type_name("");
   check->add_option("--files-from", opciones->lista,
                     _("Check the map files named in FILE too, one a line; - reads the names from standard input"))
       ->type_name("FILE");
@@ -346,6 +372,17 @@ Orden prepararCheck(CLI::App& app) {
               anadirDeLista(opciones->lista, opciones->nulo, opciones->mapas);
             }
             falta(!opciones->mapas.empty(), "check", _("at least one map file"));
+            // A folder stands for the map files in it.
+            std::vector<std::string> mapas;
+            for (const std::string& mapa : opciones->mapas) {
+              struct stat datos {};
+              if (mapa != "-" && stat(mapa.c_str(), &datos) == 0 && S_ISDIR(datos.st_mode)) {
+                anadirDeCarpeta(mapa, mapas);
+              } else {
+                mapas.push_back(mapa);
+              }
+            }
+            opciones->mapas = std::move(mapas);
             Informe informe{formaDe(opciones->forma), opciones->callado};
             if (informe.forma == Forma::codeclimate && informe.callado) {
               throw Fallo{"--quiet", _("GitLab's Code Quality report holds findings, not counts; leave --quiet out")};

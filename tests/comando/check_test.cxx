@@ -664,4 +664,23 @@ TEST_F(Check, NoNameMakesALineAnotherCommand) {
   }
 }
 
+// A folder stands for the *.txt files in it, at any depth, in the order of
+// their paths; what begins with a dot and links are left out.
+TEST_F(Check, AFolderStandsForTheMapsInIt) {
+  fs::create_directories(en("pack/b/c"));
+  fs::create_directories(en("pack/.git"));
+  fs::create_directories(en("vacia"));
+  escribir(en("pack/b/c/dos.txt"), "2\n123456\n");
+  escribir(en("pack/a.txt"), "3\n123456\n");
+  escribir(en("pack/b/uno.txt"), "1\n123456\n");
+  escribir(en("pack/.git/x.txt"), "9\n123456\n");
+  escribir(en("pack/b/nota.md"), "9\n123456\n");
+  fs::create_symlink("a.txt", en("pack/enlace.txt"));
+  fs::create_symlink("../pack", en("vacia/bucle"));
+  const Salida s = mapa({"check", "--quiet", "pack", "vacia"}, carpeta);
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(s.out, "pack/a.txt: 1 finding\npack/b/c/dos.txt: 1 finding\npack/b/uno.txt: 0 findings\n");
+  EXPECT_EQ(s.err, "quindrel-map: vacia: warning: holds no map file (*.txt)\n");
+}
+
 }  // namespace
