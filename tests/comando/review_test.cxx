@@ -184,6 +184,13 @@ TEST_F(Review, ListsWhatGitListsWithDiffsCountsAndPictures) {
   EXPECT_EQ(mapas, std::vector<std::string>{"niveles/n.txt"});
 }
 
+// Headless Chromium, with a profile of its own and no network.
+std::vector<std::string> chromiumSinVentana(const std::string& perfil) {
+  return {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+          "--disable-background-networking", "--disable-component-update", "--disable-sync",
+          "--force-color-profile=srgb", "--user-data-dir=" + perfil};
+}
+
 // The rows of a map's section in index.md as a Markdown renderer shows
 // them: each table row's cells as text.
 std::vector<std::vector<std::string>> filasDeTabla(const std::string& html) {
@@ -288,6 +295,15 @@ TEST_F(Review, IndexMdDrawsEveryChangedMapInTextAsTheHostsShowIt) {
     EXPECT_EQ((std::array<std::size_t, 3>{quitadas, anadidas, cambiadas}),
               (std::array<std::size_t, 3>{f.quitadas, f.anadidas, f.cambiadas}));
   }
+  // A browser shows the rendered page's tables as they are: every row of
+  // every drawing.
+  escribir(en("index.html"), "<!DOCTYPE html><meta charset=\"utf-8\">" + html.out);
+  std::vector<std::string> dom = chromiumSinVentana(en("perfil"));
+  dom.insert(dom.end(), {"--dump-dom", "file://" + en("index.html")});
+  const Salida visto = correr(dom, carpeta);
+  ASSERT_EQ(visto.estado, 0) << visto.err;
+  EXPECT_EQ(filasDeTabla(visto.out).size(), filasDeTabla(html.out).size());
+  EXPECT_NE(visto.out.find(simbolos.begin()->first), std::string::npos);
   // The comment holds the same, with its mark first.
   const std::string comentario = leer(r + "/revision/comment.md");
   EXPECT_EQ(comentario, "<!-- quindrel-map review -->\n" + md);
@@ -446,10 +462,7 @@ TEST_F(Review, DeletionsModesAndQuotesAreReviewedAsGitKeepsThem) {
 TEST_F(Review, ABrowserShowsThePicturesAndTheNamesAsWritten) {
   const std::string r = historia();
   ASSERT_EQ(mapa({"review", "main...rama", "-o", "revision"}, r).estado, 1);
-  const std::vector<std::string> chromium = {"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                             "--disable-quic", "--no-first-run", "--disable-background-networking",
-                                             "--disable-component-update", "--disable-sync",
-                                             "--force-color-profile=srgb", "--user-data-dir=" + en("perfil")};
+  const std::vector<std::string> chromium = chromiumSinVentana(en("perfil"));
   const std::string pagina = "file://" + r + "/revision/index.html";
   std::vector<std::string> dom = chromium;
   dom.insert(dom.end(), {"--dump-dom", pagina});
