@@ -430,6 +430,16 @@ TEST_F(Review, IndexMdStaysUnderAMebibyte) {
   }
   const std::string html = leer(r + "/revision200/index.html");
   EXPECT_NE(html.find("150 errors, 0 warnings"), std::string::npos);
+  // Up to 300 maps are each listed and drawn.
+  EXPECT_EQ(git({"checkout", "-q", "-b", "trescientos", "main"}, r).estado, 0);
+  for (int i = 0; i < 300; ++i) escribir(r + "/niveles/t" + std::to_string(i) + ".txt", mapaDe({"123456"}));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "trescientos"}, r).estado, 0);
+  ASSERT_EQ(mapa({"review", "main...trescientos", "-o", "revision300"}, r).estado, 0);
+  const std::string md = leer(r + "/revision300/index.md");
+  EXPECT_EQ(md.find("too many to list here"), std::string::npos);
+  EXPECT_EQ(std::count(md.begin(), md.end(), '\n') > 300 * 4, true);
+  EXPECT_NE(md.find("\n## niveles/t99.txt\n"), std::string::npos);
 }
 
 // What a branch does to maps besides changing rows: a deleted map's old
