@@ -60,28 +60,36 @@ std::string bytesFueraDeLasFilas(const Filas& viejo, const Filas& nuevo) {
   return dicho;
 }
 
-void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
-              const std::vector<Bloque>& hechos) {
-  std::fputs(o.cabecera.c_str(), stdout);
-  std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
-  const auto filas = [](const char* signo, const Filas& f, std::size_t desde, std::size_t hasta) {
+// Each hunk as diff -u prints it, from the lines of each side; a last
+// line with no LF is marked so.
+void imprimirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+                     const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
+  const auto lineas = [](const char* signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
     for (std::size_t i = desde; i < hasta; ++i) {
       std::fputs(signo, stdout);
-      std::fwrite(f.lineas[i].data(), 1, f.lineas[i].size(), stdout);
+      std::fwrite(de[i].data(), 1, de[i].size(), stdout);
+      if (de[i].empty() || de[i].back() != '\n') std::fputs("\n\\ No newline at end of file\n", stdout);
     }
   };
   for (const Bloque& h : hechos) {
     std::printf("@@ -%s +%s @@\n", rango(h.a0, h.a1 - h.a0).c_str(), rango(h.b0, h.b1 - h.b0).c_str());
-    std::size_t a = h.a0;
+    std::size_t k0 = h.a0;
     for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
       const Cambio& c = cambios[k];
-      filas(" ", viejo, a, c.a);
-      filas("-", viejo, c.a, c.a + c.enA);
-      filas("+", nuevo, c.b, c.b + c.enB);
-      a = c.a + c.enA;
+      lineas(" ", a, k0, c.a);
+      lineas("-", a, c.a, c.a + c.enA);
+      lineas("+", b, c.b, c.b + c.enB);
+      k0 = c.a + c.enA;
     }
-    filas(" ", viejo, a, h.a1);
+    lineas(" ", a, k0, h.a1);
   }
+}
+
+void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
+              const std::vector<Bloque>& hechos) {
+  std::fputs(o.cabecera.c_str(), stdout);
+  std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
+  imprimirBloques(viejo.lineas, nuevo.lineas, cambios, hechos);
 }
 
 // A side that is there and holds bytes but no count line is no map.
@@ -102,7 +110,7 @@ int compararTextos(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo
     std::printf("Binary files %s and %s differ\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
     return 1;
   }
-  // The lines as diff -u prints them: a last one with no LF is marked so.
+  // The file's lines, each with its LF where it has one.
   const auto lineasDe = [](const std::string& texto) {
     std::vector<std::string_view> lineas;
     for (std::size_t desde = 0; desde < texto.size();) {
@@ -116,25 +124,7 @@ int compararTextos(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo
   const std::vector<Cambio> cambios = diferencias(viejo.crudo, nuevo.crudo, o.minimo);
   std::fputs(o.cabecera.c_str(), stdout);
   std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
-  const auto lineas = [](const char* signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
-    for (std::size_t i = desde; i < hasta; ++i) {
-      std::fputs(signo, stdout);
-      std::fwrite(de[i].data(), 1, de[i].size(), stdout);
-      if (de[i].back() != '\n') std::fputs("\n\\ No newline at end of file\n", stdout);
-    }
-  };
-  for (const Bloque& h : bloques(cambios, a.size(), contexto)) {
-    std::printf("@@ -%s +%s @@\n", rango(h.a0, h.a1 - h.a0).c_str(), rango(h.b0, h.b1 - h.b0).c_str());
-    std::size_t k0 = h.a0;
-    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
-      const Cambio& c = cambios[k];
-      lineas(" ", a, k0, c.a);
-      lineas("-", a, c.a, c.a + c.enA);
-      lineas("+", b, c.b, c.b + c.enB);
-      k0 = c.a + c.enA;
-    }
-    lineas(" ", a, k0, h.a1);
-  }
+  imprimirBloques(a, b, cambios, bloques(cambios, a.size(), contexto));
   return 1;
 }
 
