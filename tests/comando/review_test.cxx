@@ -970,6 +970,16 @@ TEST_F(Review, TheGithubCommentIsPostedOnceThenUpdatedAndAnythingElseRefused) {
   for (const Peticion& p : escritas) {
     EXPECT_EQ(nlohmann::json::parse(p.cuerpo).at("body").get<std::string>(), sinMenciones(comentario));
   }
+  // A comment as long as one may be, each byte a mention: its body, four
+  // times as long once mentions are broken, passes no argument's limit.
+  const std::string largo = marca + "\n" + std::string(60000, '@');
+  escribir(r + "/level-review/comment.md", largo);
+  s = publicar();
+  EXPECT_EQ(s.estado, 0) << s.err;
+  ASSERT_EQ(github.escrituras().size(), 3u);
+  const std::string recibido = nlohmann::json::parse(github.escrituras()[2].cuerpo).at("body").get<std::string>();
+  EXPECT_TRUE(recibido == sinMenciones(largo)) << recibido.size() << " bytes received, " << sinMenciones(largo).size() << " sent";
+  escribir(r + "/level-review/comment.md", comentario);
   // What is no review of this pull request posts nothing.
   const std::string guardado = r + "/level-review/guardado.md";
   fs::rename(r + "/level-review/comment.md", guardado);
@@ -986,7 +996,7 @@ TEST_F(Review, TheGithubCommentIsPostedOnceThenUpdatedAndAnythingElseRefused) {
     EXPECT_EQ(s.estado, 1);
     EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
   }
-  EXPECT_EQ(github.escrituras().size(), 2u);
+  EXPECT_EQ(github.escrituras().size(), 3u);
   // A commit no open pull request has at its head: said, and nothing posted.
   fs::remove(r + "/level-review/comment.md");
   fs::rename(guardado, r + "/level-review/comment.md");
@@ -999,7 +1009,7 @@ TEST_F(Review, TheGithubCommentIsPostedOnceThenUpdatedAndAnythingElseRefused) {
   s = correr({"bash", "-e", "-c", pasosDeComentario[0]}, r,
              {"GITHUB_API_URL=" + github.url(), "GITHUB_REPOSITORY=equipo/niveles", "GH_TOKEN=otro", "HEAD_SHA=" + cabeza});
   EXPECT_NE(s.estado, 0);
-  EXPECT_EQ(github.escrituras().size(), 2u);
+  EXPECT_EQ(github.escrituras().size(), 3u);
 }
 
 }  // namespace
