@@ -105,6 +105,21 @@ void baldosas(std::vector<unsigned char>& linea, int x0, std::string_view fila, 
   }
 }
 
+// In a changed row, the cells that differ from the other side's are
+// underlined in the mark's colour, the bottom rows of their pixels.
+constexpr int altoDeSubrayado = 2;
+
+void subrayarCeldasCambiadas(std::vector<unsigned char>& linea, int x0, std::string_view una, std::string_view otra,
+                             unsigned char color) {
+  const auto celda = [](std::string_view fila, std::size_t c) {
+    return c + 1 < fila.size() ? fila[c] : '\n';  // a short row has no cell there; the LF is none
+  };
+  for (std::size_t c = 0; c < celdasPorFila; ++c) {
+    if (celda(una, c) == celda(otra, c)) continue;
+    std::fill_n(linea.begin() + x0 + static_cast<std::ptrdiff_t>(c) * anchoBaldosa, anchoBaldosa, color);
+  }
+}
+
 }  // namespace
 
 void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
@@ -148,6 +163,10 @@ void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& 
                       if (conNuevo) {
                         baldosas(linea, xNuevo, nuevo.lineas[g.nuevo], y);
                         escribirTexto(linea, ancho - margen, std::to_string(g.nuevo + 1), y, color.cifra);
+                      }
+                      if (g.tipo == Tipo::cambiada && y >= altoBaldosa - altoDeSubrayado) {
+                        for (const int x0 : {xViejo, xNuevo})
+                          subrayarCeldasCambiadas(linea, x0, viejo.lineas[g.viejo], nuevo.lineas[g.nuevo], color.cambiada);
                       }
                       std::fill_n(linea.begin() + xMarca, anchoMarca, marca);
                       escribirTexto(linea, xMarca + anchoMarca - 1, signo, y, color.fondo);

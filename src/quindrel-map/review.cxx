@@ -298,7 +298,7 @@ std::string html(const OpcionesReview& o, const Comparadas& commits, const std::
   h += "<p class=\"totales\">" + escaparHtml(lineaDeTotales(totalesDe(revisados))) + "</p>\n<p class=\"leyenda\">" +
        escaparHtml(_("In each picture the old rows are on the left and the new ones on the right, numbered in the "
                      "margins; between them - marks a row removed (red), + a row added (green) and ~ a row changed "
-                     "(amber).")) +
+                     "(amber), whose changed cells are underlined in amber.")) +
        "</p>\n";
   h += "<table>\n<thead><tr><th>" + escaparHtml(_("Map")) + "</th><th>" + escaparHtml(_("Status")) + "</th><th>" +
        escaparHtml(_("Removed")) + "</th><th>" + escaparHtml(_("Added")) + "</th><th>" + escaparHtml(_("Changed")) +

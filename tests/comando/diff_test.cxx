@@ -89,9 +89,11 @@ TEST_F(Diff, TheDiffPictureShowsEachRowBesideItsOldSelf) {
     const png_byte* q = &fichas.rgba[(static_cast<std::size_t>(fy) * fichas.ancho + static_cast<std::size_t>(fx)) * 4];
     return std::array<int, 4>{q[0], q[1], q[2], q[3]};
   };
+  // (The two bottom pixel rows of a changed row underline its changed
+  // cells: the tiles are looked at above them.)
   const auto lleva = [&](int x0, int renglon, const std::string& fila) {
     for (int c = 0; c < 6; ++c) {
-      for (int y = 0; y < 15; y += 2) {
+      for (int y = 0; y < 13; y += 2) {
         for (int x = 0; x < 32; x += 3) {
           if (pixel(x0 + c * 32 + x, renglon * 15 + y) != ficha(fila[static_cast<std::size_t>(c)], x, y)) return false;
         }
@@ -151,6 +153,28 @@ TEST_F(Diff, TheDiffPictureShowsEachRowBesideItsOldSelf) {
   EXPECT_FALSE(cifraEnMargen(0, 6));
   EXPECT_TRUE(cifraEnMargen(xNuevo + 192 + 4, 6));
   EXPECT_FALSE(cifraEnMargen(xNuevo + 192 + 4, 3));
+
+  // Within a changed row, only the cells that changed are underlined, on
+  // both sides; a cell one side lacks counts as changed.
+  escribir(en("c.txt"), mapaDe({"123456", "111111"}));
+  escribir(en("d.txt"), mapaDe({"123956", "11111"}));
+  ASSERT_EQ(mapa({"diff", "c.txt", "d.txt", "--picture", "celdas.png"}, carpeta).estado, 1);
+  const Pixeles celdas = pixelesDe(en("celdas.png"));
+  ASSERT_EQ(celdas.alto, 2u * 15u);
+  const auto enCeldas = [&](int x, int y) {
+    const png_byte* q = &celdas.rgba[(static_cast<std::size_t>(y) * celdas.ancho + static_cast<std::size_t>(x)) * 4];
+    return std::array<int, 4>{q[0], q[1], q[2], q[3]};
+  };
+  for (const int x0 : {xViejo, xNuevo}) {
+    for (int c = 0; c < 6; ++c) {
+      SCOPED_TRACE(std::to_string(x0) + " cell " + std::to_string(c));
+      for (const int y : {13, 14}) {
+        EXPECT_EQ(enCeldas(x0 + c * 32 + 16, y) == ambar, c == 3) << "row 1";
+        EXPECT_EQ(enCeldas(x0 + c * 32 + 16, 15 + y) == ambar, c == 5) << "row 2";
+      }
+      EXPECT_NE(enCeldas(x0 + c * 32 + 16, 12), ambar);
+    }
+  }
 
   // Hunks are set apart by one blank row, and only hunks are: changes two
   // context spans apart share a hunk, one row further apart they do not.
