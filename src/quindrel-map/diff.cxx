@@ -110,6 +110,10 @@ int compararTextos(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo
     std::printf("Binary files %s and %s differ\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
     return 1;
   }
+  // git's engine compares no more text than this (diferencias.h).
+  for (const auto& [lado, nombre] : {std::pair{&viejo, &o.viejo}, std::pair{&nuevo, &o.nuevo}}) {
+    if (lado->crudo.size() > mayorTexto) throw Fallo{*nombre, _("larger than 1023 MiB, the most git compares as text")};
+  }
   // The file's lines, each with its LF where it has one.
   const auto lineasDe = [](const std::string& texto) {
     std::vector<std::string_view> lineas;
