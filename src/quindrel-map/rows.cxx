@@ -9,8 +9,7 @@
 
 #include <cstdio>
 #include <memory>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace {
 
@@ -24,10 +23,7 @@ struct OpcionesRows {
 // row; then the count line and the line the editor drops. A change of any
 // of them shows in git diff as a change of a line.
 void mostrarTodo(const std::string& nombre, int fd) {
-  std::vector<std::pair<std::string, Corte>> lineas;
-  leerMapa(nombre, fd, [&](std::string_view l, Corte corte, std::size_t, std::size_t) { lineas.emplace_back(l, corte); });
-  const auto poner = [](const char* antes, const std::pair<std::string, Corte>& linea) {
-    const auto& [texto, corte] = linea;
+  const auto poner = [](const char* antes, std::string_view texto, Corte corte) {
     std::fputs(antes, stdout);
     std::fwrite(texto.data(), 1, texto.size(), stdout);
     std::fputs(corte == Corte::crlf    ? "  # CR LF"
@@ -38,11 +34,24 @@ void mostrarTodo(const std::string& nombre, int fd) {
                stdout);
     std::fputc('\n', stdout);
   };
-  for (std::size_t i = 1; i + 1 < lineas.size(); ++i) poner("", lineas[i]);
-  if (!lineas.empty()) poner("# count line: ", lineas.front());
-  if (lineas.size() > 1 && !(lineas.back().first.empty() && lineas.back().second == Corte::fin)) {
-    poner("# no row, the last line: ", lineas.back());
-  }
+  // A line is a row once another follows it: only the count line and the
+  // line before are held, however long the map.
+  std::string cuenta, anterior;
+  Corte finDeCuenta = Corte::fin, finAnterior = Corte::fin;
+  std::size_t lineas = 0;
+  leerMapa(nombre, fd, [&](std::string_view l, Corte corte, std::size_t, std::size_t) {
+    if (++lineas == 1) {
+      cuenta.assign(l);
+      finDeCuenta = corte;
+      return;
+    }
+    if (lineas > 2) poner("", anterior, finAnterior);
+    anterior.assign(l);
+    finAnterior = corte;
+  });
+  if (lineas == 0) return;
+  poner("# count line: ", cuenta, finDeCuenta);
+  if (lineas > 1 && !(anterior.empty() && finAnterior == Corte::fin)) poner("# no row, the last line: ", anterior, finAnterior);
 }
 
 int mostrarFilas(const std::string& nombre, bool textconv) {
