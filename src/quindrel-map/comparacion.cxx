@@ -49,7 +49,27 @@ Cuentas contarCambios(const std::vector<Cambio>& cambios) {
   return c;
 }
 
-std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
+std::vector<Renglon> renglones(const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
+                               const std::vector<Bloque>& hechos) {
+  // The rows of a change as one text, to tell a block removed from the
+  // same block added elsewhere.
+  const auto texto = [](const Filas& f, std::size_t desde, std::size_t cuantas) {
+    std::string t;
+    for (std::size_t i = desde; i < desde + cuantas; ++i) t.append(f.lineas[i]);
+    return t;
+  };
+  std::vector<bool> movidaDesde(cambios.size()), movidaHacia(cambios.size());
+  for (std::size_t k = 0; k < cambios.size(); ++k) {
+    const Cambio& quitado = cambios[k];
+    if (quitado.enB != 0 || quitado.enA < filasDeMovida) continue;
+    const std::string bloque = texto(viejo, quitado.a, quitado.enA);
+    for (std::size_t j = 0; j < cambios.size(); ++j) {
+      const Cambio& anadido = cambios[j];
+      if (movidaHacia[j] || anadido.enA != 0 || anadido.enB != quitado.enA || texto(nuevo, anadido.b, anadido.enB) != bloque) continue;
+      movidaDesde[k] = movidaHacia[j] = true;
+      break;
+    }
+  }
   std::vector<Renglon> r;
   for (const Bloque& h : hechos) {
     if (!r.empty()) r.push_back({Tipo::hueco, 0, 0});
@@ -62,8 +82,8 @@ std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::ve
       iguales(c.a);
       const std::size_t pares = std::min(c.enA, c.enB);
       for (std::size_t i = 0; i < pares; ++i) r.push_back({Tipo::cambiada, a++, b++});
-      for (; a < c.a + c.enA; ++a) r.push_back({Tipo::quitada, a, 0});
-      for (; b < c.b + c.enB; ++b) r.push_back({Tipo::anadida, 0, b});
+      for (; a < c.a + c.enA; ++a) r.push_back({movidaDesde[k] ? Tipo::movidaDesde : Tipo::quitada, a, 0});
+      for (; b < c.b + c.enB; ++b) r.push_back({movidaHacia[k] ? Tipo::movidaHacia : Tipo::anadida, 0, b});
     }
     iguales(h.a1);
   }
@@ -79,7 +99,7 @@ constexpr int anchoMarca = 8;
 constexpr int anchoCircuito = static_cast<int>(celdasPorFila) * anchoBaldosa;
 
 struct Colores {
-  unsigned char fondo, cifra, quitada, anadida, cambiada;
+  unsigned char fondo, cifra, quitada, anadida, cambiada, movida;
 };
 
 // Writes `texto` (digits and signs) right-aligned to end at `fin`, pixel
@@ -124,7 +144,7 @@ void subrayarCeldasCambiadas(std::vector<unsigned char>& linea, int x0, std::str
 
 void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
              const std::vector<Bloque>& hechos) {
-  const std::vector<Renglon> r = renglones(cambios, hechos);
+  const std::vector<Renglon> r = renglones(viejo, nuevo, cambios, hechos);
   const std::size_t alto = r.size() * altoBaldosa;
   if (alto > altoMaximoPng) {
     throw Fallo{dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
@@ -138,22 +158,28 @@ void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& 
   const int xNuevo = xMarca + anchoMarca + margen;
   const int ancho = xNuevo + anchoCircuito + margen + anchoNumero;
   const unsigned char primero = primerColorAnadido();
-  const Colores color{primero, static_cast<unsigned char>(primero + 1), static_cast<unsigned char>(primero + 2),
-                      static_cast<unsigned char>(primero + 3), static_cast<unsigned char>(primero + 4)};
-  const std::vector<Rgb> mas = {{48, 48, 48}, {235, 235, 235}, {220, 50, 47}, {64, 180, 70}, {240, 170, 20}};
+  const Colores color{primero,
+                      static_cast<unsigned char>(primero + 1),
+                      static_cast<unsigned char>(primero + 2),
+                      static_cast<unsigned char>(primero + 3),
+                      static_cast<unsigned char>(primero + 4),
+                      static_cast<unsigned char>(primero + 5)};
+  const std::vector<Rgb> mas = {{48, 48, 48}, {235, 235, 235}, {220, 50, 47}, {64, 180, 70}, {240, 170, 20}, {40, 110, 220}};
   escribirSalida(dibujo, [&](Trozos& trozos) {
     escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
                 [&](const PonerFila& poner) {
                   std::vector<unsigned char> linea(static_cast<std::size_t>(ancho));
                   for (const Renglon& g : r) {
-                    const bool conViejo = g.tipo != Tipo::anadida && g.tipo != Tipo::hueco;
-                    const bool conNuevo = g.tipo != Tipo::quitada && g.tipo != Tipo::hueco;
+                    const bool conViejo = g.tipo != Tipo::anadida && g.tipo != Tipo::movidaHacia && g.tipo != Tipo::hueco;
+                    const bool conNuevo = g.tipo != Tipo::quitada && g.tipo != Tipo::movidaDesde && g.tipo != Tipo::hueco;
                     // Each mark has a sign as well as a colour, for a reader
                     // who does not tell red from green, and for grey prints.
-                    const auto [marca, signo] = g.tipo == Tipo::quitada    ? std::pair{color.quitada, "-"}
-                                                : g.tipo == Tipo::anadida  ? std::pair{color.anadida, "+"}
-                                                : g.tipo == Tipo::cambiada ? std::pair{color.cambiada, "~"}
-                                                                           : std::pair{color.fondo, ""};
+                    const auto [marca, signo] = g.tipo == Tipo::quitada       ? std::pair{color.quitada, "-"}
+                                                : g.tipo == Tipo::anadida     ? std::pair{color.anadida, "+"}
+                                                : g.tipo == Tipo::cambiada    ? std::pair{color.cambiada, "~"}
+                                                : g.tipo == Tipo::movidaDesde ? std::pair{color.movida, ">"}
+                                                : g.tipo == Tipo::movidaHacia ? std::pair{color.movida, "<"}
+                                                                              : std::pair{color.fondo, ""};
                     for (int y = 0; y < altoBaldosa; ++y) {
                       std::fill(linea.begin(), linea.end(), color.fondo);
                       if (conViejo) {

@@ -35,13 +35,18 @@ struct Cuentas {
 Cuentas contarCambios(const std::vector<Cambio>& cambios);
 
 // One line of a change shown side by side: a row both sides keep, one
-// removed, added or changed, or the gap between two hunks.
-enum class Tipo { igual, quitada, anadida, cambiada, hueco };
+// removed, added or changed, one of a block of rows moved (removed here,
+// added there, the same rows), or the gap between two hunks.
+enum class Tipo { igual, quitada, anadida, cambiada, movidaDesde, movidaHacia, hueco };
 struct Renglon {
   Tipo tipo;
   std::size_t viejo, nuevo;  // row indices, when the side has the row
 };
-std::vector<Renglon> renglones(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos);
+// A block of at least this many rows removed whole in one place and added
+// whole in another is shown as moved.
+constexpr std::size_t filasDeMovida = 3;
+std::vector<Renglon> renglones(const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
+                               const std::vector<Bloque>& hechos);
 
 // Draws each hunk's rows side by side, old on the left and new on the
 // right, numbered in the outer margins and marked between them, as a PNG

@@ -170,8 +170,14 @@ std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::ve
       t += "| ⋮ | | | | ⋮ |\n";
       continue;
     }
-    const bool conViejo = g.tipo != Tipo::anadida, conNuevo = g.tipo != Tipo::quitada;
-    const char* signo = g.tipo == Tipo::quitada ? "\\-" : g.tipo == Tipo::anadida ? "\\+" : g.tipo == Tipo::cambiada ? "\\~" : "";
+    const bool conViejo = g.tipo != Tipo::anadida && g.tipo != Tipo::movidaHacia;
+    const bool conNuevo = g.tipo != Tipo::quitada && g.tipo != Tipo::movidaDesde;
+    const char* signo = g.tipo == Tipo::quitada       ? "\\-"
+                        : g.tipo == Tipo::anadida     ? "\\+"
+                        : g.tipo == Tipo::cambiada    ? "\\~"
+                        : g.tipo == Tipo::movidaDesde ? "\\>"
+                        : g.tipo == Tipo::movidaHacia ? "\\<"
+                                                      : "";
     t += "| " + (conViejo ? std::to_string(g.viejo + 1) : "") + " | " + (conViejo ? celdasEnTexto(viejo.lineas[g.viejo]) : "") +
          " | " + signo + " | " + (conNuevo ? celdasEnTexto(nuevo.lineas[g.nuevo]) : "") + " | " +
          (conNuevo ? std::to_string(g.nuevo + 1) : "") + " |\n";
@@ -298,7 +304,8 @@ std::string html(const OpcionesReview& o, const Comparadas& commits, const std::
   h += "<p class=\"totales\">" + escaparHtml(lineaDeTotales(totalesDe(revisados))) + "</p>\n<p class=\"leyenda\">" +
        escaparHtml(_("In each picture the old rows are on the left and the new ones on the right, numbered in the "
                      "margins; between them - marks a row removed (red), + a row added (green) and ~ a row changed "
-                     "(amber), whose changed cells are underlined in amber.")) +
+                     "(amber), whose changed cells are underlined in amber; > marks a row of a block moved "
+                     "elsewhere, and < the same row where the block went (blue).")) +
        "</p>\n";
   h += "<table>\n<thead><tr><th>" + escaparHtml(_("Map")) + "</th><th>" + escaparHtml(_("Status")) + "</th><th>" +
        escaparHtml(_("Removed")) + "</th><th>" + escaparHtml(_("Added")) + "</th><th>" + escaparHtml(_("Changed")) +
@@ -492,7 +499,7 @@ Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::siz
     } catch (const Fallo& fallo) {
       r.dibujo = fallo.motivo;
     }
-    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, renglones(dibujados, hechos), r.dibujo, r.conDibujo, r.filasFuera);
+    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, renglones(viejo, nuevo, dibujados, hechos), r.dibujo, r.conDibujo, r.filasFuera);
   }
   if (r.archivo.estado != Estado::borrado) {
     Revision hallada = revisarBytes(ruta, r.archivo.nuevo);

@@ -2,6 +2,8 @@
 // by pixel, and as git's external diff and textconv in real repositories.
 #include "orden.h"
 
+#include <set>
+
 #include <algorithm>
 #include <array>
 
@@ -424,6 +426,64 @@ TEST_F(DiffGit, NoChangeIsHiddenThroughGit) {
   EXPECT_NE(textconv.out.find("-# count line: 2\n+# count line: 3\n"), std::string::npos) << textconv.out;
   EXPECT_NE(textconv.out.find("@@ -1,2 +1,2 @@\n-123456\n-# count line: 1\n+123456  # CR LF\n+# count line: 1  # CR LF\n"),
             std::string::npos) << textconv.out;
+}
+
+// A block of rows removed whole in one place and added whole in another is
+// drawn as moved: blue, > where it was and < where it went; the text diff
+// still removes and adds it, and a block shorter than three rows is no move.
+TEST_F(Diff, ABlockMovedIsDrawnAsMoved) {
+  std::vector<std::string> filas;
+  for (int i = 0; i < 20; ++i) filas.push_back(std::to_string(100000 + i * 37));
+  std::vector<std::string> movidas = filas;
+  std::rotate(movidas.begin() + 5, movidas.begin() + 8, movidas.begin() + 15);  // rows 6-8 after row 15
+  std::vector<std::string> cortas = filas;
+  std::rotate(cortas.begin() + 5, cortas.begin() + 7, cortas.begin() + 15);  // two rows only
+  escribir(en("a.txt"), mapaDe(filas));
+  escribir(en("b.txt"), mapaDe(movidas));
+  escribir(en("c.txt"), mapaDe(cortas));
+  const auto marcas = [&](const std::string& nuevo, const std::string& dibujo) {
+    const Salida s = mapa({"diff", "-U", "0", "a.txt", nuevo, "--picture", dibujo}, carpeta);
+    EXPECT_EQ(s.estado, 1) << s.err;
+    const Pixeles p = pixelesDe(en(dibujo));
+    const int xMarca = 2 * 8 + 4 + 4 + 192 + 4;
+    std::vector<std::array<int, 3>> colores;
+    for (png_uint_32 renglon = 0; renglon * 15 < p.alto; ++renglon) {
+      const png_byte* q = &p.rgba[(static_cast<std::size_t>(renglon * 15 + 7) * p.ancho + xMarca) * 4];
+      colores.push_back({q[0], q[1], q[2]});
+    }
+    return std::pair{colores, s.out};
+  };
+  const std::array<int, 3> azul{40, 110, 220}, rojo{220, 50, 47}, verde{64, 180, 70};
+  const auto [movido, texto] = marcas("b.txt", "movido.png");
+  // One hunk of 3 rows removed, a blank row, one of 3 added.
+  ASSERT_EQ(movido.size(), 7u);
+  for (const std::size_t r : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_EQ(movido[r], azul) << r;
+  std::size_t quitadas = 0, anadidas = 0;
+  for (const std::string& l : lineasDe(texto)) {
+    quitadas += l.rfind("-", 0) == 0 && l.rfind("---", 0) != 0;
+    anadidas += l.rfind("+", 0) == 0 && l.rfind("+++", 0) != 0;
+  }
+  EXPECT_EQ(quitadas, 3u);
+  EXPECT_EQ(anadidas, 3u);
+  const std::vector<std::array<int, 3>> corto = marcas("c.txt", "corto.png").first;
+  ASSERT_EQ(corto.size(), 5u);
+  EXPECT_EQ(corto[0], rojo);
+  EXPECT_EQ(corto[4], verde);
+  // The picture's signs: > and < differ from each other and from - and +.
+  const auto signo = [&](const std::string& dibujo, png_uint_32 renglon) {
+    const Pixeles p = pixelesDe(en(dibujo));
+    const int xMarca = 2 * 8 + 4 + 4 + 192 + 4;
+    std::string dibujado;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 1; x < 7; ++x) {
+        const png_byte* r = &p.rgba[(static_cast<std::size_t>(renglon * 15 + y) * p.ancho + xMarca + x) * 4];
+        dibujado += r[2] == 220 || r[1] == 180 || r[0] == 220 ? '.' : '#';
+      }
+    return dibujado;
+  };
+  const std::set<std::string> distintos = {signo("movido.png", 0), signo("movido.png", 4), signo("corto.png", 0),
+                                           signo("corto.png", 4)};
+  EXPECT_EQ(distintos.size(), 4u);
 }
 
 }  // namespace

@@ -346,6 +346,28 @@ TEST_F(Review, ALongChangeIsCutWithALineThatSaysWhereTheRestIs) {
   EXPECT_NE(leer(r + "/revision/index.html").find("<br>and 180 more rows, removed with the map</td>"), std::string::npos);
 }
 
+// A block of rows moved is marked moved in the text picture too: > where
+// it was, < where it went, each row beside its number.
+TEST_F(Review, AMovedBlockIsMarkedMovedInThePages) {
+  const std::vector<std::string> filas = filasDesde(0, 20);
+  const std::string r = repositorio("r", mapaDe(filas), true);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "rama"}, r).estado, 0);
+  std::vector<std::string> movidas = filas;
+  std::rotate(movidas.begin() + 5, movidas.begin() + 8, movidas.begin() + 15);
+  escribir(r + "/niveles/n.txt", mapaDe(movidas));
+  EXPECT_EQ(git({"commit", "-q", "-am", "movidas"}, r).estado, 0);
+  ASSERT_EQ(mapa({"review", "main...rama", "-o", "revision", "-U", "0"}, r).estado, 0);
+  const Salida html = correr({"cmark-gfm", "--extension", "table", r + "/revision/index.md"}, carpeta);
+  const std::size_t desde = html.out.find("<table>", html.out.find("<h2>niveles/n.txt</h2>"));
+  const std::vector<std::vector<std::string>> tabla = filasDeTabla(html.out.substr(desde, html.out.find("</table>", desde) - desde));
+  std::vector<std::string> marcas;
+  for (std::size_t k = 1; k < tabla.size(); ++k) marcas.push_back(tabla[k][2]);
+  EXPECT_EQ(marcas, (std::vector<std::string>{">", ">", ">", "", "<", "<", "<"}));
+  EXPECT_EQ(tabla[1][0], "6");
+  EXPECT_EQ(tabla[5][4], "13");
+  EXPECT_NE(leer(r + "/revision/index.html").find("&gt; marks a row of a block moved elsewhere"), std::string::npos);
+}
+
 // Each picture is named after its map, equal names kept apart by their
 // number and unsafe bytes made underscores; -U sets the context as for
 // diff; the page's title holds the commits, and its head the totals and
