@@ -484,6 +484,18 @@ TEST_F(Diff, ABlockMovedIsDrawnAsMoved) {
   const std::set<std::string> distintos = {signo("movido.png", 0), signo("movido.png", 4), signo("corto.png", 0),
                                            signo("corto.png", 4)};
   EXPECT_EQ(distintos.size(), 4u);
+  // > points right, < left: the sign's top lit pixel stands left of its
+  // middle one in >, right of it in <.
+  const auto apunta = [](const std::string& dibujado) {
+    std::vector<int> filas;
+    for (int y = 0; y < 15; ++y) {
+      const std::size_t x = dibujado.substr(static_cast<std::size_t>(y) * 6, 6).find('#');
+      if (x != std::string::npos) filas.push_back(static_cast<int>(x));
+    }
+    return filas.empty() ? 0 : filas[filas.size() / 2] - filas.front();
+  };
+  EXPECT_GT(apunta(signo("movido.png", 0)), 0) << "where the block was: >";
+  EXPECT_LT(apunta(signo("movido.png", 4)), 0) << "where it went: <";
 }
 
 }  // namespace
