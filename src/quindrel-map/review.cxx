@@ -250,11 +250,13 @@ std::string markdown(const OpcionesReview& o, const Comparadas& commits, const s
   const std::string cabeza = "| " + std::string(_("Map")) + " | " + _("Status") + " | " + _("Removed") + " | " + _("Added") +
                              " | " + _("Changed") + " | " + _("Findings") + " | " + _("Picture") +
                              " |\n|---|---|---:|---:|---:|---|---|\n";
-  std::string completo = md + cabeza;
-  for (const Revisado& r : revisados) completo += filaDeLista(r);
-  completo += "\n" + leyenda();
-  for (const Revisado& r : revisados) completo += seccionDe(r);
-  if (revisados.size() <= mayorListaMarkdown && completo.size() <= presupuesto) return completo;
+  if (revisados.size() <= mayorListaMarkdown) {
+    std::string completo = md + cabeza;
+    for (const Revisado& r : revisados) completo += filaDeLista(r);
+    completo += "\n" + leyenda();
+    for (const Revisado& r : revisados) completo += seccionDe(r);
+    if (completo.size() <= presupuesto) return completo;
+  }
 
   // Too much for one page: the maps with findings first, then the others,
   // as many as fit, each with its section while those fit too.
@@ -418,9 +420,9 @@ struct CarpetaNueva {
   CarpetaNueva& operator=(const CarpetaNueva&) = delete;
 };
 
-// Git LFS keeps a pointer of this form in the repository, the file itself
-// elsewhere.
-bool esPunteroLfs(const std::string& bytes) { return bytes.rfind("version https://git-lfs.github.com/spec/", 0) == 0; }
+// Git LFS keeps a pointer in the repository, the file itself elsewhere; the
+// pointer's first line names its format by a URL on Git LFS's own site.
+bool esPunteroLfs(const std::string& bytes) { return bytes.rfind("version https://git-lfs.github.com/", 0) == 0; }
 
 // Why a changed file at a map's path cannot be reviewed as a map; empty
 // when it can.

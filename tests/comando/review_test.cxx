@@ -533,7 +533,7 @@ TEST_F(Review, WhatIsNoMapIsListedAsWhatItIsAndTheMapsAreReviewed) {
   escribir(r + "/niveles/n.txt", mapaDe(filasDesde(1, 5)));
   escribir(r + "/niveles/binario.txt", std::string("1\n12\0" "456\n", 9));
   escribir(r + "/niveles/texto.txt", "hola\nadiós\n");
-  escribir(r + "/niveles/lfs.txt", "version https://git-lfs.github.com/spec/v1\noid sha256:4d7a\nsize 12\n");
+  escribir(r + "/niveles/lfs.txt", "version https://git-lfs.github.com/v1\noid sha256:4d7a\nsize 12\n");
   fs::remove(r + "/niveles/enlazado.txt");
   fs::create_symlink("n.txt", r + "/niveles/enlazado.txt");
   fs::create_symlink("/etc/passwd", r + "/niveles/fuera.txt");
