@@ -142,9 +142,9 @@ void subrayarCeldasCambiadas(std::vector<unsigned char>& linea, int x0, std::str
 
 }  // namespace
 
-void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
-             const std::vector<Bloque>& hechos) {
-  const std::vector<Renglon> r = renglones(viejo, nuevo, cambios, hechos);
+std::function<void(Trozos&)> dibujoDeCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
+                                              const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
+  std::vector<Renglon> r = renglones(viejo, nuevo, cambios, hechos);
   const std::size_t alto = r.size() * altoBaldosa;
   if (alto > altoMaximoPng) {
     throw Fallo{dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
@@ -164,8 +164,8 @@ void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& 
                       static_cast<unsigned char>(primero + 3),
                       static_cast<unsigned char>(primero + 4),
                       static_cast<unsigned char>(primero + 5)};
-  const std::vector<Rgb> mas = {{48, 48, 48}, {235, 235, 235}, {220, 50, 47}, {64, 180, 70}, {240, 170, 20}, {40, 110, 220}};
-  escribirSalida(dibujo, [&](Trozos& trozos) {
+  return [=, r = std::move(r), &viejo, &nuevo](Trozos& trozos) {
+    const std::vector<Rgb> mas = {{48, 48, 48}, {235, 235, 235}, {220, 50, 47}, {64, 180, 70}, {240, 170, 20}, {40, 110, 220}};
     escribirPng(trozos, static_cast<std::uint32_t>(ancho), static_cast<std::uint32_t>(alto),
                 [&](const PonerFila& poner) {
                   std::vector<unsigned char> linea(static_cast<std::size_t>(ancho));
@@ -201,6 +201,6 @@ void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& 
                   }
                 },
                 mas);
-  });
+  };
 }
 

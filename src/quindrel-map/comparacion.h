@@ -5,7 +5,9 @@
 
 #include "cambios/diferencias.h"
 #include "comun/filas.h"
+#include "comun/salida.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,11 +50,12 @@ constexpr std::size_t filasDeMovida = 3;
 std::vector<Renglon> renglones(const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
                                const std::vector<Bloque>& hechos);
 
-// Draws each hunk's rows side by side, old on the left and new on the
-// right, numbered in the outer margins and marked between them, as a PNG
-// picture written to `dibujo`; throws when it would be taller than PNG
-// readers take.
-void dibujarCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
-                    const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos);
+// The picture of each hunk's rows side by side, old on the left and new on
+// the right, numbered in the outer margins and marked between them: the
+// function returned adds its PNG's bytes to the Trozos it is given, reading
+// `viejo` and `nuevo`, which must outlive it. Throws at once when the
+// picture would be taller than PNG readers take (`dibujo` names it).
+std::function<void(Trozos&)> dibujoDeCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
+                                              const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos);
 
 #endif

@@ -10,11 +10,13 @@
 #include "comparacion.h"
 #include "comun/entrada.h"
 #include "comun/filas.h"
+#include "comun/lote.h"
 #include "comun/revision.h"
 #include "comun/salida.h"
 #include "nucleo/reglas.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -25,9 +27,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -46,6 +51,7 @@ struct Revisado {
   bool comoMapa = true;  // false for what is no map: nothing drawn or checked
   std::size_t filasFuera = 0;  // rows of a deleted map left out of its picture
   std::string dibujoDeTexto{};  // the change drawn in Markdown, cut short where long
+  std::size_t renglonesFuera = 0;  // lines of the change the Markdown leaves out
   std::vector<Hallazgo> hallazgos{};
   std::size_t errores = 0, avisos = 0;
 };
@@ -158,9 +164,8 @@ std::string filasBorradasFuera(std::size_t filas) {
 }
 
 // The change drawn in a Markdown table, old beside new, the rows numbered
-// and marked as in the picture.
-std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::vector<Renglon>& renglonesDelCambio,
-                           const std::string& dibujo, bool conDibujo, std::size_t filasFuera) {
+// and marked as in the picture, as many lines as a page shows.
+std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::vector<Renglon>& renglonesDelCambio) {
   std::string t = "| " + std::string(_("Row")) + " | " + _("Old") + " | | " + _("New") + " | " + _("Row") +
                   " |\n|---:|:---|:-:|:---|---:|\n";
   const std::size_t mostrados = std::min(renglonesDelCambio.size(), mayorDibujoDeTexto);
@@ -182,14 +187,18 @@ std::string dibujarEnTexto(const Filas& viejo, const Filas& nuevo, const std::ve
          " | " + signo + " | " + (conNuevo ? celdasEnTexto(nuevo.lineas[g.nuevo]) : "") + " | " +
          (conNuevo ? std::to_string(g.nuevo + 1) : "") + " |\n";
   }
-  if (mostrados < renglonesDelCambio.size() && filasFuera == 0) {
-    const std::string faltan = cifras(renglonesDelCambio.size() - mostrados);
-    t += "\n" + (conDibujo ? formato(_("%s more lines; the whole picture is %s in the review's folder."), {faltan, dibujo})
-                           : formato(_("%s more lines not shown."), {faltan})) +
-         "\n";
-  }
-  if (filasFuera > 0) t += "\n" + filasBorradasFuera(renglonesDelCambio.size() - mostrados + filasFuera) + "\n";
   return t;
+}
+
+// The line under a text picture cut short, saying what it leaves out.
+std::string finDelDibujoDeTexto(const Revisado& r) {
+  if (r.filasFuera > 0) return "\n" + filasBorradasFuera(r.renglonesFuera + r.filasFuera) + "\n";
+  if (r.renglonesFuera == 0) return "";
+  const std::string faltan = cifras(r.renglonesFuera);
+  return "\n" +
+         (r.conDibujo ? formato(_("%s more lines; the whole picture is %s in the review's folder."), {faltan, r.dibujo})
+                      : formato(_("%s more lines not shown."), {faltan})) +
+         "\n";
 }
 
 // The title, with the commits compared where known.
@@ -235,7 +244,7 @@ std::string seccionDe(const Revisado& r) {
   for (const Hallazgo& h : r.hallazgos) md += "- " + escaparMarkdown(lineaDeHallazgo(h)) + "\n";
   if (!r.hallazgos.empty()) md += "\n";
   // What is drawn, or why nothing is.
-  return md + (r.dibujoDeTexto.empty() ? escaparMarkdown(r.dibujo) + "\n" : r.dibujoDeTexto);
+  return md + (r.dibujoDeTexto.empty() ? escaparMarkdown(r.dibujo) + "\n" : r.dibujoDeTexto + finDelDibujoDeTexto(r));
 }
 
 // A page for people: the totals always, each map in the list with its
@@ -448,8 +457,6 @@ std::string noEsMapa(const ArchivoCambiado& a) {
   return "";
 }
 
-// One changed file as the pages show it; its picture is written to
-// `carpeta`/pictures/`numero`.png. Throws on a file that is no map.
 // A picture's name in the folder: its number, which keeps equal names
 // apart, and its map's file name, with what is no letter, digit, dot,
 // hyphen or underscore made an underscore.
@@ -467,18 +474,27 @@ std::string nombreDeDibujo(std::size_t numero, const std::string& ruta) {
 // The rows of a deleted map its picture shows; the rest is one line.
 constexpr std::size_t filasDeBorrado = 20;
 
-Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::size_t numero, std::size_t contexto) {
-  const std::string razon = noEsMapa(a);
+// One changed file as the pages show it, and its picture's bytes, to be
+// written to the folder as r.dibujo names it.
+struct Revisando {
+  Revisado r;
+  std::string png{};
+};
+
+// Reviews one changed file, the `numero`th, touching nothing outside it:
+// many are reviewed at once.
+Revisando revisarArchivo(ArchivoCambiado a, std::size_t numero, std::size_t contexto) {
+  Revisando hecho{Revisado{std::move(a)}};
+  Revisado& r = hecho.r;
+  const std::string razon = noEsMapa(r.archivo);
   if (!razon.empty()) {
     // Listed as what it is, with nothing drawn or checked: the other maps'
     // review goes on.
-    Revisado r{std::move(a)};
     r.dibujo = razon;
     r.comoMapa = false;
     r.archivo.viejo = r.archivo.nuevo = {};
-    return r;
+    return hecho;
   }
-  Revisado r{std::move(a)};
   const std::string& ruta = r.archivo.rutaNueva;
   const Filas viejo(Filas::DeBytes{}, r.archivo.viejo), nuevo(Filas::DeBytes{}, r.archivo.nuevo);
   const std::vector<Cambio> cambios = diferencias(comparable(viejo, ruta), comparable(nuevo, ruta), false);
@@ -496,12 +512,14 @@ Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::siz
     }
     const std::vector<Bloque> hechos = bloques(dibujados, r.filasFuera > 0 ? filasDeBorrado : viejo.lineas.size(), contexto);
     try {
-      dibujarCambios(carpeta + "/" + r.dibujo, viejo, nuevo, dibujados, hechos);
+      hecho.png = enMemoria(dibujoDeCambios(r.dibujo, viejo, nuevo, dibujados, hechos));
       r.conDibujo = true;
     } catch (const Fallo& fallo) {
       r.dibujo = fallo.motivo;
     }
-    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, renglones(viejo, nuevo, dibujados, hechos), r.dibujo, r.conDibujo, r.filasFuera);
+    const std::vector<Renglon> delCambio = renglones(viejo, nuevo, dibujados, hechos);
+    r.dibujoDeTexto = dibujarEnTexto(viejo, nuevo, delCambio);
+    r.renglonesFuera = delCambio.size() - std::min(delCambio.size(), mayorDibujoDeTexto);
   }
   if (r.archivo.estado != Estado::borrado) {
     Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
@@ -512,8 +530,71 @@ Revisado revisarArchivo(ArchivoCambiado& a, const std::string& carpeta, std::siz
   // The bytes are no longer needed: a review of many maps holds only what
   // its pages say.
   r.archivo.viejo = r.archivo.nuevo = {};
-  return r;
+  return hecho;
 }
+
+// Reviews the changed files on as many threads as the CPUs the run may
+// use, while libgit2 reads the next ones on this one, which alone writes
+// the pictures, in order: drawing and compressing them is most of a
+// review's time. The files under review hold at most `mayorEnVuelo` bytes
+// (or one file, however large) and twice as many files as threads.
+struct Taller {
+  static constexpr std::size_t mayorEnVuelo = std::size_t{256} << 20;
+  std::string carpeta;
+  std::size_t contexto;
+  std::size_t hilos = trabajosDe("");
+  std::vector<Revisado> revisados{};
+  std::deque<std::pair<std::future<Revisando>, std::size_t>> enCurso{};
+  std::size_t enVuelo = 0;
+
+  void tomar(ArchivoCambiado& a) {
+    if (revisados.empty() && enCurso.empty() && mkdir((carpeta + "/pictures").c_str(), 0777) != 0) {
+      throw falloDeSistema(carpeta + "/pictures", _("cannot make a folder in"));
+    }
+    const std::size_t bytes = a.viejo.size() + a.nuevo.size();
+    while (!enCurso.empty() && (enCurso.size() >= 2 * hilos || enVuelo + bytes > mayorEnVuelo)) terminarUno();
+    const std::size_t numero = revisados.size() + enCurso.size() + 1;
+    enCurso.emplace_back(empezar(std::move(a), numero), bytes);
+    enVuelo += bytes;
+  }
+
+  void terminar() {
+    while (!enCurso.empty()) terminarUno();
+  }
+
+  // A thread takes none of the signals that end the run: they reach this
+  // one, whose handler removes the folder while nothing else writes in it.
+  // Where no thread can be made, the file is reviewed here.
+  std::future<Revisando> empezar(ArchivoCambiado a, std::size_t numero) {
+    sigset_t terminan, antes;
+    sigemptyset(&terminan);
+    for (const int senal : CarpetaNueva::senales) sigaddset(&terminan, senal);
+    pthread_sigmask(SIG_BLOCK, &terminan, &antes);
+    std::future<Revisando> futuro;
+    try {
+      futuro = std::async(std::launch::async, revisarArchivo, std::move(a), numero, contexto);
+    } catch (const std::system_error&) {
+      futuro = std::async(std::launch::deferred, revisarArchivo, std::move(a), numero, contexto);
+    }
+    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+    return futuro;
+  }
+
+  void terminarUno() {
+    Revisando hecho = enCurso.front().first.get();
+    enVuelo -= enCurso.front().second;
+    enCurso.pop_front();
+    if (hecho.r.conDibujo) {
+      try {
+        escribirSalida(carpeta + "/" + hecho.r.dibujo, [&](Trozos& trozos) { trozos.poner(hecho.png); });
+      } catch (const Fallo& fallo) {
+        hecho.r.dibujo = fallo.motivo;
+        hecho.r.conDibujo = false;
+      }
+    }
+    revisados.push_back(std::move(hecho.r));
+  }
+};
 
 // What libgit2 could not do, in the command's words; its own text only
 // where no case of ours fits, after them.
@@ -583,19 +664,15 @@ int revisar(OpcionesReview o) {
     errno = error;
     throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
   }
-  std::vector<Revisado> revisados;
-  const auto tomar = [&](ArchivoCambiado& a) {
-    if (revisados.empty() && mkdir((plantilla + "/pictures").c_str(), 0777) != 0) {
-      throw falloDeSistema(plantilla + "/pictures", _("cannot make a folder in"));
-    }
-    revisados.push_back(revisarArchivo(a, plantilla, revisados.size() + 1, contexto));
-  };
+  Taller taller{plantilla, contexto};
   Comparadas commits;
   try {
-    commits = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", tomar);
+    commits = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", [&](ArchivoCambiado& a) { taller.tomar(a); });
   } catch (const ErrorDeGit& error) {
     throw enPalabrasPropias(error);
   }
+  taller.terminar();
+  const std::vector<Revisado>& revisados = taller.revisados;
   for (const std::string& ruta : commits.sinCoincidencia) avisar(ruta, _("no file that differs between the revisions is under this path"));
   escribirPagina(plantilla + "/index.md", markdown(o, commits, revisados, mayorMarkdown));
   // A pull request's comment, which the CI recipes post or update: the

@@ -60,6 +60,17 @@ void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)
   throw falloDeEscritura(nombre, escrito);
 }
 
+std::string enMemoria(const std::function<void(Trozos&)>& producir) {
+  std::string bytes;
+  const Entrega guardar = [&bytes](std::string_view trozo) {
+    bytes.append(trozo);
+    return true;
+  };
+  Trozos trozos{guardar, {}};
+  producir(trozos);
+  trozos.vaciar();
+  return bytes;
+}
 
 std::string extension(const std::string& nombre) {
   const std::size_t barra = nombre.rfind('/');

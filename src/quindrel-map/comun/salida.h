@@ -31,6 +31,9 @@ struct Trozos {
 // a word. `producir` adds its output to the Trozos it is given.
 void escribirSalida(const std::string& nombre, const std::function<void(Trozos&)>& producir);
 
+// What `producir` makes, in memory.
+std::string enMemoria(const std::function<void(Trozos&)>& producir);
+
 // The ending of a file name's last part, from its last dot, in lower case;
 // empty when it has none ("-", /dev/stdout, /dev/fd/1).
 std::string extension(const std::string& nombre);

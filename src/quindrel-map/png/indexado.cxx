@@ -100,22 +100,17 @@ void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
 }
 
 std::string pngDelConjunto() {
-  std::string bytes;
-  const Entrega guardar = [&bytes](std::string_view trozo) {
-    bytes.append(trozo);
-    return true;
-  };
-  Trozos trozos{guardar, {}};
-  escribirPng(trozos, tiposDeBaldosa * anchoBaldosa, altoBaldosa, [](const PonerFila& poner) {
-    std::array<unsigned char, tiposDeBaldosa * anchoBaldosa> fila{};
-    for (int y = 0; y < altoBaldosa; ++y) {
-      for (int d = 0; d < tiposDeBaldosa; ++d) {
-        const IndicesBaldosa& baldosa = indicesDe(static_cast<char>('0' + d));
-        std::copy_n(&baldosa[static_cast<std::size_t>(y) * anchoBaldosa], anchoBaldosa, &fila[static_cast<std::size_t>(d) * anchoBaldosa]);
+  return enMemoria([](Trozos& trozos) {
+    escribirPng(trozos, tiposDeBaldosa * anchoBaldosa, altoBaldosa, [](const PonerFila& poner) {
+      std::array<unsigned char, tiposDeBaldosa * anchoBaldosa> fila{};
+      for (int y = 0; y < altoBaldosa; ++y) {
+        for (int d = 0; d < tiposDeBaldosa; ++d) {
+          const IndicesBaldosa& baldosa = indicesDe(static_cast<char>('0' + d));
+          std::copy_n(&baldosa[static_cast<std::size_t>(y) * anchoBaldosa], anchoBaldosa,
+                      &fila[static_cast<std::size_t>(d) * anchoBaldosa]);
+        }
+        poner(fila.data());
       }
-      poner(fila.data());
-    }
+    });
   });
-  trozos.vaciar();
-  return bytes;
 }
