@@ -4,6 +4,9 @@
 // SARIF and GitLab's Code Quality report.
 #include "ordenes.h"
 
+#include "cambios/libgit2.h"
+#include "cambios/revisiones.h"
+
 #include "comun/caracteres.h"
 #include "comun/entrada.h"
 #include "comun/opciones.h"
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -307,11 +311,13 @@ struct OpcionesCheck {
   bool callado = false, estricto = false, nulo = false;
 };
 
-// The map files a folder holds, at any depth, as *.txt names them, in the
-// order of their paths; what begins with a dot (.git) is left out, and a
-// link is neither followed nor checked.
+// The map files a folder holds, at any depth, in the order of their
+// paths: in a git work tree whose attributes mark some of its files as
+// maps (diff or merge set to quindrel), those; else its *.txt files. What
+// begins with a dot (.git) is left out, and a link is neither followed nor
+// checked.
 void anadirDeCarpeta(const std::string& carpeta, std::vector<std::string>& mapas) {
-  std::vector<std::string> hallados;
+  std::vector<std::string> archivos;
   std::error_code error;
   std::filesystem::recursive_directory_iterator i(carpeta, std::filesystem::directory_options::none, error), fin;
   if (error) throw Fallo{carpeta, formato(_("cannot open: %s"), {error.message()})};
@@ -322,10 +328,24 @@ void anadirDeCarpeta(const std::string& carpeta, std::vector<std::string>& mapas
       if (i->is_directory(error)) i.disable_recursion_pending();
       continue;
     }
-    if (i->is_regular_file(error) && !i->is_symlink(error) && ruta.extension() == ".txt") hallados.push_back(ruta.string());
+    if (i->is_regular_file(error) && !i->is_symlink(error)) archivos.push_back(ruta.string());
+  }
+  std::sort(archivos.begin(), archivos.end());
+  std::optional<std::vector<bool>> marcados;
+  try {
+    marcados = marcadosEnSuArbol(carpeta, archivos, "quindrel");
+  } catch (const ErrorDeGit& fallo) {
+    avisar(carpeta, formato(_("git cannot read the attributes here (%s); the *.txt files are checked"), {fallo.what()}));
+  }
+  std::vector<std::string> hallados;
+  if (marcados && std::find(marcados->begin(), marcados->end(), true) != marcados->end()) {
+    for (std::size_t k = 0; k < archivos.size(); ++k)
+      if ((*marcados)[k]) hallados.push_back(archivos[k]);
+  } else {
+    for (const std::string& a : archivos)
+      if (std::filesystem::path(a).extension() == ".txt") hallados.push_back(a);
   }
   if (hallados.empty()) avisar(carpeta, _("holds no map file (*.txt)"));
-  std::sort(hallados.begin(), hallados.end());
   mapas.insert(mapas.end(), hallados.begin(), hallados.end());
 }
 
@@ -349,7 +369,7 @@ Orden prepararCheck(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesCheck>();
   CLI::App* check = app.add_subcommand("check", _("Tell what in map files the editor reads otherwise than it looks."));
   check->add_option(N_("MAP"), opciones->mapas,
-                    _("The map files; - reads standard input, and a folder stands for the *.txt files in it"))
+                    _("The map files; - reads standard input, and a folder stands for the maps in it (the files git's attributes mark as maps, else *.txt)"))
       ->type_name("");
   check->add_option("--files-from", opciones->lista,
                     _("Check the map files named in FILE too, one a line; - reads the names from standard input"))

@@ -683,4 +683,37 @@ TEST_F(Check, AFolderStandsForTheMapsInIt) {
   EXPECT_EQ(s.err, "quindrel-map: vacia: warning: holds no map file (*.txt)\n");
 }
 
+class CheckDeUnArbol : public Git {};
+
+// In a git work tree, a folder stands for the files its attributes mark as
+// maps, whatever their names, from the top or from a folder below it; where
+// they mark none, for its *.txt files.
+TEST_F(CheckDeUnArbol, AFolderStandsForTheFilesGitsAttributesMarkAsMaps) {
+  const std::string r = en("pack");
+  fs::create_directories(r + "/niveles/sub");
+  fs::create_directories(r + "/otros");
+  fs::create_directories(r + "/sin");
+  ASSERT_EQ(git({"init", "-q", "-b", "main"}, r).estado, 0);
+  escribir(r + "/.gitattributes", "niveles/**/*.map diff=quindrel\n*.lvl merge=quindrel\n");
+  escribir(r + "/.git/info/attributes", "*.nivel diff=quindrel\n");
+  escribir(r + "/niveles/a.map", "2\n123456\n");
+  escribir(r + "/niveles/sub/b.map", "1\n123456\n");
+  escribir(r + "/niveles/notas.txt", "no es un mapa\n");
+  escribir(r + "/LEEME.txt", "tampoco\n");
+  escribir(r + "/otros/c.lvl", "1\n123456\n");
+  escribir(r + "/otros/d.nivel", "1\n123456\n");
+  escribir(r + "/sin/x.txt", "1\n123456\n");
+  escribir(r + "/sin/y.map", "1\n123456\n");
+  Salida s = mapa({"check", "--quiet", "pack"}, carpeta);
+  EXPECT_EQ(s.out, "pack/niveles/a.map: 1 finding\npack/niveles/sub/b.map: 0 findings\npack/otros/c.lvl: 0 findings\n"
+                   "pack/otros/d.nivel: 0 findings\n");
+  EXPECT_EQ(s.err, "");
+  EXPECT_EQ(s.estado, 1);
+  s = mapa({"check", "--quiet", "../../niveles"}, r + "/niveles/sub");
+  EXPECT_EQ(s.out, "../../niveles/a.map: 1 finding\n../../niveles/sub/b.map: 0 findings\n");
+  s = mapa({"check", "--quiet", "sin"}, r);
+  EXPECT_EQ(s.out, "sin/x.txt: 0 findings\n");
+  EXPECT_EQ(s.estado, 0) << s.err;
+}
+
 }  // namespace

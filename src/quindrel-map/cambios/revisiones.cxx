@@ -4,6 +4,7 @@
 
 #include <git2.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -185,4 +186,31 @@ Comparadas archivosCambiados(std::string desde, std::string hasta, const std::ve
     }
   }
   return comparadas;
+}
+
+std::optional<std::vector<bool>> marcadosEnSuArbol(const std::string& carpeta, const std::vector<std::string>& archivos,
+                                                   const std::string& driver) {
+  usarLibgit2();
+  git_repository* abierto = nullptr;
+  const int hecho = git_repository_open_ext(&abierto, carpeta.c_str(), 0, nullptr);
+  if (hecho == GIT_ENOTFOUND) return std::nullopt;
+  comprobar(hecho, carpeta);
+  const Repositorio repo(abierto);
+  const char* raiz = git_repository_workdir(repo.get());
+  if (!raiz) return std::nullopt;
+  // libgit2 takes a path from the top of the work tree, as git stores it.
+  std::error_code error;
+  const std::filesystem::path arbol = std::filesystem::canonical(raiz, error);
+  if (error) throw ErrorDeGit(FalloDeGit::otro, raiz, error.message());
+  git_attr_options opciones = GIT_ATTR_OPTIONS_INIT;
+  opciones.flags = GIT_ATTR_CHECK_FILE_THEN_INDEX;
+  std::vector<bool> marcados;
+  marcados.reserve(archivos.size());
+  for (const std::string& archivo : archivos) {
+    const std::filesystem::path dentro = std::filesystem::weakly_canonical(archivo, error).lexically_relative(arbol);
+    if (error) throw ErrorDeGit(FalloDeGit::otro, archivo, error.message());
+    marcados.push_back(!dentro.empty() && *dentro.begin() != ".." &&
+                       marcado(repo.get(), &opciones, dentro.generic_string().c_str(), driver));
+  }
+  return marcados;
 }

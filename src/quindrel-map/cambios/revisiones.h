@@ -4,6 +4,7 @@
 #define QUINDREL_MAPA_REVISIONES_H
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,13 @@ struct Comparadas {
 // compared. Throws an ErrorDeGit (libgit2.h) saying what went wrong.
 Comparadas archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
                        const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar);
+
+// Which of `archivos`, all under the folder `carpeta`, have git
+// attributes that set `diff` or `merge` to `driver`, as git reads them in
+// the work tree that holds the folder (its .gitattributes files, then
+// info/attributes), one answer a file; none when no work tree holds it.
+// Throws an ErrorDeGit on a failure to read them.
+std::optional<std::vector<bool>> marcadosEnSuArbol(const std::string& carpeta, const std::vector<std::string>& archivos,
+                                                   const std::string& driver);
 
 #endif
