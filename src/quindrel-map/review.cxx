@@ -570,11 +570,15 @@ struct Taller {
     sigemptyset(&terminan);
     for (const int senal : CarpetaNueva::senales) sigaddset(&terminan, senal);
     pthread_sigmask(SIG_BLOCK, &terminan, &antes);
+    // The file stays here until a thread has it: a thread that cannot be
+    // made leaves it to be reviewed here.
+    const auto archivo = std::make_shared<ArchivoCambiado>(std::move(a));
+    const auto revisar = [archivo, numero, contexto = contexto] { return revisarArchivo(std::move(*archivo), numero, contexto); };
     std::future<Revisando> futuro;
     try {
-      futuro = std::async(std::launch::async, revisarArchivo, std::move(a), numero, contexto);
+      futuro = std::async(std::launch::async, revisar);
     } catch (const std::system_error&) {
-      futuro = std::async(std::launch::deferred, revisarArchivo, std::move(a), numero, contexto);
+      futuro = std::async(std::launch::deferred, revisar);
     }
     pthread_sigmask(SIG_SETMASK, &antes, nullptr);
     return futuro;

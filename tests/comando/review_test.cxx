@@ -1,6 +1,7 @@
 // review: every map that differs between two revisions, judged against
 // git's own list, diff's counts and pictures, and a real browser.
 #include "orden.h"
+#include "support/grupos.h"
 
 #include <nlohmann/json.hpp>
 
@@ -631,6 +632,36 @@ TEST_F(Review, ASignalEndsTheReviewAndLeavesNoFolderBehind) {
     for (const std::string& n : quedan) EXPECT_EQ(n.rfind(".quindrel-review-", 0), std::string::npos) << n;
     EXPECT_EQ(quedan.count("revision"), 0u);
   }
+}
+
+// Where no thread can be made (a container's limit on tasks), the maps are
+// reviewed one at a time into the same pages and pictures, in the same
+// order.
+TEST_F(Review, WithoutThreadsTheSamePagesAndPicturesAreWritten) {
+  const Grupo grupo = grupoNuevo("quindrel-review-" + std::to_string(getpid()), "pids");
+  if (grupo.carpeta.empty()) GTEST_SKIP() << "no pids cgroup can be made here (needs root and a writable hierarchy)";
+  const std::string r = historia();
+  EXPECT_EQ(git({"checkout", "-q", "-b", "muchos", "rama"}, r).estado, 0);
+  for (unsigned i = 0; i < 40; ++i) escribir(r + "/niveles/m" + std::to_string(i) + ".txt", mapaAlAzar(60, i));
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "muchos"}, r).estado, 0);
+  ASSERT_EQ(mapa({"review", "main...muchos", "-o", "con"}, r).estado, 1);
+  {
+    std::ofstream limite(grupo.carpeta + "/" + grupo.limite);
+    limite << 1;
+  }
+  const Salida s = correr({"sh", "-c", "echo $$ > '" + grupo.carpeta + "/cgroup.procs' && exec '" + std::string(QUINDREL_MAPA) +
+                                           "' review main...muchos -o sin"},
+                          r);
+  rmdir(grupo.carpeta.c_str());
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_EQ(s.err, "");
+  const std::set<std::string> dibujos = nombresEn(r + "/con/pictures");
+  EXPECT_EQ(dibujos.size(), 44u);
+  EXPECT_EQ(nombresEn(r + "/sin/pictures"), dibujos);
+  for (const std::string& d : dibujos) EXPECT_EQ(leer(r + "/sin/pictures/" + d), leer(r + "/con/pictures/" + d)) << d;
+  for (const char* pagina : {"index.md", "comment.md", "index.html"})
+    EXPECT_EQ(leer(r + "/sin/" + pagina), leer(r + "/con/" + pagina)) << pagina;
 }
 
 // A revision that does not exist, an output that exists: one line, exit
