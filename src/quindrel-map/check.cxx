@@ -9,6 +9,7 @@
 
 #include "comun/caracteres.h"
 #include "comun/entrada.h"
+#include "comun/normas.h"
 #include "comun/opciones.h"
 #include "comun/revision.h"
 #include "comun/version.h"
@@ -125,6 +126,14 @@ struct Informe {
   nlohmann::json resultados = nlohmann::json::array();
   nlohmann::json archivos = nlohmann::json::array();
   std::vector<std::pair<std::string, Hallazgo>> guardados{};
+  std::vector<Codigo> propios{};  // the team rules' codes the run has met, each once
+
+  void conocer(const Normas& normas) {
+    for (const Norma& n : normas.normas) {
+      const auto igual = [&](const Codigo& c) { return n.codigo == c.codigo; };
+      if (std::none_of(propios.begin(), propios.end(), igual)) propios.push_back({n.codigo, n.mensaje});
+    }
+  }
   std::string actual = carpetaActual();
 
   void contar(const std::string& mapa, std::size_t hallazgos) {
@@ -151,7 +160,7 @@ struct Informe {
     switch (forma) {
       case Forma::gnu:
         std::printf("%s:%zu%s: %s: %s [%s]\n", nombreGnu(mapa).c_str(), h.linea, columna.c_str(), palabraDe(h.gravedad),
-                    h.texto.c_str(), h.codigo);
+                    h.texto.c_str(), h.codigo.c_str());
         break;
       case Forma::github:
         std::printf("::%s file=%s,line=%zu%s,title=%s::%s\n",
@@ -218,7 +227,9 @@ struct Informe {
     if (forma != Forma::sarif) return;
     nlohmann::json reglas = nlohmann::json::array();
     std::vector<std::string> ids;
-    for (const Codigo& c : codigosDeHallazgo()) {
+    std::vector<Codigo> codigos = codigosDeHallazgo();
+    codigos.insert(codigos.end(), propios.begin(), propios.end());
+    for (const Codigo& c : codigos) {
       reglas.push_back({{"id", c.codigo}, {"shortDescription", {{"text", c.descripcion}}}});
       ids.push_back(c.codigo);
     }
@@ -275,13 +286,16 @@ void anadirRestos(const std::string& mapa, Revision& r) {
 // Prints what in each map file the editor would read otherwise than it
 // looks; returns the exit status: 1 when a file has an error (or, with
 // `estricto`, a warning), 2 when a file cannot be read.
-int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estricto) {
+// A rules file that cannot be read ends the run.
+int revisar(const std::vector<std::string>& mapas, Informe& informe, bool estricto, BuscarNormas& buscar) {
   int estado = 0;
   for (const std::string& mapa : mapas) {
+    const std::shared_ptr<const Normas> normas = buscar.de(mapa);
+    if (normas) informe.conocer(*normas);
     try {
       std::uint64_t tamano = 0;
       const Cerrar archivo{abrirEntrada(mapa, maximoMapa, &tamano)};
-      Revision r = revisarMapa(mapa, archivo.fd, tamano);
+      Revision r = revisarMapa(mapa, archivo.fd, tamano, normas.get());
       // Standard input has no folder to look in.
       if (mapa != "-") anadirRestos(mapa, r);
       if ((r.errores > 0 || (estricto && r.hallazgos > 0)) && estado == 0) estado = 1;
@@ -307,6 +321,7 @@ Forma formaDe(const std::string& nombre) {
 
 struct OpcionesCheck {
   std::vector<std::string> mapas;
+  BuscarNormas normas;
   std::string forma = "gnu", lista;
   bool callado = false, estricto = false, nulo = false;
 };
@@ -365,6 +380,13 @@ void anadirDeLista(const std::string& lista, bool nulo, std::vector<std::string>
 
 }  // namespace
 
+void agregarOpcionesDeNormas(CLI::App& orden, BuscarNormas& normas) {
+  CLI::Option* dado = orden.add_option("--rules", normas.archivo,
+                                       _("Check every map against the team rules in FILE, not those of its own quindrel.toml"))
+                          ->type_name("FILE");
+  orden.add_flag("--no-rules", normas.ninguna, _("Check no team rules, whatever quindrel.toml says"))->excludes(dado);
+}
+
 Orden prepararCheck(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesCheck>();
   CLI::App* check = app.add_subcommand("check", _("Tell what in map files the editor reads otherwise than it looks."));
@@ -378,6 +400,7 @@ Orden prepararCheck(CLI::App& app) {
                   _("The names in --files-from each end with a NUL byte, as git ls-files -z and find -print0 write them"));
   check->add_flag("-q,--quiet", opciones->callado, _("Print only the number of findings of each file"));
   check->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
+  agregarOpcionesDeNormas(*check, opciones->normas);
   check->add_option("--format", opciones->forma,
                     _("How findings are written: gnu (FILE:LINE:COLUMN:, the default), github (GitHub Actions' "
                       "workflow commands), json (JSON Lines), sarif (a SARIF 2.1.0 log) or codeclimate "
@@ -412,7 +435,7 @@ Orden prepararCheck(CLI::App& app) {
             if (informe.forma == Forma::json || informe.forma == Forma::sarif || informe.forma == Forma::codeclimate) {
               bind_textdomain_codeset("quindrel-map", "UTF-8");
             }
-            return revisar(opciones->mapas, informe, opciones->estricto);
+            return revisar(opciones->mapas, informe, opciones->estricto, opciones->normas);
           },
           {{"--format", [](const std::vector<std::string>&) {
               std::vector<std::string> nombres;

@@ -40,6 +40,11 @@ int porMapa(const std::string& orden, const std::vector<std::string>& mapas, con
             const OpcionesDeLote& lote, const std::string& extension, const std::string& que,
             const std::function<void(const std::string& mapa, const std::string& salida)>& hacer);
 
+// check and review: --rules FILE and --no-rules, which say where
+// `normas` takes each map's rules from.
+struct BuscarNormas;
+void agregarOpcionesDeNormas(CLI::App& orden, BuscarNormas& normas);
+
 // Answers `quindrel-map __complete WORD...` for the shell's completion
 // scripts: WORDs are the command line after the program, the last being
 // the one under the cursor. Prints "archivos" when a file name comes next,

@@ -11,6 +11,7 @@
 #include "comun/entrada.h"
 #include "comun/filas.h"
 #include "comun/lote.h"
+#include "comun/normas.h"
 #include "comun/revision.h"
 #include "comun/salida.h"
 #include "nucleo/reglas.h"
@@ -40,6 +41,7 @@ struct OpcionesReview {
   std::string desde, hasta, carpeta, contexto;
   std::vector<std::string> rutas;
   bool estricto = false;
+  BuscarNormas normas;
 };
 
 // One map of the review.
@@ -71,7 +73,7 @@ std::string nombreDe(const ArchivoCambiado& a) {
 }
 
 // check's findings on `bytes`, read as a file is.
-Revision revisarBytes(const std::string& nombre, const std::string& bytes) {
+Revision revisarBytes(const std::string& nombre, const std::string& bytes, const Normas* normas) {
   const Cerrar archivo{memfd_create("mapa", MFD_CLOEXEC)};
   if (archivo.fd < 0) throw falloDeSistema(nombre, _("cannot read"));
   for (std::size_t hecho = 0; hecho < bytes.size();) {
@@ -80,7 +82,7 @@ Revision revisarBytes(const std::string& nombre, const std::string& bytes) {
     hecho += static_cast<std::size_t>(n);
   }
   lseek(archivo.fd, 0, SEEK_SET);
-  return revisarMapa(nombre, archivo.fd, bytes.size());
+  return revisarMapa(nombre, archivo.fd, bytes.size(), normas);
 }
 
 std::string escaparHtml(const std::string& texto) {
@@ -483,7 +485,7 @@ struct Revisando {
 
 // Reviews one changed file, the `numero`th, touching nothing outside it:
 // many are reviewed at once.
-Revisando revisarArchivo(ArchivoCambiado a, std::size_t numero, std::size_t contexto) {
+Revisando revisarArchivo(ArchivoCambiado a, std::size_t numero, std::size_t contexto, const Normas* normas) {
   Revisando hecho{Revisado{std::move(a)}};
   Revisado& r = hecho.r;
   const std::string razon = noEsMapa(r.archivo);
@@ -522,7 +524,7 @@ Revisando revisarArchivo(ArchivoCambiado a, std::size_t numero, std::size_t cont
     r.renglonesFuera = delCambio.size() - std::min(delCambio.size(), mayorDibujoDeTexto);
   }
   if (r.archivo.estado != Estado::borrado) {
-    Revision hallada = revisarBytes(ruta, r.archivo.nuevo);
+    Revision hallada = revisarBytes(ruta, r.archivo.nuevo, normas);
     r.errores = hallada.errores;
     r.avisos = hallada.avisos;
     r.hallazgos = std::move(hallada.mostrados);
@@ -542,6 +544,8 @@ struct Taller {
   static constexpr std::size_t mayorEnVuelo = std::size_t{256} << 20;
   std::string carpeta;
   std::size_t contexto;
+  BuscarNormas& buscar;
+  std::string base{};  // the older commit, whose tree holds the rules
   std::size_t hilos = trabajosDe("");
   std::vector<Revisado> revisados{};
   std::deque<std::pair<std::future<Revisando>, std::size_t>> enCurso{};
@@ -554,7 +558,13 @@ struct Taller {
     const std::size_t bytes = a.viejo.size() + a.nuevo.size();
     while (!enCurso.empty() && (enCurso.size() >= 2 * hilos || enVuelo + bytes > mayorEnVuelo)) terminarUno();
     const std::size_t numero = revisados.size() + enCurso.size() + 1;
-    enCurso.emplace_back(empezar(std::move(a), numero), bytes);
+    // The rules the team had before the change, never those it brings.
+    std::shared_ptr<const Normas> normas;
+    if (a.estado != Estado::borrado) {
+      normas = buscar.deArbol(a.rutaNueva, base.substr(0, 12),
+                              [&](const std::string& ruta) { return archivoDeCommit(base, ruta); });
+    }
+    enCurso.emplace_back(empezar(std::move(a), numero, std::move(normas)), bytes);
     enVuelo += bytes;
   }
 
@@ -565,7 +575,7 @@ struct Taller {
   // A thread takes none of the signals that end the run: they reach this
   // one, whose handler removes the folder while nothing else writes in it.
   // Where no thread can be made, the file is reviewed here.
-  std::future<Revisando> empezar(ArchivoCambiado a, std::size_t numero) {
+  std::future<Revisando> empezar(ArchivoCambiado a, std::size_t numero, std::shared_ptr<const Normas> normas) {
     sigset_t terminan, antes;
     sigemptyset(&terminan);
     for (const int senal : CarpetaNueva::senales) sigaddset(&terminan, senal);
@@ -573,7 +583,9 @@ struct Taller {
     // The file stays here until a thread has it: a thread that cannot be
     // made leaves it to be reviewed here.
     const auto archivo = std::make_shared<ArchivoCambiado>(std::move(a));
-    const auto revisar = [archivo, numero, contexto = contexto] { return revisarArchivo(std::move(*archivo), numero, contexto); };
+    const auto revisar = [archivo, numero, contexto = contexto, normas = std::move(normas)] {
+      return revisarArchivo(std::move(*archivo), numero, contexto, normas.get());
+    };
     std::future<Revisando> futuro;
     try {
       futuro = std::async(std::launch::async, revisar);
@@ -668,10 +680,12 @@ int revisar(OpcionesReview o) {
     errno = error;
     throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
   }
-  Taller taller{plantilla, contexto};
+  Taller taller{plantilla, contexto, o.normas};
   Comparadas commits;
   try {
-    commits = archivosCambiados(o.desde, o.hasta, o.rutas, "quindrel", [&](ArchivoCambiado& a) { taller.tomar(a); });
+    commits = archivosCambiados(
+        o.desde, o.hasta, o.rutas, "quindrel", [&](ArchivoCambiado& a) { taller.tomar(a); },
+        [&](const Comparadas& comparadas) { taller.base = comparadas.vieja; });
   } catch (const ErrorDeGit& error) {
     throw enPalabrasPropias(error);
   }
@@ -709,6 +723,7 @@ Orden prepararReview(CLI::App& app) {
   review->add_option("-o,--output", opciones->carpeta, _("The folder to write (new or empty): index.md, index.html, pictures/"))
       ->type_name("FOLDER");
   review->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
+  agregarOpcionesDeNormas(*review, opciones->normas);
   review->add_option("-U,--unified", opciones->contexto, _("Rows of context around each change (default 3)"))
       ->type_name("N");
   return {review, [opciones] {

@@ -131,7 +131,7 @@ int abrir(const std::string& mapa, const std::string& salida) {
               {"quindrel-map check " + paraLaConsola(mapa)});
   for (const Hallazgo& h : revision.mostrados) {
     const std::string dicho = h.texto + " [" + h.codigo + "]";
-    if (h.gravedad == Gravedad::error || std::string_view(h.codigo) == "tras-1a") {
+    if (h.gravedad == Gravedad::error || h.codigo == "tras-1a") {
       throw Fallo{lugarDe(mapa, h), dicho + "; " + pista};
     }
     if (h.gravedad == Gravedad::aviso) avisar(lugarDe(mapa, h), dicho + "; " + _("a save from Tiled writes LF line ends"));

@@ -113,7 +113,8 @@ std::string hexadecimal(const git_commit* commit) {
 }  // namespace
 
 Comparadas archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
-                       const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar) {
+                             const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar,
+                             const std::function<void(const Comparadas&)>& alEmpezar) {
   usarLibgit2();
   git_repository* abierto = nullptr;
   comprobar(git_repository_open_ext(&abierto, ".", 0, nullptr), ".", FalloDeGit::sinRepositorio);
@@ -124,6 +125,8 @@ Comparadas archivosCambiados(std::string desde, std::string hasta, const std::ve
     desde = desde.substr(0, desde.find(".."));
   }
   const auto [viejo, nuevo] = extremos(repo.get(), desde, hasta);
+  Comparadas comparadas{hexadecimal(viejo.get()), hexadecimal(nuevo.get()), {}};
+  if (alEmpezar) alEmpezar(comparadas);
   git_tree *arbolViejo = nullptr, *arbolNuevo = nullptr;
   comprobar(git_commit_tree(&arbolViejo, viejo.get()), desde);
   const Arbol av(arbolViejo);
@@ -167,7 +170,6 @@ Comparadas archivosCambiados(std::string desde, std::string hasta, const std::ve
     if (c.claseNueva == Clase::archivo) c.nuevo = contenido(repo.get(), d->new_file, c.binario);
     tomar(c);
   }
-  Comparadas comparadas{hexadecimal(viejo.get()), hexadecimal(nuevo.get()), {}};
   // The paths given that no file that differs is under.
   if (!rutas.empty()) {
     git_pathspec* patron = nullptr;
@@ -213,4 +215,27 @@ std::optional<std::vector<bool>> marcadosEnSuArbol(const std::string& carpeta, c
                        marcado(repo.get(), &opciones, dentro.generic_string().c_str(), driver));
   }
   return marcados;
+}
+
+std::optional<std::string> archivoDeCommit(const std::string& commit, const std::string& ruta) {
+  usarLibgit2();
+  git_repository* abierto = nullptr;
+  comprobar(git_repository_open_ext(&abierto, ".", 0, nullptr), ".", FalloDeGit::sinRepositorio);
+  const Repositorio repo(abierto);
+  const Commit c = resolver(repo.get(), commit);
+  git_tree* arbol = nullptr;
+  comprobar(git_commit_tree(&arbol, c.get()), commit);
+  const Arbol a(arbol);
+  git_tree_entry* entrada = nullptr;
+  const int hecho = git_tree_entry_bypath(&entrada, arbol, ruta.c_str());
+  if (hecho == GIT_ENOTFOUND) return std::nullopt;
+  comprobar(hecho, ruta);
+  const Puntero<git_tree_entry, git_tree_entry_free> e(entrada);
+  if (git_tree_entry_type(entrada) != GIT_OBJECT_BLOB || git_tree_entry_filemode(entrada) == GIT_FILEMODE_LINK) {
+    return std::nullopt;
+  }
+  git_blob* blob = nullptr;
+  comprobar(git_blob_lookup(&blob, repo.get(), git_tree_entry_id(entrada)), ruta);
+  const Blob b(blob);
+  return std::string(static_cast<const char*>(git_blob_rawcontent(blob)), static_cast<std::size_t>(git_blob_rawsize(blob)));
 }

@@ -37,9 +37,16 @@ struct Comparadas {
 // handed to `tomar` in turn, its bytes read only then, so that a review of
 // many large maps holds one at a time; a link or a submodule at a map's
 // path is handed with its kind and no bytes. Returns the two commits
-// compared. Throws an ErrorDeGit (libgit2.h) saying what went wrong.
+// compared, and tells them to `alEmpezar` (when given) before the first
+// file. Throws an ErrorDeGit (libgit2.h) saying what went wrong.
 Comparadas archivosCambiados(std::string desde, std::string hasta, const std::vector<std::string>& rutas,
-                       const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar);
+                             const std::string& driver, const std::function<void(ArchivoCambiado&)>& tomar,
+                             const std::function<void(const Comparadas&)>& alEmpezar = {});
+
+// The bytes of the file at `ruta` (a path from the top) in the tree of
+// `commit`, of the repository the current folder is in; none where the
+// tree holds no file there (a folder, a link, a submodule, nothing).
+std::optional<std::string> archivoDeCommit(const std::string& commit, const std::string& ruta);
 
 // Which of `archivos`, all under the folder `carpeta`, have git
 // attributes that set `diff` or `merge` to `driver`, as git reads them in

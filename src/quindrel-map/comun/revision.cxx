@@ -3,6 +3,7 @@
 #include "comun/caracteres.h"
 #include "comun/entrada.h"
 #include "comun/filas.h"
+#include "comun/normas.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,12 +36,12 @@ struct Columnas {
 struct Hallador {
   Revision r;
   // The last finding's code and line: a kind is told once a text line.
-  const char* ultimoCodigo = "";
+  std::string ultimoCodigo;
   std::size_t ultimaLinea = 0;
   std::size_t primeraOculta = 0;  // the line of the first finding not shown
 
-  void hallar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string texto, const char* codigo) {
-    if (linea == ultimaLinea && std::string_view(ultimoCodigo) == codigo) return;
+  void hallar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string texto, std::string codigo) {
+    if (linea == ultimaLinea && ultimoCodigo == codigo) return;
     ultimaLinea = linea;
     ultimoCodigo = codigo;
     ++r.hallazgos;
@@ -50,7 +51,7 @@ struct Hallador {
       if (primeraOculta == 0) primeraOculta = linea;
       return;
     }
-    r.mostrados.push_back({linea, columna, gravedad, std::move(texto), codigo});
+    r.mostrados.push_back({linea, columna, gravedad, std::move(texto), std::move(codigo)});
   }
   Revision acabar() {
     if (r.hallazgos > maximoMostrados) {
@@ -108,8 +109,13 @@ std::string sinCeros(const std::string& cuenta) {
 
 }  // namespace
 
-Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano) {
+Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano, const Normas* normas) {
   Hallador h;
+  std::optional<Aplicacion> aplicacion;
+  if (normas) aplicacion.emplace(*normas);
+  const auto hallarDeNorma = [&h](Hallazgo hallado) {
+    h.hallar(hallado.linea, hallado.columna, hallado.gravedad, std::move(hallado.texto), std::move(hallado.codigo));
+  };
   std::string cuenta;
   std::size_t lineas = 0;
   std::size_t ultimaLinea = 1;
@@ -143,6 +149,7 @@ Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano) {
     if (numero > 1 && corte != Corte::fin && linea != lineaPartida && !filaDeBaldosas(l)) {
       revisarFila(h, l, filasDeLineas(numero + 1), linea);
     }
+    if (aplicacion && numero > 1 && corte != Corte::fin) aplicacion->fila(l, linea, hallarDeNorma);
     if (corte == Corte::fin) columnaFinal = columnas.de(l, l.size());
     columnas.pasar(l, bytesDelFin(corte));
     ultimaLinea = linea;
@@ -176,6 +183,7 @@ Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano) {
                      {std::to_string(despues)}),
              "tras-1a");
   }
+  if (aplicacion) aplicacion->acabar(hallarDeNorma);
   h.r.filas = filas;
   h.r.cuenta = cuenta;
   return h.acabar();

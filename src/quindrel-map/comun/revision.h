@@ -16,7 +16,7 @@ struct Hallazgo {
   std::size_t columna;  // from 1, in code points (bytes where the line is no UTF-8); 0 when none applies
   Gravedad gravedad;
   std::string texto;  // in the user's language
-  const char* codigo;
+  std::string codigo;  // check's own, or a team rule's
 };
 
 // The findings a file tells at most; the rest are counted in one note.
@@ -30,13 +30,16 @@ struct Revision {
   std::string cuenta;                   // the count line's text
 };
 
-// The findings of the map file open at `fd`, `tamano` bytes long; throws a
-// Fallo naming `nombre` when it cannot be read.
-Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano);
+struct Normas;
+
+// The findings of the map file open at `fd`, `tamano` bytes long, and those
+// of a team's `normas` where given (after check's own); throws a Fallo
+// naming `nombre` when it cannot be read.
+Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano, const Normas* normas = nullptr);
 
 // Every code, with what it finds in a few words of the user's language.
 struct Codigo {
-  const char* codigo;
+  std::string codigo;
   std::string descripcion;
 };
 std::vector<Codigo> codigosDeHallazgo();

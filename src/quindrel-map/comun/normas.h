@@ -1,0 +1,102 @@
+// A team's own rules for its levels, kept in a quindrel.toml beside the
+// maps: patterns of rows that must never follow one another, runs that may
+// not grow too long, rows a map must begin or end with, how many cells of a
+// tile it holds, how long it is. check and review tell what breaks them as
+// findings of the rule's own code.
+#ifndef QUINDREL_MAPA_NORMAS_H
+#define QUINDREL_MAPA_NORMAS_H
+
+#include "comun/revision.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The one name the rules file is looked for under.
+constexpr const char* archivoDeNormas = "quindrel.toml";
+
+// Six cells, each the set of tile digits it takes (bit d for digit d).
+using Patron = std::array<std::uint16_t, 6>;
+
+enum class Prueba { prohibir, racha, primeras, ultimas, cuenta, filas };
+
+struct Norma {
+  std::string codigo, mensaje;
+  Gravedad gravedad = Gravedad::error;
+  Prueba prueba = Prueba::prohibir;
+  std::vector<std::size_t> patrones{};  // indices into Normas::patrones, in the rule's order
+  std::size_t filas = 0;                 // max-run's limit
+  char baldosa = '0';                    // count's tile digit
+  std::size_t minimo = 0, maximo = std::numeric_limits<std::size_t>::max();  // count's and rows' bounds
+  std::size_t porFilas = 0;              // count's block of rows; 0 for the whole map
+};
+
+// The rules one file holds, the patterns they use (each once), and for each
+// cell and digit which of the patterns take it, 64 a word.
+struct Normas {
+  std::string archivo;  // as findings and errors name it
+  std::vector<Norma> normas;
+  std::vector<Patron> patrones;
+  std::array<std::array<std::vector<std::uint64_t>, 10>, 6> toman{};
+};
+
+// The longest window forbid and first/last take.
+constexpr std::size_t mayorVentana = 64;
+
+// Reads the rules `texto` holds, `archivo` naming it; throws a Fallo naming
+// the file, line and column of what cannot be read as the team meant: TOML
+// that is no TOML, a key or table that is unknown, a value of the wrong
+// type, a pattern that is not six cells, a code that repeats or is one of
+// check's own.
+std::shared_ptr<const Normas> leerNormas(const std::string& archivo, std::string_view texto);
+
+// Which rules each map of a run is checked against: those of the file named
+// (--rules), none (--no-rules), or the map's own. Each file is read once a
+// run.
+struct BuscarNormas {
+  std::string archivo{};
+  bool ninguna = false;
+  std::map<std::string, std::shared_ptr<const Normas>> porCarpeta{}, porArchivo{};
+  std::map<std::string, bool> avisadas{};
+
+  // A map's own rules, for the map at `mapa` ("-" for standard input,
+  // looked for from the current folder): the quindrel.toml in the map's
+  // folder or in the nearest folder above it, up to the top of the git work
+  // tree that holds it (outside one, the map's own folder only); none when
+  // there is none. A quindrel.yml, .yaml or .json beside a map is warned of
+  // once, as never read.
+  std::shared_ptr<const Normas> de(const std::string& mapa);
+
+  // The same for the map at `ruta` in a revision's tree (a path from its
+  // top, `revision` naming the tree for errors): `leer` gives the bytes of
+  // a file of the tree, none where there is none.
+  std::shared_ptr<const Normas> deArbol(const std::string& ruta, const std::string& revision,
+                                        const std::function<std::optional<std::string>(const std::string&)>& leer);
+};
+
+// Applies the rules to a map's rows as they are read, one at a time, in
+// memory bounded by the rules alone; `hallar` takes each finding.
+struct Aplicacion {
+  struct Estado;
+  explicit Aplicacion(const Normas& normas);
+  ~Aplicacion();
+  Aplicacion(const Aplicacion&) = delete;
+  Aplicacion& operator=(const Aplicacion&) = delete;
+  // The map's next row, at text line `linea`.
+  void fila(std::string_view fila, std::size_t linea, const std::function<void(Hallazgo)>& hallar);
+  // What only the whole map tells.
+  void acabar(const std::function<void(Hallazgo)>& hallar);
+
+ private:
+  std::unique_ptr<Estado> estado;
+};
+
+#endif
