@@ -162,7 +162,11 @@ struct Lectura {
         conGravedad = true;
       } else if (clave == "forbid" || clave == "first" || clave == "last" || clave == "max-run" || clave == "count" ||
                  clave == "rows") {
-        if (prueba) fallar(valor.source(), _("a rule has one test: forbid, max-run, first, last, count or rows"));
+        // The keys come in the order of their names: the later in the file is the one too many.
+        if (prueba) {
+          fallar(std::max(valor.source().begin, prueba->source().begin) == valor.source().begin ? valor.source() : prueba->source(),
+                 _("a rule has one test: forbid, max-run, first, last, count or rows"));
+        }
         prueba = &valor;
         if (clave == "forbid" || clave == "first" || clave == "last") {
           n.prueba = clave == "forbid" ? Prueba::prohibir : clave == "first" ? Prueba::primeras : Prueba::ultimas;

@@ -33,7 +33,7 @@ struct Revision {
 struct Normas;
 
 // The findings of the map file open at `fd`, `tamano` bytes long, and those
-// of a team's `normas` where given (after check's own); throws a Fallo
+// of a team's `normas` where given, in the order found; throws a Fallo
 // naming `nombre` when it cannot be read.
 Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano, const Normas* normas = nullptr);
 
