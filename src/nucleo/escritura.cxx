@@ -29,6 +29,7 @@ int plazoSinAvanceMs = 10000;
 void (*alEsperarOtroGuardado)() = nullptr;
 void (*mientrasEspera)() = nullptr;
 Espera esperaDeSenales = Espera::todoElGuardado;
+bool volcarCadaArchivoNuevo = true;
 
 namespace {
 
@@ -511,8 +512,8 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
   if (carpeta < 0) return false;
   Descriptor nuevo(crear(carpeta, 0666, 0, temporal));
   struct stat datos {};
-  bool bien = nuevo >= 0 && escribirNuevoArchivo(nuevo, carpeta, temporal, producir) && volcar(nuevo) &&
-              llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
+  bool bien = nuevo >= 0 && escribirNuevoArchivo(nuevo, carpeta, temporal, producir) &&
+              (!volcarCadaArchivoNuevo || volcar(nuevo)) && llamar("fstat", [&] { return ::fstat(nuevo, &datos); }) == 0;
   if (bien && temporal.empty()) {
     const Etapa etapa(Paso::renombrar);
     bien = llamar("linkat", [&] {
@@ -527,7 +528,7 @@ bool escribirNuevo(const char* camino, const Productor& producir) {
     bien = false;
   }
   borrar(carpeta, temporal);
-  if (bien) sincronizarCarpeta(carpeta);
+  if (bien && volcarCadaArchivoNuevo) sincronizarCarpeta(carpeta);
   return bien;
 }
 
@@ -661,12 +662,12 @@ bool escribirSinProc(const char* nombre, const Productor& producir) {
     bien = llamar("fchmod", [&] { return ::fchmod(nuevo, datos.st_mode & 07777); }) == 0 &&
            (llamar("fchown", [&] { return ::fchown(nuevo, datos.st_uid, datos.st_gid); }) == 0 || errno == EPERM);
   }
-  bien = bien && volcar(nuevo);
+  bien = bien && ((!existe && !volcarCadaArchivoNuevo) || volcar(nuevo));
   if (bien) bien = existe ? ponerEnSuLugar(carpeta, temporal, ultimo, datos) == Rumbo::hecho
                           : nombrarSiLibre(carpeta, temporal, ultimo, nuevo);
   if (!nuevo.cerrarComprobando()) bien = false;
   borrar(carpeta, temporal);
-  if (bien) sincronizarCarpeta(carpeta);
+  if (bien && (existe || volcarCadaArchivoNuevo)) sincronizarCarpeta(carpeta);
   return bien;
 }
 

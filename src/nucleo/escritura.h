@@ -139,6 +139,12 @@ void quitarArchivo(const char* nombre, const struct stat& datos);
 // long as it takes, as Unix filters do.
 extern int plazoSinAvanceMs;
 
+// Whether a save of a new file flushes it and its folder to the disk before
+// it returns (the default). A program that makes many new files in a
+// folder of its own, and puts the folder in place whole once it is made,
+// flushes them all at once before it does (syncfs) instead of each.
+extern bool volcarCadaArchivoNuevo;
+
 // Called once when a save that waits as long as it takes has waited a
 // second for another save of the same file, so that the program can say
 // why it waits; none when null.

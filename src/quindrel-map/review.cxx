@@ -645,8 +645,19 @@ std::filesystem::path destinoDe(const std::string& carpeta) {
   return destino.filename().empty() ? destino.parent_path() : destino;
 }
 
-// Puts the folder made whole at `temporal` where the user named it.
+// Puts the folder made whole at `temporal` where the user named it. Its
+// files were written without a flush each: its file system is flushed once
+// first, so that the folder never stands at its name half on the disk.
 void ponerEnSuSitio(const std::string& temporal, const std::filesystem::path& destino, const std::string& carpeta) {
+  const int hecha = open(temporal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (hecha < 0) throw falloDeSistema(temporal, _("cannot open"));
+  const bool volcada = syncfs(hecha) == 0;
+  const int error = errno;
+  close(hecha);
+  if (!volcada) {
+    errno = error;
+    throw falloDeSistema(carpeta, _("cannot flush to the disk"));
+  }
   // mkdtemp makes the folder private; it is made as mkdir would make it.
   const mode_t mascara = umask(0);
   umask(mascara);
@@ -655,6 +666,12 @@ void ponerEnSuSitio(const std::string& temporal, const std::filesystem::path& de
   if (rename(temporal.c_str(), destino.c_str()) != 0) {
     if (errno == ENOTEMPTY || errno == EEXIST) throw Fallo{carpeta, _("is not empty; name a new or empty folder")};
     throw falloDeSistema(carpeta, _("cannot put the folder in place"));
+  }
+  // The name itself, on the disk too.
+  const int encima = open(destino.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (encima >= 0) {
+    fsync(encima);
+    close(encima);
   }
 }
 
@@ -680,6 +697,11 @@ int revisar(OpcionesReview o) {
     errno = error;
     throw falloDeSistema(destino.parent_path().string(), _("cannot make a folder in"));
   }
+  // Each file is flushed with the folder, once, when it is put in place.
+  struct SinVolcarCadaUno {
+    SinVolcarCadaUno() { volcarCadaArchivoNuevo = false; }
+    ~SinVolcarCadaUno() { volcarCadaArchivoNuevo = true; }
+  } sinVolcar;
   Taller taller{plantilla, contexto, o.normas};
   Comparadas commits;
   try {
