@@ -112,6 +112,11 @@ int main(int argc, char** argv) {
   for (const Suelo& suelo : mapas.suelos) {
     std::printf("ratio %s/floor %d = %.2f\n", suelo.trabajo.c_str(), suelo.filas, suelo.nuestra / suelo.suelo);
   }
+  std::printf("cpu ms check with twenty rules %d = %.1f (without %.1f); MB peak %.1f (without %.1f)\n",
+              mapas.conNormas.filas, mapas.conNormas.nuestra * 1e3, mapas.conNormas.suelo * 1e3, mapas.megasConNormas,
+              mapas.megasSinNormas);
+  std::printf("ratio check-rules/check %d = %.2f\n", mapas.conNormas.filas, mapas.conNormas.nuestra / mapas.conNormas.suelo);
+  std::printf("ratio rss check-rules/check %d = %.2f\n", mapas.conNormas.filas, mapas.megasConNormas / mapas.megasSinNormas);
   for (const Pico& pico : mapas.picos) {
     std::printf("MB peak import %d %s = %.1f (limit %.1f)\n", mapas.mezclar.filas, pico.codificacion.c_str(),
                 pico.megas, pico.limite);

@@ -249,6 +249,42 @@ std::string repositorioDeMapas(int mapas) {
   return r;
 }
 
+// Twenty team rules, of every kind, as a team would write them: on a map
+// of random rows each breaks now and then (some thousand findings in all),
+// each a warning so that check passes.
+std::string normasDeTodaClase() {
+  const std::vector<std::string> pruebas = {
+      R"(forbid = ["?22???"])",
+      R"(forbid = ["?2????", "?2????"])",
+      R"(forbid = ["[125]?2???", "[^2]?2???", "??2???"])",
+      R"(forbid = ["1?????", "?1????", "??1???", "???1??", "????1?"])",
+      R"(max-run = { pattern = "??2???", rows = 3 })",
+      R"(max-run = { pattern = "[0123]?????", rows = 4 })",
+      R"(max-run = { pattern = "[^0]?????", rows = 30 })",
+      R"(max-run = { pattern = "?????[13579]", rows = 6 })",
+      R"(first = ["4?????"])",
+      R"(first = ["??????", "?0????"])",
+      R"(first = ["[12]?????", "??????", "?????9"])",
+      R"(last = ["9?????"])",
+      R"(last = ["??????", "?9????"])",
+      R"(last = ["[34]?????", "??????", "?????1"])",
+      R"(count = { tile = "4", min = 1, max = 1 })",
+      R"(count = { tile = "9", max = 700000 })",
+      R"(count = { tile = "3", min = 1, per-rows = 50 })",
+      R"(count = { tile = "7", max = 80, per-rows = 100 })",
+      R"(rows = { min = 10, max = 5000 })",
+      R"(rows = { min = 1 })",
+  };
+  std::string texto;
+  for (std::size_t i = 0; i < pruebas.size(); ++i) {
+    texto += "[[rule]]\ncode = \"regla-" + std::to_string(i) + "\"\nmessage = \"regla " + std::to_string(i) +
+             "\"\nseverity = \"warning\"\n" + pruebas[i] + "\n\n";
+  }
+  const std::string archivo = carpeta + "/quindrel-bench.toml";
+  std::ofstream(archivo) << texto;
+  return archivo;
+}
+
 }  // namespace
 
 Mapas medirMapas() {
@@ -333,6 +369,10 @@ Mapas medirMapas() {
       if (filas == muchas) m.picos.push_back({como, picoDeMemoria({q, "import", otro, "-o", carpeta + "/i.txt"}), 0});
     }
     if (filas == muchas) {
+      const std::string normas = normasDeTodaClase();
+      m.conNormas = contraSuelo("check-rules", filas, {q, "check", "--rules", normas, azar}, {q, "check", "--no-rules", azar});
+      m.megasConNormas = picoDeMemoria({q, "check", "--rules", normas, azar});
+      m.megasSinNormas = picoDeMemoria({q, "check", "--no-rules", azar});
       m.picos.push_back({"csv", picoDeMemoria({q, "import", tmx, "-o", carpeta + "/i.txt"}), 0});
       m.picos.push_back({"tmj", picoDeMemoria({q, "import", tmj, "-o", carpeta + "/i.txt"}), 0});
       const double nada = picoDeMemoria({q, "--version"});

@@ -27,6 +27,8 @@ struct Pico {
 
 struct Mapas {
   std::vector<Suelo> suelos;
+  Suelo conNormas;  // check with twenty team rules, against check without them
+  double megasConNormas, megasSinNormas;
   std::vector<Pico> picos;
   Comparacion exportarPocas, importarPocas;
   Comparacion dibujar, exportar, importar;

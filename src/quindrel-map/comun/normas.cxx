@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -72,13 +73,12 @@ bool unaLinea(std::string_view texto) {
 struct Lectura {
   const std::string& archivo;
   Normas& normas;
-  std::map<Patron, std::size_t> indices{};
 
   [[noreturn]] void fallar(const toml::source_region& donde, const std::string& texto) const {
     throw falloEn(archivo, donde, texto);
   }
 
-  std::size_t patron(const toml::node& nodo) {
+  Patron patron(const toml::node& nodo) const {
     const auto* texto = nodo.as_string();
     if (!texto) fallar(nodo.source(), _("a pattern is a string of six cells"));
     const std::optional<Patron> p = patronDe(texto->get());
@@ -86,16 +86,14 @@ struct Lectura {
       fallar(nodo.source(), formato(_("\"%s\" is not six cells, each a tile digit, ? or a set such as [125] or [^2]"),
                                     {mostrar(texto->get())}));
     }
-    const auto [donde, nuevo] = indices.emplace(*p, normas.patrones.size());
-    if (nuevo) normas.patrones.push_back(*p);
-    return donde->second;
+    return *p;
   }
 
-  std::vector<std::size_t> ventana(const toml::node& nodo) {
+  std::vector<Patron> ventana(const toml::node& nodo) const {
     const auto* lista = nodo.as_array();
     if (!lista || lista->empty()) fallar(nodo.source(), _("a list of one or more patterns, such as [\"?2????\"]"));
     if (lista->size() > mayorVentana) fallar(nodo.source(), _("a list of at most 64 patterns"));
-    std::vector<std::size_t> hechos;
+    std::vector<Patron> hechos;
     for (const toml::node& p : *lista) hechos.push_back(patron(p));
     return hechos;
   }
@@ -215,6 +213,53 @@ struct Lectura {
   }
 };
 
+// Lays forbid's and max-run's patterns out as bits, each window within
+// one word.
+void disponer(Normas& normas) {
+  std::size_t usados = 64;  // the bits of the last word taken
+  for (std::size_t k = 0; k < normas.normas.size(); ++k) {
+    Norma& n = normas.normas[k];
+    if (n.prueba == Prueba::primeras) normas.mayorPrimeras = std::max(normas.mayorPrimeras, n.patrones.size());
+    if (n.prueba == Prueba::ultimas) normas.mayorUltimas = std::max(normas.mayorUltimas, n.patrones.size());
+    if (n.prueba == Prueba::cuenta && n.porFilas > 0) normas.enBloques.push_back(k);
+    const std::string& contadas = normas.baldosasContadas;
+    if (n.prueba == Prueba::cuenta && contadas.find(n.baldosa) == std::string::npos) normas.baldosasContadas += n.baldosa;
+    if (n.prueba != Prueba::prohibir && n.prueba != Prueba::racha) continue;
+    if (usados + n.patrones.size() > 64) {
+      ++normas.palabras, usados = 0;
+      normas.inicios.push_back(0), normas.finales.push_back(0);
+      normas.porBit.resize(normas.palabras * 64);
+    }
+    n.palabra = normas.palabras - 1, n.bit = usados;
+    usados += n.patrones.size();
+  }
+  // Each counted tile six bits, for the sums of a row's cells.
+  normas.cuentan.assign(6 * 10, 0);
+  for (std::size_t i = 0; i < normas.baldosasContadas.size(); ++i)
+    for (std::size_t celda = 0; celda < 6; ++celda)
+      normas.cuentan[celda * 10 + static_cast<std::size_t>(baldosaDeDigito(normas.baldosasContadas[i]))] |= std::uint64_t{1} << (6 * i);
+  // Each bit of each pattern in place, now that the words are known.
+  normas.toman.assign(6 * 10 * normas.palabras, 0);
+  for (std::size_t k = 0; k < normas.normas.size(); ++k) {
+    const Norma& n = normas.normas[k];
+    if (n.prueba != Prueba::prohibir && n.prueba != Prueba::racha) continue;
+    const std::size_t w = n.palabra, usados = n.bit;
+    for (std::size_t j = 0; j < n.patrones.size(); ++j) {
+      for (std::size_t celda = 0; celda < 6; ++celda)
+        for (std::size_t d = 0; d < 10; ++d)
+          if (n.patrones[j][celda] >> d & 1u) normas.toman[(celda * 10 + d) * normas.palabras + w] |= std::uint64_t{1} << (usados + j);
+    }
+    const std::size_t ultimo = usados + n.patrones.size() - 1;
+    if (n.prueba == Prueba::prohibir) {
+      normas.inicios[w] |= std::uint64_t{1} << usados;
+      normas.finales[w] |= std::uint64_t{1} << ultimo;
+      normas.porBit[w * 64 + ultimo] = k;
+    } else {
+      normas.rachas.push_back({w, usados, n.filas + 1, k});
+    }
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const Normas> leerNormas(const std::string& archivo, std::string_view texto) {
@@ -236,15 +281,7 @@ std::shared_ptr<const Normas> leerNormas(const std::string& archivo, std::string
     for (const toml::node& regla : *lista) lectura.regla(*regla.as_table(), codigos, propios);
     return true;
   });
-  const std::size_t palabras = (normas->patrones.size() + 63) / 64;
-  for (std::size_t celda = 0; celda < 6; ++celda) {
-    for (int digito = 0; digito < 10; ++digito) {
-      std::vector<std::uint64_t>& toman = normas->toman[celda][static_cast<std::size_t>(digito)];
-      toman.assign(palabras, 0);
-      for (std::size_t p = 0; p < normas->patrones.size(); ++p)
-        if (normas->patrones[p][celda] >> digito & 1u) toman[p / 64] |= std::uint64_t{1} << (p % 64);
-    }
-  }
+  disponer(*normas);
   return normas;
 }
 
@@ -331,127 +368,174 @@ std::shared_ptr<const Normas> BuscarNormas::deArbol(
   return halladas;
 }
 
-// Per map: for each rule what the rows so far leave it to know.
+namespace {
+
+bool coincide(const Patron& p, std::string_view fila) {
+  if (!filaDeBaldosas(fila)) return false;
+  for (std::size_t c = 0; c < p.size(); ++c)
+    if (!(p[c] >> (fila[c] - '0') & 1u)) return false;
+  return true;
+}
+
+// A row kept for a last rule: its six bytes, or none when it is no six
+// tile digits, and its line.
+struct Guardada {
+  std::array<char, 6> celdas;
+  bool valida;
+  std::size_t linea;
+};
+
+}  // namespace
+
+// Per map: what the rows so far leave each rule to know.
 struct Aplicacion::Estado {
   const Normas& normas;
-  std::vector<std::uint64_t> coinciden;  // which patterns the row read now matches
-  struct DeNorma {
-    std::uint64_t enCurso = 0;            // forbid: bit j, rows ending here match the window's first j + 1
-    std::size_t racha = 0, cuenta = 0;    // max-run's run; count's cells
-    std::size_t lineaDeBloque = 0;        // count per-rows: the line the block began at
-    bool dicha = false;                   // first: told already
-    std::deque<std::pair<std::size_t, std::uint64_t>> ultimas{};  // last: the rows' lines and matches
-  };
-  std::vector<DeNorma> deNormas;
   std::size_t filas = 0;
-  std::deque<std::size_t> lineas{};  // the lines of the last rows, as many as the longest window
+  std::array<std::size_t, mayorVentana> lineas{};     // the lines of the last rows, by row number
+  std::vector<std::uint64_t> ventanas, bitsDeFila;    // forbid's windows under way; the row's matches
+  std::vector<std::size_t> rachas, dichas;            // by max-run rule, its run; by rule, first's told
+  // The counted tiles' cells of the rows since the last sum, six bits each.
+  std::uint64_t sinSumar = 0;
+  std::size_t filasSinSumar = 0;
+  std::array<std::size_t, 10> celdas{};                // the cells of each tile so far
+  // count per-rows, by rule: the tile's cells when its block began, the
+  // block's first line, its rows so far
+  std::vector<std::size_t> alEmpezar, lineaDeBloque, enBloque;
+  std::array<Guardada, mayorVentana> ultimas{};        // the last rows, by row number
 
   explicit Estado(const Normas& n)
-      : normas(n), coinciden((n.patrones.size() + 63) / 64), deNormas(n.normas.size()) {}
+      : normas(n), ventanas(n.palabras), bitsDeFila(n.palabras), rachas(n.rachas.size()), dichas(n.normas.size()),
+        alEmpezar(n.normas.size()), lineaDeBloque(n.normas.size()), enBloque(n.normas.size()) {}
 
-  bool coincide(std::size_t patron) const { return coinciden[patron / 64] >> (patron % 64) & 1u; }
-
-  // Bit j set where the row matches the rule's pattern j.
-  std::uint64_t ventana(const Norma& n) const {
-    std::uint64_t bits = 0;
-    for (std::size_t j = 0; j < n.patrones.size(); ++j) bits |= std::uint64_t{coincide(n.patrones[j])} << j;
-    return bits;
+  // The cells of a counted tile so far.
+  std::size_t de(const Norma& norma) {
+    sumar();
+    return celdas[static_cast<std::size_t>(baldosaDeDigito(norma.baldosa))];
+  }
+  void sumar() {
+    for (std::size_t i = 0; i < normas.baldosasContadas.size(); ++i)
+      celdas[static_cast<std::size_t>(baldosaDeDigito(normas.baldosasContadas[i]))] += sinSumar >> (6 * i) & 63u;
+    sinSumar = 0, filasSinSumar = 0;
   }
 };
+
+void Aplicacion::mover(std::size_t w, std::uint64_t bits, std::size_t k, const HallarNorma& hallar) {
+  Estado& e = *estado;
+  const Normas& n = e.normas;
+  // Every window of the word moves on by this row; those whose last
+  // pattern it matched are found, at the row they began.
+  e.ventanas[w] = ((e.ventanas[w] << 1) | n.inicios[w]) & bits;
+  for (std::uint64_t acabadas = e.ventanas[w] & n.finales[w]; acabadas != 0; acabadas &= acabadas - 1) {
+    const Norma& norma = n.normas[n.porBit[w * 64 + static_cast<std::size_t>(__builtin_ctzll(acabadas))]];
+    hallar(norma, e.lineas[(k - norma.patrones.size() + 1) % mayorVentana]);
+  }
+  e.bitsDeFila[w] = bits;
+}
 
 Aplicacion::Aplicacion(const Normas& normas) : estado(std::make_unique<Estado>(normas)) {}
 Aplicacion::~Aplicacion() = default;
 
-namespace {
-
-Hallazgo hallazgoDe(const Norma& n, std::size_t linea) { return {linea, 1, n.gravedad, n.mensaje, n.codigo}; }
-
-}  // namespace
-
-void Aplicacion::fila(std::string_view fila, std::size_t linea, const std::function<void(Hallazgo)>& hallar) {
+void Aplicacion::fila(std::string_view fila, std::size_t linea, const HallarNorma& hallar) {
   Estado& e = *estado;
-  const Normas& normas = e.normas;
-  // The patterns a row matches: what each of its cells' digits lets through.
-  if (filaDeBaldosas(fila)) {
-    for (std::size_t w = 0; w < e.coinciden.size(); ++w) {
-      std::uint64_t bits = ~std::uint64_t{0};
-      for (std::size_t c = 0; c < 6; ++c) bits &= normas.toman[c][static_cast<std::size_t>(fila[c] - '0')][w];
-      e.coinciden[w] = bits;
+  const Normas& n = e.normas;
+  const bool valida = filaDeBaldosas(fila);
+  const std::size_t k = ++e.filas;
+  e.lineas[k % mayorVentana] = linea;
+  // A row's digits, each through the tables of its cell: the patterns it
+  // matches and the counted tiles it holds.
+  std::uint64_t contadas = 0;
+  if (valida && n.palabras == 1) {
+    std::uint64_t bits = ~std::uint64_t{0};
+    for (std::size_t c = 0; c < 6; ++c) {
+      const auto d = static_cast<std::size_t>(fila[c] - '0');
+      bits &= n.toman[c * 10 + d];
+      contadas += n.cuentan[c * 10 + d];
     }
+    mover(0, bits, k, hallar);
   } else {
-    std::fill(e.coinciden.begin(), e.coinciden.end(), 0);
-  }
-  ++e.filas;
-  e.lineas.push_back(linea);
-  if (e.lineas.size() > mayorVentana) e.lineas.pop_front();
-  for (std::size_t k = 0; k < normas.normas.size(); ++k) {
-    const Norma& n = normas.normas[k];
-    Estado::DeNorma& d = e.deNormas[k];
-    switch (n.prueba) {
-      case Prueba::prohibir: {
-        const std::size_t largo = n.patrones.size();
-        d.enCurso = ((d.enCurso << 1) | 1u) & e.ventana(n);
-        if (d.enCurso >> (largo - 1) & 1u) hallar(hallazgoDe(n, e.lineas[e.lineas.size() - largo]));
-        break;
+    for (std::size_t w = 0; w < n.palabras; ++w) {
+      std::uint64_t bits = 0;
+      if (valida) {
+        bits = ~std::uint64_t{0};
+        for (std::size_t c = 0; c < 6; ++c) bits &= n.toman[(c * 10 + static_cast<std::size_t>(fila[c] - '0')) * n.palabras + w];
       }
-      case Prueba::racha:
-        d.racha = e.coincide(n.patrones[0]) ? d.racha + 1 : 0;
-        if (d.racha == n.filas + 1) hallar(hallazgoDe(n, linea));
-        break;
-      case Prueba::primeras:
-        if (!d.dicha && e.filas <= n.patrones.size() && !e.coincide(n.patrones[e.filas - 1])) {
-          d.dicha = true;
-          hallar(hallazgoDe(n, linea));
-        }
-        break;
-      case Prueba::ultimas:
-        d.ultimas.emplace_back(linea, e.ventana(n));
-        if (d.ultimas.size() > n.patrones.size()) d.ultimas.pop_front();
-        break;
-      case Prueba::cuenta: {
-        if (n.porFilas > 0 && (e.filas - 1) % n.porFilas == 0) d.lineaDeBloque = linea, d.cuenta = 0;
-        const std::string_view celdas = fila.substr(0, std::min(fila.size(), celdasPorFila));
-        d.cuenta += static_cast<std::size_t>(std::count(celdas.begin(), celdas.end(), n.baldosa));
-        if (n.porFilas > 0 && e.filas % n.porFilas == 0 && (d.cuenta < n.minimo || d.cuenta > n.maximo)) {
-          hallar(hallazgoDe(n, d.lineaDeBloque));
-        }
-        break;
-      }
-      case Prueba::filas: break;
+      mover(w, bits, k, hallar);
     }
+    if (valida) {
+      for (std::size_t c = 0; c < 6; ++c) contadas += n.cuentan[c * 10 + static_cast<std::size_t>(fila[c] - '0')];
+    } else {
+      for (std::size_t c = 0; c < std::min(fila.size(), celdasPorFila); ++c)
+        if (esDigitoDeBaldosa(fila[c])) contadas += n.cuentan[c * 10 + static_cast<std::size_t>(baldosaDeDigito(fila[c]))];
+    }
+  }
+  // Each run grows by the row or ends, without a branch to guess; one past
+  // its limit breaks its rule.
+  for (std::size_t i = 0; i < n.rachas.size(); ++i) {
+    const Racha& racha = n.rachas[i];
+    const std::size_t sigue = e.bitsDeFila[racha.palabra] >> racha.bit & 1u;
+    e.rachas[i] = (e.rachas[i] + 1) * sigue;
+    if (e.rachas[i] == racha.limite) hallar(n.normas[racha.norma], linea);
+  }
+  if (k <= n.mayorPrimeras) {
+    for (std::size_t r = 0; r < n.normas.size(); ++r) {
+      const Norma& norma = n.normas[r];
+      if (norma.prueba == Prueba::primeras && !e.dichas[r] && k <= norma.patrones.size() && !coincide(norma.patrones[k - 1], fila)) {
+        e.dichas[r] = true;
+        hallar(norma, linea);
+      }
+    }
+  }
+  if (n.mayorUltimas > 0) {
+    Guardada& g = e.ultimas[k % mayorVentana];
+    g.valida = valida, g.linea = linea;
+    if (valida) std::copy_n(fila.data(), 6, g.celdas.data());
+  }
+  for (const std::size_t r : n.enBloques) {
+    if (e.enBloque[r] == 0) e.alEmpezar[r] = e.de(n.normas[r]), e.lineaDeBloque[r] = linea;
+  }
+  // Six bits hold up to 63 cells: ten rows' worth.
+  e.sinSumar += contadas;
+  if (++e.filasSinSumar == 10) e.sumar();
+  for (const std::size_t r : n.enBloques) {
+    const Norma& norma = n.normas[r];
+    if (++e.enBloque[r] < norma.porFilas) continue;
+    e.enBloque[r] = 0;
+    const std::size_t hay = e.de(norma) - e.alEmpezar[r];
+    if (hay < norma.minimo || hay > norma.maximo) hallar(norma, e.lineaDeBloque[r]);
   }
 }
 
-void Aplicacion::acabar(const std::function<void(Hallazgo)>& hallar) {
+void Aplicacion::acabar(const HallarNorma& hallar) {
   Estado& e = *estado;
-  for (std::size_t k = 0; k < e.normas.normas.size(); ++k) {
-    const Norma& n = e.normas.normas[k];
-    const Estado::DeNorma& d = e.deNormas[k];
+  const std::size_t filas = e.filas;
+  for (std::size_t r = 0; r < e.normas.normas.size(); ++r) {
+    const Norma& n = e.normas.normas[r];
     switch (n.prueba) {
       case Prueba::primeras:
-        if (!d.dicha && e.filas < n.patrones.size()) hallar(hallazgoDe(n, 1));
+        if (!e.dichas[r] && filas < n.patrones.size()) hallar(n, 1);
         break;
       case Prueba::ultimas:
-        if (e.filas < n.patrones.size()) {
-          hallar(hallazgoDe(n, 1));
+        if (filas < n.patrones.size()) {
+          hallar(n, 1);
           break;
         }
-        for (std::size_t j = 0; j < d.ultimas.size(); ++j) {
-          if (!(d.ultimas[j].second >> j & 1u)) {
-            hallar(hallazgoDe(n, d.ultimas[j].first));
+        for (std::size_t j = 0; j < n.patrones.size(); ++j) {
+          const Guardada& g = e.ultimas[(filas - n.patrones.size() + 1 + j) % mayorVentana];
+          if (!g.valida || !coincide(n.patrones[j], std::string_view(g.celdas.data(), g.celdas.size()))) {
+            hallar(n, g.linea);
             break;
           }
         }
         break;
       case Prueba::cuenta: {
-        // The whole map, or its last block when it is shorter than the rest.
-        const bool enBloque = n.porFilas > 0;
-        if (enBloque && (e.filas == 0 || e.filas % n.porFilas == 0)) break;
-        if (d.cuenta < n.minimo || d.cuenta > n.maximo) hallar(hallazgoDe(n, enBloque ? d.lineaDeBloque : 1));
+        // The whole map, or the last block of rows, shorter than the others.
+        if (n.porFilas > 0 && e.enBloque[r] == 0) break;
+        const std::size_t hay = n.porFilas > 0 ? e.de(n) - e.alEmpezar[r] : e.de(n);
+        if (hay < n.minimo || hay > n.maximo) hallar(n, n.porFilas > 0 ? e.lineaDeBloque[r] : 1);
         break;
       }
       case Prueba::filas:
-        if (e.filas < n.minimo || e.filas > n.maximo) hallar(hallazgoDe(n, 1));
+        if (filas < n.minimo || filas > n.maximo) hallar(n, 1);
         break;
       case Prueba::prohibir:
       case Prueba::racha: break;

@@ -32,20 +32,38 @@ struct Norma {
   std::string codigo, mensaje;
   Gravedad gravedad = Gravedad::error;
   Prueba prueba = Prueba::prohibir;
-  std::vector<std::size_t> patrones{};  // indices into Normas::patrones, in the rule's order
+  std::vector<Patron> patrones{};        // in the rule's order
   std::size_t filas = 0;                 // max-run's limit
   char baldosa = '0';                    // count's tile digit
   std::size_t minimo = 0, maximo = std::numeric_limits<std::size_t>::max();  // count's and rows' bounds
   std::size_t porFilas = 0;              // count's block of rows; 0 for the whole map
+  // forbid's and max-run's patterns, as bits of the words each row is
+  // matched into: from bit `bit` of word `palabra`, one a pattern.
+  std::size_t palabra = 0, bit = 0;
 };
 
-// The rules one file holds, the patterns they use (each once), and for each
-// cell and digit which of the patterns take it, 64 a word.
+// A max-run rule's bit, and the run that breaks it.
+struct Racha {
+  std::size_t palabra, bit, limite, norma;
+};
+
+// The rules one file holds. A row is matched against every pattern of
+// forbid and max-run at once: `toman` says, for each cell and digit, which
+// of their bits it lets through, 64 a word, each forbid window in one word
+// (its first bit in `inicios`, its last in `finales`), so that one shift
+// of a word moves every window of it on by a row.
 struct Normas {
   std::string archivo;  // as findings and errors name it
   std::vector<Norma> normas;
-  std::vector<Patron> patrones;
-  std::array<std::array<std::vector<std::uint64_t>, 10>, 6> toman{};
+  std::size_t palabras = 0;
+  std::vector<std::uint64_t> toman{};  // by cell, digit and word: [(cell * 10 + digit) * palabras + word]
+  std::vector<std::uint64_t> inicios{}, finales{};
+  std::vector<std::size_t> porBit{};  // by word and bit: the rule whose window ends there
+  std::vector<Racha> rachas{};
+  std::size_t mayorPrimeras = 0, mayorUltimas = 0;  // the longest first and last lists
+  std::vector<std::size_t> enBloques{};              // the count rules per-rows
+  std::string baldosasContadas{};        // the tiles count rules count, each once
+  std::vector<std::uint64_t> cuentan{};  // by cell and digit: six bits for the counted tile it is
 };
 
 // The longest window forbid and first/last take.
@@ -83,7 +101,9 @@ struct BuscarNormas {
 };
 
 // Applies the rules to a map's rows as they are read, one at a time, in
-// memory bounded by the rules alone; `hallar` takes each finding.
+// memory bounded by the rules alone; `hallar` is told each rule broken and
+// the line it points at (column 1), as found.
+using HallarNorma = std::function<void(const Norma& norma, std::size_t linea)>;
 struct Aplicacion {
   struct Estado;
   explicit Aplicacion(const Normas& normas);
@@ -91,11 +111,12 @@ struct Aplicacion {
   Aplicacion(const Aplicacion&) = delete;
   Aplicacion& operator=(const Aplicacion&) = delete;
   // The map's next row, at text line `linea`.
-  void fila(std::string_view fila, std::size_t linea, const std::function<void(Hallazgo)>& hallar);
+  void fila(std::string_view fila, std::size_t linea, const HallarNorma& hallar);
   // What only the whole map tells.
-  void acabar(const std::function<void(Hallazgo)>& hallar);
+  void acabar(const HallarNorma& hallar);
 
  private:
+  void mover(std::size_t palabra, std::uint64_t bits, std::size_t fila, const HallarNorma& hallar);
   std::unique_ptr<Estado> estado;
 };
 

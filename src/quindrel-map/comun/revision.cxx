@@ -36,12 +36,13 @@ struct Columnas {
 struct Hallador {
   Revision r;
   // The last finding's code and line: a kind is told once a text line.
-  std::string ultimoCodigo;
+  std::string_view ultimoCodigo;  // a literal, or a rule's code, which outlives the reading
   std::size_t ultimaLinea = 0;
   std::size_t primeraOculta = 0;  // the line of the first finding not shown
 
-  void hallar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string texto, std::string codigo) {
-    if (linea == ultimaLinea && ultimoCodigo == codigo) return;
+  // Counts a finding; true when it is to be shown, its words then made.
+  bool contar(std::size_t linea, Gravedad gravedad, std::string_view codigo) {
+    if (linea == ultimaLinea && ultimoCodigo == codigo) return false;
     ultimaLinea = linea;
     ultimoCodigo = codigo;
     ++r.hallazgos;
@@ -49,9 +50,17 @@ struct Hallador {
     if (gravedad == Gravedad::aviso) ++r.avisos;
     if (r.hallazgos > maximoMostrados) {
       if (primeraOculta == 0) primeraOculta = linea;
-      return;
+      return false;
     }
-    r.mostrados.push_back({linea, columna, gravedad, std::move(texto), std::move(codigo)});
+    return true;
+  }
+  void hallar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string texto, const char* codigo) {
+    if (contar(linea, gravedad, codigo)) r.mostrados.push_back({linea, columna, gravedad, std::move(texto), codigo});
+  }
+  // A team rule's: most of a map's findings may be one rule's, whose words
+  // are copied only for those shown.
+  void hallar(const Norma& n, std::size_t linea) {
+    if (contar(linea, n.gravedad, n.codigo)) r.mostrados.push_back({linea, 1, n.gravedad, n.mensaje, n.codigo});
   }
   Revision acabar() {
     if (r.hallazgos > maximoMostrados) {
@@ -113,9 +122,7 @@ Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano, co
   Hallador h;
   std::optional<Aplicacion> aplicacion;
   if (normas) aplicacion.emplace(*normas);
-  const auto hallarDeNorma = [&h](Hallazgo hallado) {
-    h.hallar(hallado.linea, hallado.columna, hallado.gravedad, std::move(hallado.texto), std::move(hallado.codigo));
-  };
+  const HallarNorma hallarDeNorma = [&h](const Norma& n, std::size_t linea) { h.hallar(n, linea); };
   std::string cuenta;
   std::size_t lineas = 0;
   std::size_t ultimaLinea = 1;
