@@ -87,6 +87,29 @@ TEST_F(Normas, EachTestFindsWhatItSaysWhereItSays) {
   EXPECT_EQ(s.out, "M:2:1: error: mal [r]\nM:3:3: error: row 2, column 3: 'a' is no tile digit [no-baldosa]\nM:4:1: error: mal [r]\n");
 }
 
+// Windows and runs past the first 64 patterns are matched as the first.
+TEST_F(Normas, ManyWindowsAreMatchedAsOne) {
+  std::string reglas, esperado;
+  std::vector<std::string> filas;
+  const auto hallazgo = [](std::size_t linea, const std::string& codigo) {
+    return "M:" + std::to_string(linea) + ":1: error: m [" + codigo + "]\n";
+  };
+  for (int k = 1; k <= 9; ++k) {
+    const std::string fila = std::to_string(k) + "00000", codigo = "v" + std::to_string(k);
+    reglas += "[[rule]]\ncode = \"" + codigo + "\"\nmessage = \"m\"\nseverity = \"error\"\nforbid = [";
+    for (int j = 0; j < 8; ++j) reglas += std::string(j ? ", " : "") + "\"" + fila + "\"";
+    reglas += "]\n";
+    // Nine rows hold two windows of eight, and a run of nine.
+    const std::size_t linea = filas.size() + 2;
+    esperado += hallazgo(linea, codigo) + hallazgo(linea + 1, codigo) + hallazgo(linea + 8, "racha");
+    for (int j = 0; j < 9; ++j) filas.push_back(fila);
+    filas.push_back("000000");
+  }
+  reglas += "[[rule]]\ncode = \"racha\"\nmessage = \"m\"\nseverity = \"error\"\nmax-run = { pattern = \"[^0]?????\", rows = 8 }\n";
+  const Salida s = comprobar(reglas, filas);
+  EXPECT_EQ(s.out, esperado);
+}
+
 // Every format tells a rule's finding with its code and the team's words,
 // escaped as the format needs; SARIF lists the rule.
 TEST_F(Normas, EveryFormatTellsARulesFindings) {
