@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -250,6 +252,50 @@ TEST_F(Normas, ReviewTakesTheRulesOfTheOlderRevision) {
   EXPECT_EQ(mal.estado, 2);
   EXPECT_NE(mal.err.find(":quindrel.toml:2:1: unknown key \"mal\""), std::string::npos) << mal.err;
   EXPECT_FALSE(fs::exists(r + "/mal"));
+}
+
+// The README's and the manual pages' example of a team's rules are read as
+// written and find in the example maps what the README shows.
+TEST_F(Normas, TheExampleRulesFileWorksAsTheReadmeShows) {
+  const std::string readme = leer(QUINDREL_README);
+  const std::size_t seccion = readme.find("### A team's own rules");
+  ASSERT_NE(seccion, std::string::npos);
+  const auto bloque = [&](const std::string& empieza) {
+    const std::size_t desde = readme.find("\n    " + empieza, seccion);
+    EXPECT_NE(desde, std::string::npos) << empieza;
+    std::string texto;
+    std::istringstream lineas(readme.substr(desde + 1));
+    for (std::string l; std::getline(lineas, l) && (l.empty() || l.rfind("    ", 0) == 0);) texto += (l.empty() ? l : l.substr(4)) + "\n";
+    return texto.substr(0, texto.find_last_not_of('\n') + 1) + "\n";
+  };
+  const std::string reglas = bloque("# The team's rules"), mostrado = bloque("$ quindrel-map check");
+  // Each manual page gives the same rules, the Spanish one in Spanish words.
+  const auto ejemplo = [](const std::string& pagina, const std::string& titulo) {
+    const std::size_t desde = pagina.find(".EX\n", pagina.find(titulo)) + 4;
+    std::string texto = pagina.substr(desde, pagina.find(".EE\n", desde) - desde);
+    for (const auto& [de, a] : {std::pair<std::string, std::string>{"\\-", "-"}, {"\\\\", "\\"}}) {
+      for (std::size_t k = texto.find(de); k != std::string::npos; k = texto.find(de, k + a.size())) texto.replace(k, de.size(), a);
+    }
+    return texto;
+  };
+  EXPECT_EQ(ejemplo(leer(QUINDREL_PAGINA), ".SS \"Team rules\""), reglas);
+  const std::string espanol = ejemplo(leer(QUINDREL_PAGINA_ES), ".SS \"Normas del equipo\"");
+  const std::regex mensaje("\nmessage = \"[^\"\n]*\"\n");
+  EXPECT_EQ(std::regex_replace(espanol.substr(espanol.find("\n[[rule]]")), mensaje, "\n"),
+            std::regex_replace(reglas.substr(reglas.find("\n[[rule]]")), mensaje, "\n"));
+  fs::create_directories(en("pack/niveles"));
+  ASSERT_EQ(git({"init", "-q", "-b", "main"}, en("pack")).estado, 0);
+  for (const auto& e : fs::directory_iterator(QUINDREL_EJEMPLOS))
+    if (e.path().extension() == ".txt") fs::copy_file(e.path(), en("pack/niveles/") + e.path().filename().string());
+  for (const std::string& texto : {reglas, espanol}) {
+    escribir(en("pack/quindrel.toml"), texto);
+    const Salida s = correr({"sh", "-c", "exec '" + std::string(QUINDREL_MAPA) + "' check niveles/*.txt"}, en("pack"));
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.estado, 1);
+    if (texto == reglas) {
+      EXPECT_EQ("$ quindrel-map check niveles/*.txt\n" + s.out, mostrado);
+    }
+  }
 }
 
 }  // namespace
