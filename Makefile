@@ -18,10 +18,10 @@ SUDO          := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 RUN_PACKAGES := g++ cmake make libfltk1.3-dev fluid
 # What ships adds the map command's libraries (arguments, XML, JSON, zlib,
 # zstd, libpng, libpng also drawing the icons, libgit2 for diff and merge,
-# found through pkgconf), gettext for its message catalogues, gzip for the
+# found through pkgconf, toml++ for a team's rules), gettext for its message catalogues, gzip for the
 # manual pages, and what makes the Debian package.
 SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev zlib1g-dev libzstd-dev \
-                 libpng-dev libgit2-dev pkgconf gettext gzip dpkg-dev file
+                 libpng-dev libgit2-dev libtomlplusplus-dev pkgconf gettext gzip dpkg-dev file
 # The tests, benchmarks and fuzzer need besides: the test and benchmark
 # libraries; the private X server, X libraries and clipboard tool the tests
 # drive the editor with, and fontconfig, to make the system's font cache
