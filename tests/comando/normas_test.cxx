@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <regex>
 #include <sstream>
@@ -157,6 +159,7 @@ TEST_F(Normas, ARulesFileThatIsWrongStopsTheRunSayingWhere) {
       {"[[rule]]\n" + bien + "forbid = [\"12345\"]\n", "5:11: \"12345\" is not six cells, each a tile digit, ? or a set such as [125] or [^2]"},
       {"[[rule]]\n" + bien + "forbid = [\"[12\"]\n", "5:11: \"[12\" is not six cells, each a tile digit, ? or a set such as [125] or [^2]"},
       {"[[rule]]\n" + bien + "forbid = [\"1234567\"]\n", "5:11: \"1234567\" is not six cells, each a tile digit, ? or a set such as [125] or [^2]"},
+      {"[[rule]]\n" + bien + "forbid = [\"[^0123456789]?????\"]\n", "5:11: \"[^0123456789]?????\" is not six cells, each a tile digit, ? or a set such as [125] or [^2]"},
       {"[[rule]]\n" + bien + "forbid = []\n", "5:10: a list of one or more patterns, such as [\"?2????\"]"},
       {"[[rule]]\n" + bien + "forbid = \"?2????\"\n", "5:10: a list of one or more patterns, such as [\"?2????\"]"},
       {"[[rule]]\n" + bien + "rows = { min = \"1\" }\n", "5:16: a whole number, 0 or more"},
@@ -226,6 +229,18 @@ TEST_F(Normas, EachMapTakesTheNearestRulesFileInItsWorkTree) {
   escribir(en("suelto/dentro/quindrel.toml"), arriba);
   s = mapa({"check", "suelto/dentro/c.txt"}, carpeta);
   EXPECT_EQ(s.out, "suelto/dentro/c.txt:1:1: error: mal [r]\n");
+  // A rules file that cannot be read is an error, never no rules: a link
+  // that leads nowhere, a folder, a pipe.
+  fs::remove(en("suelto/dentro/quindrel.toml"));
+  fs::create_symlink("nada.toml", en("suelto/dentro/quindrel.toml"));
+  s = mapa({"check", "suelto/dentro/c.txt"}, carpeta);
+  EXPECT_EQ(s.err, "quindrel-map: suelto/dentro/quindrel.toml: cannot open: No such file or directory\n");
+  EXPECT_EQ(s.estado, 2);
+  fs::remove(en("suelto/dentro/quindrel.toml"));
+  ASSERT_EQ(mkfifo(en("suelto/dentro/quindrel.toml").c_str(), 0600), 0);
+  s = mapa({"check", "suelto/dentro/c.txt"}, carpeta);
+  EXPECT_EQ(s.err, "quindrel-map: suelto/dentro/quindrel.toml: not a regular file\n");
+  EXPECT_EQ(s.estado, 2);
 }
 
 // review checks the maps against the rules of the older revision: a change

@@ -41,8 +41,9 @@ std::optional<Patron> patronDe(std::string_view texto) {
         if (!esDigitoDeBaldosa(texto[j])) return std::nullopt;
         conjunto = static_cast<std::uint16_t>(conjunto | 1u << baldosaDeDigito(texto[j]));
       }
-      if (conjunto == 0) return std::nullopt;
+      // A set that lets no tile through is a slip, not a rule.
       p[celda] = negado ? static_cast<std::uint16_t>(~conjunto & 0x3ff) : conjunto;
+      if (conjunto == 0 || p[celda] == 0) return std::nullopt;
       i = fin;
     } else {
       return std::nullopt;
@@ -330,8 +331,10 @@ std::shared_ptr<const Normas> BuscarNormas::de(const std::string& mapa) {
   std::shared_ptr<const Normas> halladas;
   for (std::filesystem::path carpeta = desde;; carpeta = carpeta.parent_path()) {
     const std::filesystem::path archivo = (carpeta / archivoDeNormas).lexically_normal();
+    // A link that leads nowhere is a rules file that cannot be read, not
+    // none.
     struct stat datos {};
-    if (stat(archivo.c_str(), &datos) == 0) {
+    if (lstat(archivo.c_str(), &datos) == 0) {
       std::shared_ptr<const Normas>& leidas = porArchivo[archivo.string()];
       // Named as the map is: from the current folder, or from the root.
       const std::filesystem::path relativo = std::filesystem::relative(archivo, error);
