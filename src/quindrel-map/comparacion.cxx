@@ -142,6 +142,41 @@ void subrayarCeldasCambiadas(std::vector<unsigned char>& linea, int x0, std::str
 
 }  // namespace
 
+namespace {
+
+// A hunk's range as diff -u writes it: an empty one names the row before.
+std::string rango(std::size_t inicio, std::size_t cuantas) {
+  if (cuantas == 0) return std::to_string(inicio) + ",0";
+  if (cuantas == 1) return std::to_string(inicio + 1);
+  return std::to_string(inicio + 1) + "," + std::to_string(cuantas);
+}
+
+}  // namespace
+
+void escribirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+                     const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos,
+                     const std::function<void(std::string_view)>& escribir) {
+  const auto lineas = [&](std::string_view signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
+    for (std::size_t i = desde; i < hasta; ++i) {
+      escribir(signo);
+      escribir(de[i]);
+      if (de[i].empty() || de[i].back() != '\n') escribir("\n\\ No newline at end of file\n");
+    }
+  };
+  for (const Bloque& h : hechos) {
+    escribir("@@ -" + rango(h.a0, h.a1 - h.a0) + " +" + rango(h.b0, h.b1 - h.b0) + " @@\n");
+    std::size_t k0 = h.a0;
+    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
+      const Cambio& c = cambios[k];
+      lineas(" ", a, k0, c.a);
+      lineas("-", a, c.a, c.a + c.enA);
+      lineas("+", b, c.b, c.b + c.enB);
+      k0 = c.a + c.enA;
+    }
+    lineas(" ", a, k0, h.a1);
+  }
+}
+
 std::function<void(Trozos&)> dibujoDeCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
                                               const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
   std::vector<Renglon> r = renglones(viejo, nuevo, cambios, hechos);

@@ -29,13 +29,6 @@ std::unique_ptr<Filas> leerLado(const std::string& nombre) {
   return nombre == "/dev/null" ? std::make_unique<Filas>() : std::make_unique<Filas>(nombre);
 }
 
-// A hunk's range as diff -u writes it: an empty one names the row before.
-std::string rango(std::size_t inicio, std::size_t cuantas) {
-  if (cuantas == 0) return std::to_string(inicio) + ",0";
-  if (cuantas == 1) return std::to_string(inicio + 1);
-  return std::to_string(inicio + 1) + "," + std::to_string(cuantas);
-}
-
 // What differs between two maps of the same rows, one line each, for git's
 // external diff: the count line, the line ends, or other bytes that are no
 // row (the last line, what follows 0x1A).
@@ -60,29 +53,10 @@ std::string bytesFueraDeLasFilas(const Filas& viejo, const Filas& nuevo) {
   return dicho;
 }
 
-// Each hunk as diff -u prints it, from the lines of each side; a last
-// line with no LF is marked so.
+// The hunks on standard output.
 void imprimirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
-  const auto lineas = [](const char* signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
-    for (std::size_t i = desde; i < hasta; ++i) {
-      std::fputs(signo, stdout);
-      std::fwrite(de[i].data(), 1, de[i].size(), stdout);
-      if (de[i].empty() || de[i].back() != '\n') std::fputs("\n\\ No newline at end of file\n", stdout);
-    }
-  };
-  for (const Bloque& h : hechos) {
-    std::printf("@@ -%s +%s @@\n", rango(h.a0, h.a1 - h.a0).c_str(), rango(h.b0, h.b1 - h.b0).c_str());
-    std::size_t k0 = h.a0;
-    for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
-      const Cambio& c = cambios[k];
-      lineas(" ", a, k0, c.a);
-      lineas("-", a, c.a, c.a + c.enA);
-      lineas("+", b, c.b, c.b + c.enB);
-      k0 = c.a + c.enA;
-    }
-    lineas(" ", a, k0, h.a1);
-  }
+  escribirBloques(a, b, cambios, hechos, [](std::string_view texto) { std::fwrite(texto.data(), 1, texto.size(), stdout); });
 }
 
 void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("quindrel-map ") + versionDelComando, _("Display program version information and exit"));
     app.allow_extras();
     ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
-               prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararRows(app),
+               prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararReplace(app), prepararRows(app),
                prepararReview(app),  prepararTiled(app)};
     for (const Orden& orden : ordenes) {
       orden.app->allow_extras()->group(_("Subcommands"));

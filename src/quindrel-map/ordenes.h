@@ -59,6 +59,7 @@ Orden prepararImport(CLI::App& app);
 Orden prepararDiff(CLI::App& app);
 Orden prepararMerge(CLI::App& app);
 Orden prepararRecount(CLI::App& app);
+Orden prepararReplace(CLI::App& app);
 Orden prepararRows(CLI::App& app);
 Orden prepararReview(CLI::App& app);
 Orden prepararTiled(CLI::App& app);

@@ -53,6 +53,41 @@ std::optional<Patron> patronDe(std::string_view texto) {
   return p;
 }
 
+}  // namespace
+
+std::optional<Reemplazo> reemplazoDe(std::string_view texto) {
+  const std::size_t igual = texto.find('=');
+  if (igual == std::string_view::npos) return std::nullopt;
+  const std::string_view de = texto.substr(0, igual), a = texto.substr(igual + 1);
+  Reemplazo r;
+  if (de.size() == 1 && a.size() == 1) {
+    if (!esDigitoDeBaldosa(de[0]) || !esDigitoDeBaldosa(a[0])) return std::nullopt;
+    r.deBaldosa = true, r.de = de[0], r.a = a[0];
+    return r;
+  }
+  const std::optional<Patron> patron = patronDe(de);
+  if (!patron || a.size() != r.nueva.size()) return std::nullopt;
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    if (!esDigitoDeBaldosa(a[c]) && a[c] != '?') return std::nullopt;
+    r.nueva[c] = a[c];
+  }
+  r.patron = *patron;
+  return r;
+}
+
+void reemplazar(const Reemplazo& r, char* fila) {
+  if (r.deBaldosa) {
+    std::replace(fila, fila + celdasPorFila, r.de, r.a);
+    return;
+  }
+  for (std::size_t c = 0; c < celdasPorFila; ++c)
+    if (!(r.patron[c] >> (fila[c] - '0') & 1u)) return;
+  for (std::size_t c = 0; c < celdasPorFila; ++c)
+    if (r.nueva[c] != '?') fila[c] = r.nueva[c];
+}
+
+namespace {
+
 bool codigoValido(std::string_view codigo) {
   return !codigo.empty() && std::all_of(codigo.begin(), codigo.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -139,6 +174,35 @@ struct Lectura {
     });
     if (!alguno) fallar(nodo.source(), _("needs min, max or both"));
     if (n.minimo > n.maximo) fallar(nodo.source(), _("min is more than max"));
+  }
+
+  void migracion(const toml::table& t, std::set<std::string>& nombres) {
+    Migracion m;
+    const toml::node* nombre = nullptr;
+    const toml::node* pasos = nullptr;
+    claves(t, [&](const std::string& clave, const toml::node& valor) {
+      if (clave == "name") {
+        m.nombre = texto(valor);
+        nombre = &valor;
+      } else if (clave == "steps") {
+        const auto* lista = valor.as_array();
+        if (!lista || lista->empty()) fallar(valor.source(), _("a list of one or more replacements, such as [\"8=1\"]"));
+        for (const toml::node& paso : *lista) {
+          const std::optional<Reemplazo> r = reemplazoDe(texto(paso));
+          if (!r) fallar(paso.source(), formato(_("\"%s\" is no replacement: TILE=TILE, or PATTERN=ROW with digits and ?"), {mostrar(texto(paso))}));
+          m.pasos.push_back(*r);
+        }
+        pasos = &valor;
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (!nombre) fallar(t.source(), _("a replacement needs a name"));
+    if (m.nombre.empty() || !unaLinea(m.nombre)) fallar(nombre->source(), _("a name is one line of text, with no control character"));
+    if (!nombres.insert(m.nombre).second) fallar(nombre->source(), formato(_("the name \"%s\" is used twice"), {mostrar(m.nombre)}));
+    if (!pasos) fallar(t.source(), _("a replacement needs its steps"));
+    normas.migraciones.push_back(std::move(m));
   }
 
   void regla(const toml::table& t, std::set<std::string>& codigos, const std::set<std::string>& propios) {
@@ -275,11 +339,20 @@ std::shared_ptr<const Normas> leerNormas(const std::string& archivo, std::string
   Lectura lectura{archivo, *normas};
   std::set<std::string> codigos, propios;
   for (const Codigo& c : codigosDeHallazgo()) propios.insert(c.codigo);
+  std::set<std::string> nombres;
   lectura.claves(raiz, [&](const std::string& clave, const toml::node& valor) {
-    if (clave != "rule") return false;
+    if (clave != "rule" && clave != "replace") return false;
     const auto* lista = valor.as_array();
-    if (!lista || !lista->is_array_of_tables()) lectura.fallar(valor.source(), _("rules are [[rule]] tables"));
-    for (const toml::node& regla : *lista) lectura.regla(*regla.as_table(), codigos, propios);
+    if (!lista || !lista->is_array_of_tables()) {
+      lectura.fallar(valor.source(), clave == "rule" ? _("rules are [[rule]] tables") : _("replacements are [[replace]] tables"));
+    }
+    for (const toml::node& tabla : *lista) {
+      if (clave == "rule") {
+        lectura.regla(*tabla.as_table(), codigos, propios);
+      } else {
+        lectura.migracion(*tabla.as_table(), nombres);
+      }
+    }
     return true;
   });
   disponer(*normas);

@@ -26,6 +26,28 @@ constexpr const char* archivoDeNormas = "quindrel.toml";
 // Six cells, each the set of tile digits it takes (bit d for digit d).
 using Patron = std::array<std::uint16_t, 6>;
 
+// A replacement: every cell of one tile made another ("8=1"), or each row
+// a pattern matches rewritten, cell by cell, a '?' keeping its cell
+// ("2?????=1?????").
+struct Reemplazo {
+  bool deBaldosa = false;
+  char de = '0', a = '0';   // the tiles, for a tile's replacement
+  Patron patron{};          // else the rows it rewrites
+  std::array<char, 6> nueva{};  // and what each cell becomes
+};
+
+// The replacement `texto` writes, FROM=TO; none when it is no replacement.
+std::optional<Reemplazo> reemplazoDe(std::string_view texto);
+
+// Applies `r` to `fila`, six tile digits.
+void reemplazar(const Reemplazo& r, char* fila);
+
+// A team's named list of replacements, applied one after another.
+struct Migracion {
+  std::string nombre;
+  std::vector<Reemplazo> pasos;
+};
+
 enum class Prueba { prohibir, racha, primeras, ultimas, cuenta, filas };
 
 struct Norma {
@@ -55,6 +77,7 @@ struct Racha {
 struct Normas {
   std::string archivo;  // as findings and errors name it
   std::vector<Norma> normas;
+  std::vector<Migracion> migraciones{};
   std::size_t palabras = 0;
   std::vector<std::uint64_t> toman{};  // by cell, digit and word: [(cell * 10 + digit) * palabras + word]
   std::vector<std::uint64_t> inicios{}, finales{};
@@ -69,11 +92,11 @@ struct Normas {
 // The longest window forbid and first/last take.
 constexpr std::size_t mayorVentana = 64;
 
-// Reads the rules `texto` holds, `archivo` naming it; throws a Fallo naming
-// the file, line and column of what cannot be read as the team meant: TOML
-// that is no TOML, a key or table that is unknown, a value of the wrong
-// type, a pattern that is not six cells, a code that repeats or is one of
-// check's own.
+// Reads the rules and migrations `texto` holds, `archivo` naming it; throws
+// a Fallo naming the file, line and column of what cannot be read as the
+// team meant: TOML that is no TOML, a key or table that is unknown, a value
+// of the wrong type, a pattern that is not six cells, a code or migration
+// name that repeats, a code that is one of check's own.
 std::shared_ptr<const Normas> leerNormas(const std::string& archivo, std::string_view texto);
 
 // Which rules each map of a run is checked against: those of the file named
