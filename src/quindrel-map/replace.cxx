@@ -203,11 +203,11 @@ int reemplazarEn(OpcionesReplace& o) {
   std::size_t total = 0, cambiados = 0;
   for (std::size_t i = 0; i < mapas.size(); ++i) total += cuentas.celdas[i], cambiados += cuentas.celdas[i] > 0;
   if (mapas.size() > 1) {
-    std::fprintf(o.ensayo ? stderr : stdout, "%s\n",
-                 formato(segun(total, o.ensayo ? "%s cell would change in %s of %s maps" : "%s cell changed in %s of %s maps",
-                               o.ensayo ? "%s cells would change in %s of %s maps" : "%s cells changed in %s of %s maps"),
-                         {std::to_string(total), std::to_string(cambiados), std::to_string(mapas.size())})
-                     .c_str());
+    const std::string t = std::to_string(total), c = std::to_string(cambiados), m = std::to_string(mapas.size());
+    const std::string dicho =
+        o.ensayo ? formato(segun(total, "%s cell would change in %s of %s maps", "%s cells would change in %s of %s maps"), {t, c, m})
+                 : formato(segun(total, "%s cell changed in %s of %s maps", "%s cells changed in %s of %s maps"), {t, c, m});
+    std::fprintf(o.ensayo ? stderr : stdout, "%s\n", dicho.c_str());
   }
   return estado;
 }
@@ -218,7 +218,7 @@ Orden prepararReplace(CLI::App& app) {
   auto opciones = std::make_shared<OpcionesReplace>();
   CLI::App* replace =
       app.add_subcommand("replace", _("Replace a tile, or whole rows by a pattern, in many maps at once."));
-  replace->add_option(N_("WORD"), opciones->palabras,
+  replace->add_option(N_("MAP"), opciones->palabras,
                       _("The replacement, FROM=TO (8=1, or 2?????" "=1?????" " for whole rows), unless -e or --migration "
                         "gives them; then the map files, rewritten in place unless --output-dir is given"))
       ->type_name("");

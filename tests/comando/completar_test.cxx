@@ -48,7 +48,7 @@ TEST_F(Completar, BashOffersSubcommandsOptionsValuesLayersAndFiles) {
     Lista ofrecidas;
   } casos[] = {
       {"quindrel-map ren", {"render"}},
-      {"quindrel-map re", {"recount", "render", "review"}},
+      {"quindrel-map re", {"recount", "render", "replace", "review"}},
       {"quindrel-map --v", {"--version"}},
       {"quindrel-map check --f", {"--files-from", "--format"}},
       {"quindrel-map check --format ", {"codeclimate", "github", "gnu", "json", "sarif"}},
