@@ -3,6 +3,7 @@
 // which file a map takes its rules from; review's rules from the older
 // revision.
 #include "orden.h"
+#include "sarif.h"
 
 #include <nlohmann/json.hpp>
 
@@ -144,6 +145,7 @@ TEST_F(Normas, EveryFormatTellsARulesFindings) {
   const nlohmann::json& descrita = corrida["tool"]["driver"]["rules"][resultado["ruleIndex"].get<std::size_t>()];
   EXPECT_EQ(descrita["id"], "sin-meta");
   EXPECT_EQ(descrita["shortDescription"]["text"], mensaje);
+  EXPECT_EQ(erroresDeSarif(carpeta, s.out), std::vector<std::string>{});
 }
 
 // A rules file that cannot be read as the team meant stops the run, naming
