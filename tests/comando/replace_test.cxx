@@ -129,6 +129,11 @@ TEST_F(Replace, DryRunStepsAndOddRows) {
   EXPECT_EQ(leer(en("m.txt")), m);
   s = mapa({"replace", "-e", "8=1", "-e", "1=2", "m.txt"}, carpeta);
   EXPECT_EQ(leer(en("m.txt")), "3\n222234\n12a456\n777777\n");
+  // A last row with no line end, which the editor drops, is told and left.
+  escribir(en("sin-fin.txt"), "2\n888888\n888888");
+  s = mapa({"replace", "8=1", "sin-fin.txt"}, carpeta);
+  EXPECT_EQ(leer(en("sin-fin.txt")), "2\n111111\n888888");
+  EXPECT_EQ(s.err, "quindrel-map: sin-fin.txt:3: warning: the last row has no line end, so the editor drops it: left as it is\n");
   // Refused before any map is touched: a word that is no replacement, rows
   // that are none, -e beside --migration.
   for (const std::vector<std::string>& mal : std::vector<std::vector<std::string>>{
