@@ -650,8 +650,10 @@ TEST_F(Review, WithoutThreadsTheSamePagesAndPicturesAreWritten) {
     std::ofstream limite(grupo.carpeta + "/" + grupo.limite);
     limite << 1;
   }
-  const Salida s = correr({"sh", "-c", "echo $$ > '" + grupo.carpeta + "/cgroup.procs' && exec '" + std::string(QUINDREL_MAPA) +
-                                           "' review main...muchos -o sin"},
+  // The leak checker of a sanitized build needs a thread of its own at the
+  // end, which the group does not allow.
+  const Salida s = correr({"sh", "-c", "echo $$ > '" + grupo.carpeta + "/cgroup.procs' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec '" +
+                                           std::string(QUINDREL_MAPA) + "' review main...muchos -o sin"},
                           r);
   rmdir(grupo.carpeta.c_str());
   EXPECT_EQ(s.estado, 1) << s.err;
