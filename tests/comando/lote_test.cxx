@@ -123,6 +123,22 @@ TEST_F(Lote, TwoMapsOfOneOutputNameAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(nombresEn(en("salida")), std::set<std::string>{});
 }
 
+// --output-dir makes its folder where there is none, as mkdir does: not
+// the folders above it, and never over a file.
+TEST_F(Lote, TheOutputFolderIsMadeAsMkdirMakesIt) {
+  Salida s = mapa({"render", "mapas/nivel1.txt", "mapas/nivel2.txt", "--output-dir", "vistas", "-j", "2"}, carpeta);
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(nombresEn(en("vistas")), (std::set<std::string>{"nivel1.png", "nivel2.png"}));
+  s = mapa({"export", "mapas/nivel1.txt", "--output-dir", "no/hay/tal"}, carpeta);
+  EXPECT_EQ(s.err, "quindrel-map: no/hay/tal: cannot make the output folder: No such file or directory\n");
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_FALSE(fs::exists(en("no")));
+  // A refused run makes no folder.
+  s = mapa({"render", "mapas/nivel1.txt", "mapas/nivel1.txt", "--output-dir", "dos"}, carpeta);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_FALSE(fs::exists(en("dos")));
+}
+
 // On a terminal, a progress line that goes when the run ends.
 TEST_F(Lote, ATerminalSeesTheProgressAndThenAClearLine) {
   fs::create_directories(en("salida"));

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -29,8 +30,9 @@ std::string salidaEnCarpeta(const std::string& carpeta, const std::string& entra
 void comprobarLote(const std::string& carpeta, const std::vector<std::string>& entradas,
                    const std::vector<std::string>& salidas) {
   struct stat datos {};
-  if (stat(carpeta.c_str(), &datos) != 0) throw falloDeSistema(carpeta, _("cannot open the output folder"));
-  if (!S_ISDIR(datos.st_mode)) throw Fallo{carpeta, _("is not a folder; --output-dir names the folder to write into")};
+  const bool hay = stat(carpeta.c_str(), &datos) == 0;
+  if (!hay && errno != ENOENT) throw falloDeSistema(carpeta, _("cannot open the output folder"));
+  if (hay && !S_ISDIR(datos.st_mode)) throw Fallo{carpeta, _("is not a folder; --output-dir names the folder to write into")};
   // An output that is one of the maps would be written while another job reads it.
   std::map<std::pair<dev_t, ino_t>, std::string> leidas;
   for (const std::string& entrada : entradas)
@@ -48,6 +50,14 @@ void comprobarLote(const std::string& carpeta, const std::vector<std::string>& e
       throw Fallo{salidas[i], formato(_("would be written for both %s and %s; rename one, or write them in two runs"),
                                       {otra->second, entradas[i]})};
     }
+  }
+  // The folder itself, once nothing else is refused, as mkdir makes it:
+  // not the folders above it. Another run may have made it meanwhile.
+  if (!hay && mkdir(carpeta.c_str(), 0777) != 0 && errno != EEXIST) {
+    throw falloDeSistema(carpeta, _("cannot make the output folder"));
+  }
+  if (!hay && (stat(carpeta.c_str(), &datos) != 0 || !S_ISDIR(datos.st_mode))) {
+    throw Fallo{carpeta, _("is not a folder; --output-dir names the folder to write into")};
   }
 }
 

@@ -13,7 +13,8 @@
 std::string salidaEnCarpeta(const std::string& carpeta, const std::string& entrada, const std::string& extension);
 
 // Refuses, before anything is written, a folder that is not one, standard
-// input among the inputs, and two inputs whose outputs would share a name.
+// input among the inputs, and two inputs whose outputs would share a name;
+// then makes the folder where there is none (not the folders above it).
 void comprobarLote(const std::string& carpeta, const std::vector<std::string>& entradas,
                    const std::vector<std::string>& salidas);
 
