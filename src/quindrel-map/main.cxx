@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   try {
     // Inside the try: CLI11 refuses a group name a catalogue could make.
     traducirAyuda(app);
-    app.set_version_flag("--version", std::string("quindrel-map ") + versionDelComando, _("Display program version information and exit"));
+    app.set_version_flag("-V,--version", std::string("quindrel-map ") + versionDelComando, _("Display program version information and exit"));
     app.allow_extras();
     ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
                prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararReplace(app), prepararRows(app),
@@ -131,9 +131,26 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "__complete") {
       return salidaEscrita(completar(ordenes, app, std::vector<std::string>(argv + 2, argv + argc)));
     }
+    const auto desconocida = [&](const std::string& palabra) {
+      return Fallo{palabra, formato(_("unknown subcommand; the subcommands are %s and %s"),
+                                    {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
+    };
+    // "help SUB" is "SUB --help", and "help" alone "--help".
+    std::vector<std::string> palabras(argv + 1, argv + argc);
+    if (!palabras.empty() && palabras.front() == "help") {
+      if (palabras.size() > 2) throw Fallo{palabras[2], _("unexpected argument for help, which takes one subcommand")};
+      const auto es = [&](const Orden& o) { return o.app->get_name() == palabras[1]; };
+      if (palabras.size() == 2 && std::none_of(ordenes.begin(), ordenes.end(), es)) {
+        throw desconocida(palabras[1]);
+      }
+      palabras.erase(palabras.begin());
+      palabras.push_back("--help");
+    }
+    std::vector<char*> leidas = {argv[0]};
+    for (std::string& p : palabras) leidas.push_back(p.data());
     try {
-      repetidas(argc, argv, app);
-      app.parse(argc, argv);
+      repetidas(static_cast<int>(leidas.size()), leidas.data(), app);
+      app.parse(static_cast<int>(leidas.size()), leidas.data());
     } catch (const CLI::Success& fin) {
       std::ostringstream texto;
       const int estado = app.exit(fin, texto, texto);
@@ -153,10 +170,20 @@ int main(int argc, char** argv) {
                                         {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
       if (resto.front().size() > 1 && resto.front()[0] == '-')
         throw Fallo{resto.front(), _("unknown option; see quindrel-map --help")};
-      throw Fallo{resto.front(), formato(_("unknown subcommand; the subcommands are %s and %s"),
-                                         {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
+      throw desconocida(resto.front());
     }
     elegida = app.get_subcommands().front();
+    // A word before the subcommand is no option of the command's.
+    if (const std::vector<std::string> antes = app.remaining(); !antes.empty()) {
+      if (antes.front().size() > 1 && antes.front()[0] == '-') throw Fallo{antes.front(), _("unknown option; see quindrel-map --help")};
+      throw desconocida(antes.front());
+    }
+    // -V and --version after a subcommand too.
+    const std::vector<std::string> suyas = elegida->remaining();
+    if (std::any_of(suyas.begin(), suyas.end(), [](const std::string& p) { return p == "-V" || p == "--version"; })) {
+      std::printf("quindrel-map %s\n", versionDelComando);
+      return salidaEscrita(0);
+    }
     sobrante(elegida);
     const auto orden = std::find_if(ordenes.begin(), ordenes.end(), [&](const Orden& o) { return o.app == elegida; });
     return salidaEscrita(orden->correr());

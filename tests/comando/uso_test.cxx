@@ -84,6 +84,12 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"no subcommand", {}, "usage: a subcommand is needed: " + subcomandosEnFrase("or") + "; see quindrel-map --help"},
       {"unknown subcommand", {"rendr", "@/m.txt", "-o", "@/out.png"},
        "rendr: unknown subcommand; the subcommands are " + subcomandosEnFrase("and")},
+      {"a word before the subcommand", {"foo", "render", "@/m.txt", "-o", "@/out.png"},
+       "foo: unknown subcommand; the subcommands are " + subcomandosEnFrase("and")},
+      {"an option before the subcommand", {"--bogus", "render", "@/m.txt", "-o", "@/out.png"},
+       "--bogus: unknown option; see quindrel-map --help"},
+      {"help of no subcommand", {"help", "rendr"}, "rendr: unknown subcommand; the subcommands are " + subcomandosEnFrase("and")},
+      {"help with more words", {"help", "check", "x.txt"}, "x.txt: unexpected argument for help, which takes one subcommand"},
       {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
       {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
       {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
@@ -340,6 +346,10 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"a height past every whole number", "@/x.tmj: «height» no es un número entero"},
       {"no subcommand", "uso: hace falta un subcomando: " + subcomandosEnFrase("o") + "; vea quindrel-map --help"},
       {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
+      {"help with more words", "x.txt: argumento inesperado para help, que toma un solo subcomando"},
+      {"a word before the subcommand", "foo: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
+      {"an option before the subcommand", "--bogus: opción desconocida; vea quindrel-map --help"},
+      {"help of no subcommand", "rendr: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
       {"no output", "render: necesita -o y el archivo que escribir; vea quindrel-map render --help"},
       {"no map", "render: necesita un archivo de mapa que leer; vea quindrel-map render --help"},
       {"no value", "--rows: necesita un valor"},
@@ -493,6 +503,14 @@ TEST_F(Uso, LongNamesAreShortenedInTheMiddle) {
 TEST_F(Uso, HelpAndVersionGoToStdout) {
   const Salida version = mapa({"--version"});
   EXPECT_EQ(version.out, "quindrel-map 1.0.0\n");
+  // -V is --version, after a subcommand too; "help SUB" is SUB's help.
+  for (const std::vector<std::string>& otra : std::vector<std::vector<std::string>>{{"-V"}, {"check", "-V"}, {"render", "--version"}}) {
+    const Salida s = mapa(otra);
+    EXPECT_EQ(s.out, version.out);
+    EXPECT_EQ(s.estado, 0);
+  }
+  EXPECT_EQ(mapa({"help", "check"}).out, mapa({"check", "--help"}).out);
+  EXPECT_EQ(mapa({"help"}).out, mapa({"--help"}).out);
   const struct {
     std::vector<std::string> argumentos;
     std::vector<std::string> nombra;
