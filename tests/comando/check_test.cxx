@@ -49,8 +49,8 @@ TEST_F(Check, EachDefectIsFoundOnItsLine) {
        "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n"
        "M:3:4: warning: 4 bytes after a 0x1A byte: the editor never reads them [tras-1a]\n", 1},
       {"no last line end", "2\n123456\n123456",
-       "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n"
-       "M:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
+       "M:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n"
+       "M:3: error: the last row has no line end: the editor drops it [sin-fin]\n", 1},
       // Warnings alone pass, as a compiler's do.
       {"CR LF", "2\r\n123456\r\n123456\r\n", "M:1:2: warning: CR LF line ends, here and maybe further on: the editor reads them as LF [crlf]\n", 0},
       {"a count with leading zeros", "000000000000000000001\n123456\n", "", 0},
@@ -73,21 +73,21 @@ TEST_F(Check, EachDefectIsFoundOnItsLine) {
        "M:5: error: an unresolved merge conflict marker [conflicto]\n", 1},
       // A marker's character then anything but a blank is no marker.
       {"a row of '<' and a letter", mapaDe({"<<<<<<<<x"}),
-       "M:2:7: error: row 1 has 9 characters, not 6 [fila-larga]\nM:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
+       "M:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\nM:2:7: error: row 1 has 9 characters, not 6 [fila-larga]\n", 1},
       {"mixed marker characters", mapaDe({"<<<>>>"}), "M:2:1: error: row 1, column 1: '<' is no tile digit [no-baldosa]\n", 1},
       // Columns count characters where the row is UTF-8, bytes where not.
       {"a two-byte character before", mapaDe({"1\xC3\xB1" "3x5"}),
        "M:2:2: error: row 1, column 2: '\xC3\xB1' (bytes 0xC3 0xB1) is no tile digit [no-baldosa]\n", 1},
       {"a row the user sees as six characters", mapaDe({"12\xC3\xA9" "456"}),
-       "M:2:6: error: row 1 has 6 characters and 7 bytes; a row is 6 tile digits, a byte each [fila-larga]\n"
-       "M:2:3: error: row 1, column 3: '\xC3\xA9' (bytes 0xC3 0xA9) is no tile digit [no-baldosa]\n", 1},
+       "M:2:3: error: row 1, column 3: '\xC3\xA9' (bytes 0xC3 0xA9) is no tile digit [no-baldosa]\n"
+       "M:2:6: error: row 1 has 6 characters and 7 bytes; a row is 6 tile digits, a byte each [fila-larga]\n", 1},
       {"a control character in UTF-8", mapaDe({"1\xC2\x85" "2345"}),
-       "M:2:6: error: row 1 has 6 characters and 7 bytes; a row is 6 tile digits, a byte each [fila-larga]\n"
-       "M:2:2: error: row 1, column 2: bytes 0xC2 0x85 is no tile digit [no-baldosa]\n", 1},
+       "M:2:2: error: row 1, column 2: bytes 0xC2 0x85 is no tile digit [no-baldosa]\n"
+       "M:2:6: error: row 1 has 6 characters and 7 bytes; a row is 6 tile digits, a byte each [fila-larga]\n", 1},
       {"a row that is no UTF-8", "2\n12\xFF" "4x6\n1\xC3\xB1" "23456\n",
        "M:2:3: error: row 1, column 3: byte 0xFF is no tile digit [no-baldosa]\n"
-       "M:3:6: error: row 2 has 7 characters and 8 bytes; a row is 6 tile digits, a byte each [fila-larga]\n"
-       "M:3:2: error: row 2, column 2: '\xC3\xB1' (bytes 0xC3 0xB1) is no tile digit [no-baldosa]\n", 1},
+       "M:3:2: error: row 2, column 2: '\xC3\xB1' (bytes 0xC3 0xB1) is no tile digit [no-baldosa]\n"
+       "M:3:6: error: row 2 has 7 characters and 8 bytes; a row is 6 tile digits, a byte each [fila-larga]\n", 1},
       {"a NUL after a character", std::string("2\n\xC3\xB1\0" "456\n", 9),
        "M:2:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
   };
@@ -201,9 +201,9 @@ TEST_F(Check, EachCodeIsInTheManualsTable) {
 TEST_F(Check, FindingsInSpanish) {
   escribir(en("M"), "3\n12a456\n1234\n\x1a" "x");
   const std::string esperado =
+      "M:1: error: la línea de recuento dice 3 filas; el editor lee 2; quindrel-map recount la escribe de nuevo [conteo]\n"
       "M:2:3: error: fila 1, columna 3: «a» no es una cifra de baldosa [no-baldosa]\n"
       "M:3: error: la fila 2 tiene 4 caracteres, no 6 [fila-corta]\n"
-      "M:1: error: la línea de recuento dice 3 filas; el editor lee 2; quindrel-map recount la escribe de nuevo [conteo]\n"
       "M:4:1: warning: 1 byte tras un byte 0x1A: el editor nunca lo lee [tras-1a]\n";
   for (const Idioma& espanol : {porLanguage, porLang()}) {
     const Salida s = mapa({"check", "M"}, carpeta, espanol);
@@ -236,8 +236,8 @@ TEST_F(Check, TheExampleMapsAreSoundAndQuietCountsPerFile) {
 TEST_F(Check, FindingsAreCappedAndWarningsPassUnlessStrict) {
   escribir(en("nul"), mapaDe({"123456"}).substr(0, 2) + std::string(100000, '\0'));
   Salida s = mapa({"check", "nul"}, carpeta);
-  EXPECT_EQ(s.out, "nul:2:1: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n"
-                   "nul:1: error: the count line says 1 row; the editor reads 100000; quindrel-map recount writes it anew [conteo]\n");
+  EXPECT_EQ(s.out, "nul:1: error: the count line says 1 row; the editor reads 100000; quindrel-map recount writes it anew [conteo]\n"
+                   "nul:2:1: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n");
   std::string cortas = "150\n";
   for (int i = 0; i < 150; ++i) cortas += "1\n";
   escribir(en("cortas"), cortas);
@@ -247,6 +247,15 @@ TEST_F(Check, FindingsAreCappedAndWarningsPassUnlessStrict) {
   EXPECT_EQ(s.out.substr(s.out.rfind("cortas:")), "cortas:102: note: 50 more findings not shown [ocultos]\n");
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(mapa({"check", "-q", "cortas"}, carpeta).out, "cortas: 150 findings\n");
+  // The first 100 in line order, whenever each was found: the count line's
+  // finding, found last, is first, and the note names the first line left out.
+  escribir(en("cuenta"), "7" + cortas.substr(3));
+  s = mapa({"check", "cuenta"}, carpeta);
+  const std::vector<std::string> lineas = lineasDe(s.out);
+  ASSERT_EQ(lineas.size(), 101u);
+  EXPECT_EQ(lineas[0].rfind("cuenta:1: error: the count line says 7 rows", 0), 0u) << lineas[0];
+  EXPECT_EQ(lineas[99], "cuenta:100: error: row 99 has 1 character, not 6 [fila-corta]");
+  EXPECT_EQ(lineas[100], "cuenta:101: note: 51 more findings not shown [ocultos]");
   // At the cap, one below and one above it: the note and its count.
   for (const int n : {99, 100, 101, 102}) {
     SCOPED_TRACE(n);

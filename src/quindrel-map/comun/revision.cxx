@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <limits>
+#include <tuple>
 #include <optional>
 #include <string_view>
 
@@ -33,36 +35,54 @@ struct Columnas {
   }
 };
 
+// The findings of a file, told in line and column order: of more than
+// maximoMostrados, the first in that order, however late they are found
+// (the count line's is found last), kept as a heap of the first so far.
 struct Hallador {
   Revision r;
   // The last finding's code and line: a kind is told once a text line.
   std::string_view ultimoCodigo;  // a literal, or a rule's code, which outlives the reading
   std::size_t ultimaLinea = 0;
-  std::size_t primeraOculta = 0;  // the line of the first finding not shown
+  std::size_t primeraOculta = std::numeric_limits<std::size_t>::max();  // the first line of those not shown
+  using Lugar = std::tuple<std::size_t, std::size_t, std::size_t>;  // line, column, and the order found
+  std::vector<std::pair<Lugar, Hallazgo>> primeros;  // a heap, the last in line order on top
 
-  // Counts a finding; true when it is to be shown, its words then made.
-  bool contar(std::size_t linea, Gravedad gravedad, std::string_view codigo) {
+  static bool antes(const std::pair<Lugar, Hallazgo>& a, const std::pair<Lugar, Hallazgo>& b) { return a.first < b.first; }
+
+  // Counts a finding; true when it is among those to show, its words then
+  // made and given to `guardar`.
+  bool contar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string_view codigo) {
     if (linea == ultimaLinea && ultimoCodigo == codigo) return false;
     ultimaLinea = linea;
     ultimoCodigo = codigo;
     ++r.hallazgos;
     if (gravedad == Gravedad::error) ++r.errores;
     if (gravedad == Gravedad::aviso) ++r.avisos;
-    if (r.hallazgos > maximoMostrados) {
-      if (primeraOculta == 0) primeraOculta = linea;
-      return false;
+    if (primeros.size() < maximoMostrados) return true;
+    if (Lugar{linea, columna, r.hallazgos} < primeros.front().first) {
+      primeraOculta = std::min(primeraOculta, std::get<0>(primeros.front().first));
+      std::pop_heap(primeros.begin(), primeros.end(), antes);
+      primeros.pop_back();
+      return true;
     }
-    return true;
+    primeraOculta = std::min(primeraOculta, linea);
+    return false;
+  }
+  void guardar(Hallazgo h) {
+    primeros.emplace_back(Lugar{h.linea, h.columna, r.hallazgos}, std::move(h));
+    std::push_heap(primeros.begin(), primeros.end(), antes);
   }
   void hallar(std::size_t linea, std::size_t columna, Gravedad gravedad, std::string texto, const char* codigo) {
-    if (contar(linea, gravedad, codigo)) r.mostrados.push_back({linea, columna, gravedad, std::move(texto), codigo});
+    if (contar(linea, columna, gravedad, codigo)) guardar({linea, columna, gravedad, std::move(texto), codigo});
   }
   // A team rule's: most of a map's findings may be one rule's, whose words
   // are copied only for those shown.
   void hallar(const Norma& n, std::size_t linea) {
-    if (contar(linea, n.gravedad, n.codigo)) r.mostrados.push_back({linea, 1, n.gravedad, n.mensaje, n.codigo});
+    if (contar(linea, 1, n.gravedad, n.codigo)) guardar({linea, 1, n.gravedad, n.mensaje, n.codigo});
   }
   Revision acabar() {
+    std::sort_heap(primeros.begin(), primeros.end(), antes);
+    for (auto& [lugar, h] : primeros) r.mostrados.push_back(std::move(h));
     if (r.hallazgos > maximoMostrados) {
       const std::size_t ocultos = r.hallazgos - maximoMostrados;
       r.mostrados.push_back({primeraOculta, 0, Gravedad::nota,

@@ -23,7 +23,7 @@ struct Hallazgo {
 constexpr std::size_t maximoMostrados = 100;
 
 struct Revision {
-  std::vector<Hallazgo> mostrados;  // in the order found, the cap's note last
+  std::vector<Hallazgo> mostrados;  // in line and column order, the cap's note last
   std::size_t hallazgos = 0;        // all of them, the note not counted
   std::size_t errores = 0, avisos = 0;  // all of them, by severity
   std::size_t filas = 0;                // the rows the editor reads
