@@ -4,6 +4,8 @@
 // when two maps would share an output.
 #include "orden.h"
 
+#include <signal.h>
+
 namespace {
 
 class Lote : public Carpeta {
@@ -121,6 +123,30 @@ TEST_F(Lote, TwoMapsOfOneOutputNameAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(r.err, "quindrel-map: " + rechazo.error + "\n");
   }
   EXPECT_EQ(nombresEn(en("salida")), std::set<std::string>{});
+}
+
+// Ctrl-C, SIGTERM or SIGHUP in the middle of a batch end it at once and
+// leave no progress line on the terminal.
+TEST_F(Lote, ASignalLeavesNoProgressLine) {
+  fs::create_directories(en("muchas"));
+  const std::string grande = mapaAlAzar(3000, 5);
+  for (int i = 0; i < 300; ++i) escribir(en("muchas/n" + std::to_string(i) + ".txt"), grande);
+  for (const char* senal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(senal);
+    fs::remove_all(en("vistas"));
+    // With job control, a job in the background takes Ctrl-C as one in
+    // front does.
+    const std::string orden = std::string("set -m; \"") + QUINDREL_MAPA + "\" render muchas/*.txt --output-dir vistas -j 1 & p=$!; " +
+                              "sleep 0.5; kill -" + senal + " $p; wait $p; echo fin $?";
+    const Salida s = correr({"script", "-qec", "sh -c '" + orden + "'", "/dev/null"}, carpeta);
+    const std::size_t ultima = s.out.rfind(" of 300 maps");
+    ASSERT_NE(ultima, std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("\r\033[K", ultima), std::string::npos) << "the progress line stays: " << s.out.substr(ultima);
+    EXPECT_EQ(s.out.find(" of 300 maps", ultima + 1), std::string::npos);
+    EXPECT_NE(s.out.find("fin " + std::to_string(128 + (senal[0] == 'I' ? SIGINT : senal[0] == 'T' ? SIGTERM : SIGHUP))),
+              std::string::npos)
+        << s.out;
+  }
 }
 
 // --output-dir makes its folder where there is none, as mkdir does: not

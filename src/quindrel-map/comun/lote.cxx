@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <new>
 
@@ -81,12 +82,45 @@ struct Trabajador {
   std::string deErr, deFin;
 };
 
+// Clears the progress line before a signal ends the run, then lets the
+// signal act as it would have: only calls a handler may make.
+void borrarAlTerminar(int senal) {
+  const int error = errno;
+  if (write(2, "\r\033[K", 4) < 0) {
+  }
+  errno = error;
+  raise(senal);  // SA_RESETHAND: as it would have acted
+}
+
 // The progress line, on a terminal only: written over itself, cleared for
-// any other line and at the end.
+// any other line and at the end, however the run ends (Ctrl-C, SIGTERM,
+// SIGHUP, SIGQUIT, an error). Signals the program ignores stay ignored.
 struct Progreso {
+  static constexpr int senales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   bool visible = isatty(2) != 0;
   std::size_t total = 0, hechos = 0;
   std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+  struct sigaction antes[std::size(senales)] = {};
+
+  Progreso() {
+    if (!visible) return;
+    struct sigaction borrar {};
+    borrar.sa_handler = borrarAlTerminar;
+    borrar.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&borrar.sa_mask);
+    for (std::size_t i = 0; i < std::size(senales); ++i) {
+      sigaction(senales[i], nullptr, &antes[i]);
+      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &borrar, nullptr);
+    }
+  }
+  ~Progreso() {
+    if (!visible) return;
+    borrar();
+    for (std::size_t i = 0; i < std::size(senales); ++i)
+      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &antes[i], nullptr);
+  }
+  Progreso(const Progreso&) = delete;
+  Progreso& operator=(const Progreso&) = delete;
 
   void borrar() const {
     if (visible) std::fputs("\r\033[K", stderr);
