@@ -9,6 +9,9 @@
 #include "nucleo/escritura.h"
 
 #include <algorithm>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,10 +88,17 @@ void repetidas(int argc, char** argv, const CLI::App& app) {
   }
 }
 
-// What is written to standard output must have got there.
+// A reader of the output that leaves ends the run at once, with 2 and no
+// word, whichever subcommand was writing (the safe writer takes its own
+// writes' EPIPE instead).
+void alIrseElLector(int) { _exit(2); }
+
+// What is written to standard output must have got there; a reader that
+// left (where the pipe signal is ignored) ends the run as above.
 int salidaEscrita(int estado) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (errno == EPIPE) return 2;
     return decir({_("standard output"), formato(_("cannot write: %s"), {errno ? textoDelError(errno, lenguaDeLosMensajes()) : _("write error")})});
   }
   return estado;
@@ -109,6 +119,15 @@ int main(int argc, char** argv) {
   // it at once but for the few calls that put an output in place.
   plazoSinAvanceMs = -1;
   esperaDeSenales = Espera::soloAlConfirmar;
+  // Where the pipe signal is ignored, as the caller chose, writes fail with
+  // EPIPE instead.
+  struct sigaction tubo {};
+  if (sigaction(SIGPIPE, nullptr, &tubo) == 0 && tubo.sa_handler == SIG_DFL) {
+    tubo.sa_handler = alIrseElLector;
+    sigemptyset(&tubo.sa_mask);
+    tubo.sa_flags = 0;
+    sigaction(SIGPIPE, &tubo, nullptr);
+  }
 
   elegirIdioma();
   CLI::App app{_("Draws, checks and converts the map files of QuindrelMapGenerator."), "quindrel-map"};

@@ -119,7 +119,7 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
   EXPECT_EQ(s.out, leer(en("m.tmx")));
   escribir(en("-a.txt"), "2\n12\n");
   s = mapa({"check", "--", "-a.txt"}, carpeta);
-  EXPECT_EQ(s.out, "-a.txt:2: error: row 1 has 2 characters, not 6 [fila-corta]\n-a.txt:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n");
+  EXPECT_EQ(s.out, "-a.txt:1: error: the count line says 2 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n-a.txt:2: error: row 1 has 2 characters, not 6 [fila-corta]\n");
   EXPECT_EQ(s.estado, 1);
   s = sh("printf '1\\n1\\n' | $Q check -");
   EXPECT_EQ(s.out, "-:2: error: row 1 has 1 character, not 6 [fila-corta]\n");
@@ -243,6 +243,23 @@ TEST_F(Salidas, ASlowReaderGetsItAllAndOneThatLeavesEndsTheRunQuietly) {
              carpeta);
   EXPECT_EQ(s.estado, 2);
   EXPECT_EQ(s.err, "");
+}
+
+// A reader that leaves ends every subcommand the same way: status 2, no
+// word, whatever writes the output.
+TEST_F(Salidas, AReaderThatLeavesEndsEverySubcommandAlike) {
+  escribir(en("a.txt"), mapaAlAzar(30000, 1));
+  escribir(en("b.txt"), mapaAlAzar(30000, 2));
+  std::string muchas;
+  for (int i = 0; i < 2000; ++i) muchas += " a.txt";
+  for (const std::string& orden : {std::string("rows a.txt"), std::string("diff a.txt b.txt"), "check -q" + muchas,
+                                   std::string("render a.txt -o -"), std::string("recount a.txt -o -"),
+                                   std::string("export a.txt -o - --format tmx --tileset-image t.png"), std::string("replace 1=2 - < a.txt")}) {
+    SCOPED_TRACE(orden);
+    const Salida s = correr({"bash", "-c", "set -o pipefail; " QUINDREL_MAPA " " + orden + " | head -c 10 > /dev/null"}, carpeta);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.err, "");
+  }
 }
 
 // Out of memory is one line and exit 2, the old output as it was. (The
