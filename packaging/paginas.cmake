@@ -1,6 +1,6 @@
 # Run by `cmake --install`. The manual pages name where the example maps are,
 # which depends on the prefix of this very install (/usr/local by default,
-# /usr in the package): each page is filled in with it, compressed without a
+# /usr in the package): each page is given them, compressed without a
 # time stamp and installed. QUINDREL_FUENTE, QUINDREL_TRABAJO, QUINDREL_MANDIR,
 # QUINDREL_DOCDIR, QUINDREL_IDIOMAS and QUINDREL_PAGINAS are set by the install
 # code that runs first.
@@ -21,7 +21,12 @@ foreach(idioma "" ${QUINDREL_IDIOMAS})
     string(REGEX REPLACE ".*\\." "" seccion "${pagina}")
     set(fuente "${QUINDREL_FUENTE}/${idioma}/${pagina}")
     set(hecha "${trabajo}/${idioma}/${pagina}")
-    configure_file("${fuente}" "${hecha}" @ONLY)
+    # The pages name the places of an install under /usr/local, so that
+    # they read right where they stand; this install's places replace them.
+    file(READ "${fuente}" texto)
+    string(REPLACE "/usr/local/share/doc/quindrel-map-generator" "${QUINDREL_DOCS}" texto "${texto}")
+    string(REPLACE "/usr/local/share/quindrel-map-generator/tiled" "${QUINDREL_EXTENSION}" texto "${texto}")
+    file(WRITE "${hecha}" "${texto}")
     execute_process(COMMAND gzip -9nf "${hecha}" RESULT_VARIABLE estado)
     if(NOT estado EQUAL 0)
       message(FATAL_ERROR "gzip could not compress ${hecha}")

@@ -567,4 +567,18 @@ TEST_F(Uso, HelpInSpanish) {
     }
   }
 }
+// The manual pages read right where they stand in the sources: they name
+// the folders of an install under /usr/local, which an install replaces
+// with its own.
+TEST_F(Uso, TheManualPagesReadRightInTheSources) {
+  for (const char* pagina : {QUINDREL_PAGINA, QUINDREL_PAGINA_ES}) {
+    SCOPED_TRACE(pagina);
+    const Salida s = correr({"man", "-l", pagina}, carpeta, {"MANWIDTH=200", "LANG=C.UTF-8"});
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.out.find("@QUINDREL"), std::string::npos);
+    EXPECT_NE(s.out.find("quindrel-map render /usr/local/share/doc/quindrel-map-generator/examples/nivel-largo.txt"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
