@@ -81,7 +81,7 @@ void traducirAyuda(CLI::App& app) {
   const auto ayuda = app.get_formatter();
   for (const char* palabra : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"), N_("Positionals"),
                               N_("REQUIRED"), N_("FILE"), N_("FIRST:LAST"), N_("N"), N_("KIND"), N_("PATH"),
-                              N_("NAME"), N_("LABEL"), N_("FORMAT"), N_("FOLDER"), N_("WxH")})
+                              N_("NAME"), N_("LABEL"), N_("FORMAT"), N_("FOLDER"), N_("WxH"), N_("WHEN"), N_("FROM=TO")})
     ayuda->label(palabra, _(palabra));
   app.option_defaults()->group(_("Options"));
   app.set_help_flag("-h,--help", _("Print this help message and exit"));

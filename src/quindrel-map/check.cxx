@@ -8,6 +8,7 @@
 #include "cambios/revisiones.h"
 
 #include "comun/caracteres.h"
+#include "comun/color.h"
 #include "comun/entrada.h"
 #include "comun/normas.h"
 #include "comun/opciones.h"
@@ -123,6 +124,7 @@ std::string nombreGnu(const std::string& mapa) {
 struct Informe {
   Forma forma;
   bool callado;
+  bool enColor = false;  // the GNU form's severities, for people
   nlohmann::json resultados = nlohmann::json::array();
   nlohmann::json archivos = nlohmann::json::array();
   std::vector<std::pair<std::string, Hallazgo>> guardados{};
@@ -159,8 +161,10 @@ struct Informe {
     const std::string columna = h.columna ? ":" + std::to_string(h.columna) : "";
     switch (forma) {
       case Forma::gnu:
-        std::printf("%s:%zu%s: %s: %s [%s]\n", nombreGnu(mapa).c_str(), h.linea, columna.c_str(), palabraDe(h.gravedad),
-                    h.texto.c_str(), h.codigo.c_str());
+        std::printf("%s:%zu%s: %s%s%s: %s [%s]\n", nombreGnu(mapa).c_str(), h.linea, columna.c_str(),
+                    !enColor ? "" : h.gravedad == Gravedad::error ? colorError : h.gravedad == Gravedad::aviso ? colorAviso : "",
+                    palabraDe(h.gravedad), enColor && h.gravedad != Gravedad::nota ? sinColor : "", h.texto.c_str(),
+                    h.codigo.c_str());
         break;
       case Forma::github:
         std::printf("::%s file=%s,line=%zu%s,title=%s::%s\n",
@@ -322,7 +326,7 @@ Forma formaDe(const std::string& nombre) {
 struct OpcionesCheck {
   std::vector<std::string> mapas;
   BuscarNormas normas;
-  std::string forma = "gnu", lista;
+  std::string forma = "gnu", lista, color;
   bool callado = false, estricto = false, nulo = false;
 };
 
@@ -401,6 +405,10 @@ Orden prepararCheck(CLI::App& app) {
   check->add_flag("-q,--quiet", opciones->callado, _("Print only the number of findings of each file"));
   check->add_flag("--strict", opciones->estricto, _("Exit 1 on warnings too, not only on errors"));
   agregarOpcionesDeNormas(*check, opciones->normas);
+  check->add_option("--color", opciones->color,
+                    _("Colour the words error and warning: auto (on a terminal, unless NO_COLOR is set; the default), "
+                      "always or never; only the gnu form is ever coloured"))
+      ->type_name("WHEN");
   check->add_option("--format", opciones->forma,
                     _("How findings are written: gnu (FILE:LINE:COLUMN:, the default), github (GitHub Actions' "
                       "workflow commands), json (JSON Lines), sarif (a SARIF 2.1.0 log) or codeclimate "
@@ -427,6 +435,8 @@ Orden prepararCheck(CLI::App& app) {
             }
             opciones->mapas = std::move(mapas);
             Informe informe{formaDe(opciones->forma), opciones->callado};
+            // The forms for CI systems and scripts are never coloured.
+            informe.enColor = conColor(opciones->color, 1) && informe.forma == Forma::gnu;
             if (informe.forma == Forma::codeclimate && informe.callado) {
               throw Fallo{"--quiet", _("GitLab's Code Quality report holds findings, not counts; leave --quiet out")};
             }
@@ -437,9 +447,11 @@ Orden prepararCheck(CLI::App& app) {
             }
             return revisar(opciones->mapas, informe, opciones->estricto, opciones->normas);
           },
-          {{"--format", [](const std::vector<std::string>&) {
+          {{"--format",
+            [](const std::vector<std::string>&) {
               std::vector<std::string> nombres;
               for (const auto& forma : formas) nombres.push_back(forma.first);
               return nombres;
-            }}}};
+            }},
+           {"--color", [](const std::vector<std::string>&) { return std::vector<std::string>{"auto", "always", "never"}; }}}};
 }

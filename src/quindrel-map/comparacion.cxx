@@ -1,5 +1,6 @@
 #include "comparacion.h"
 
+#include "comun/color.h"
 #include "comun/fallo.h"
 #include "comun/opciones.h"
 #include "comun/salida.h"
@@ -155,16 +156,21 @@ std::string rango(std::size_t inicio, std::size_t cuantas) {
 
 void escribirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos,
-                     const std::function<void(std::string_view)>& escribir) {
+                     const std::function<void(std::string_view)>& escribir, bool color) {
   const auto lineas = [&](std::string_view signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
+    const char* tinta = !color || signo == " " ? "" : signo == "-" ? colorQuitada : colorAnadida;
     for (std::size_t i = desde; i < hasta; ++i) {
+      const bool conFin = !de[i].empty() && de[i].back() == '\n';
+      escribir(tinta);
       escribir(signo);
-      escribir(de[i]);
-      if (de[i].empty() || de[i].back() != '\n') escribir("\n\\ No newline at end of file\n");
+      escribir(de[i].substr(0, de[i].size() - conFin));
+      if (*tinta) escribir(sinColor);
+      escribir(conFin ? "\n" : "\n\\ No newline at end of file\n");
     }
   };
   for (const Bloque& h : hechos) {
-    escribir("@@ -" + rango(h.a0, h.a1 - h.a0) + " +" + rango(h.b0, h.b1 - h.b0) + " @@\n");
+    const std::string cabecera = "@@ -" + rango(h.a0, h.a1 - h.a0) + " +" + rango(h.b0, h.b1 - h.b0) + " @@";
+    escribir(color ? colorBloque + cabecera + sinColor + "\n" : cabecera + "\n");
     std::size_t k0 = h.a0;
     for (std::size_t k = h.primero; k <= h.ultimo; ++k) {
       const Cambio& c = cambios[k];

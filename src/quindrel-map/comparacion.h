@@ -52,10 +52,10 @@ std::vector<Renglon> renglones(const Filas& viejo, const Filas& nuevo, const std
 
 // Each hunk as diff -u writes it, from the lines of each side (each with
 // its LF, but maybe the last), handed to `escribir` a piece at a time; a
-// last line with no LF is marked so.
+// last line with no LF is marked so. With `color`, in git's colours.
 void escribirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos,
-                     const std::function<void(std::string_view)>& escribir);
+                     const std::function<void(std::string_view)>& escribir, bool color = false);
 
 // The picture of each hunk's rows side by side, old on the left and new on
 // the right, numbered in the outer margins and marked between them: the

@@ -4,6 +4,7 @@
 #include "ordenes.h"
 
 #include "comparacion.h"
+#include "comun/color.h"
 #include "comun/entrada.h"
 #include "comun/filas.h"
 #include "comun/opciones.h"
@@ -16,7 +17,8 @@
 namespace {
 
 struct OpcionesDiff {
-  std::string viejo, nuevo, dibujo, contexto;
+  std::string viejo, nuevo, dibujo, contexto, color;
+  bool enColor = false;
   std::vector<std::string> mas;  // git's further arguments, for --git-external
   bool minimo = false, deGit = false;
   // What the header names each side, as it is printed: its file, or git's
@@ -54,16 +56,24 @@ std::string bytesFueraDeLasFilas(const Filas& viejo, const Filas& nuevo) {
 }
 
 // The hunks on standard output.
-void imprimirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+void imprimirBloques(const OpcionesDiff& o, const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
-  escribirBloques(a, b, cambios, hechos, [](std::string_view texto) { std::fwrite(texto.data(), 1, texto.size(), stdout); });
+  escribirBloques(
+      a, b, cambios, hechos, [](std::string_view texto) { std::fwrite(texto.data(), 1, texto.size(), stdout); }, o.enColor);
+}
+
+// The files' names above the hunks, bold in colour as git writes them.
+void imprimirNombres(const OpcionesDiff& o) {
+  const char* antes = o.enColor ? colorCabecera : "";
+  const char* despues = o.enColor ? sinColor : "";
+  std::printf("%s--- %s%s\n%s+++ %s%s\n", antes, o.etiquetaVieja.c_str(), despues, antes, o.etiquetaNueva.c_str(), despues);
 }
 
 void imprimir(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo, const std::vector<Cambio>& cambios,
               const std::vector<Bloque>& hechos) {
   std::fputs(o.cabecera.c_str(), stdout);
-  std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
-  imprimirBloques(viejo.lineas, nuevo.lineas, cambios, hechos);
+  imprimirNombres(o);
+  imprimirBloques(o, viejo.lineas, nuevo.lineas, cambios, hechos);
 }
 
 // A side that is there and holds bytes but no count line is no map.
@@ -101,8 +111,8 @@ int compararTextos(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo
   const std::vector<std::string_view> a = lineasDe(viejo.crudo), b = lineasDe(nuevo.crudo);
   const std::vector<Cambio> cambios = diferencias(viejo.crudo, nuevo.crudo, o.minimo);
   std::fputs(o.cabecera.c_str(), stdout);
-  std::printf("--- %s\n+++ %s\n", o.etiquetaVieja.c_str(), o.etiquetaNueva.c_str());
-  imprimirBloques(a, b, cambios, bloques(cambios, a.size(), contexto));
+  imprimirNombres(o);
+  imprimirBloques(o, a, b, cambios, bloques(cambios, a.size(), contexto));
   return 1;
 }
 
@@ -207,6 +217,9 @@ Orden prepararDiff(CLI::App& app) {
                  _("Find the fewest rows removed and added, as diff --minimal does, however long it takes"));
   diff->add_option("--picture", opciones->dibujo, _("Also draw the changes side by side as a PNG picture"))
       ->type_name("FILE");
+  diff->add_option("--color", opciones->color,
+                   _("Colour the diff: auto (on a terminal, unless NO_COLOR is set; the default), always or never"))
+      ->type_name("WHEN");
   diff->add_flag("--git-external", opciones->deGit,
                  _("Take the arguments git gives an external diff (GIT_EXTERNAL_DIFF, diff.NAME.command); "
                    "exit 0 when the maps differ, as git needs"));
@@ -218,11 +231,13 @@ Orden prepararDiff(CLI::App& app) {
               return comoDiffDeGit(*opciones);
             }
             falta(!opciones->viejo.empty() && !opciones->nuevo.empty(), "diff", _("two map files to compare"));
+            opciones->enColor = conColor(opciones->color, 1);
             if (!opciones->mas.empty()) {
               throw Fallo{opciones->mas.front(), formato(_("unexpected argument for %s; see quindrel-map %s --help"), {"diff", "diff"})};
             }
             opciones->etiquetaVieja = mostrar(opciones->viejo);
             opciones->etiquetaNueva = mostrar(opciones->nuevo);
             return comparar(*opciones);
-          }};
+          },
+          {{"--color", [](const std::vector<std::string>&) { return std::vector<std::string>{"auto", "always", "never"}; }}}};
 }

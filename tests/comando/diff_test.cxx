@@ -2,6 +2,8 @@
 // by pixel, and as git's external diff and textconv in real repositories.
 #include "orden.h"
 
+#include <regex>
+
 #include <set>
 
 #include <algorithm>
@@ -496,6 +498,52 @@ TEST_F(Diff, ABlockMovedIsDrawnAsMoved) {
   };
   EXPECT_GT(apunta(signo("movido.png", 0)), 0) << "where the block was: >";
   EXPECT_LT(apunta(signo("movido.png", 4)), 0) << "where it went: <";
+}
+
+// On a terminal, and with --color=always anywhere, diff colours as git
+// does; into a pipe, with NO_COLOR, on a dumb terminal or with never, it
+// does not. check colours only its GNU form's error and warning.
+TEST_F(Diff, ColourAsGitsOnATerminalOnly) {
+  std::vector<std::string> a = filasNumeradas(20), b = a;
+  b[4] = "999999", b.erase(b.begin() + 12), b.push_back("123123");
+  escribir(en("a.txt"), mapaDe(a));
+  escribir(en("b.txt"), mapaDe(b));
+  escribir(en("a.filas"), soloFilas(a));
+  escribir(en("b.filas"), soloFilas(b));
+  // Each line's colour from the hunks on, however git splits its escapes
+  // (it resets after plain lines and colours a sign apart).
+  const auto desdeBloques = [](const std::string& texto) {
+    std::string visto;
+    for (const std::string& l : lineasDe(texto.substr(std::min(texto.find("@@"), texto.find("\033[36m@@"))))) {
+      std::string linea = std::regex_replace(l, std::regex("\033\\[m"), "");
+      linea = std::regex_replace(linea, std::regex("(\033\\[[0-9;]+m)([^\033]*)\\1"), "$1$2");
+      visto += linea + "\n";
+    }
+    return visto;
+  };
+  const Salida git = correr({"git", "diff", "--no-index", "--color=always", "a.filas", "b.filas"}, carpeta);
+  const Salida siempre = mapa({"diff", "--color=always", "a.txt", "b.txt"}, carpeta);
+  EXPECT_EQ(desdeBloques(siempre.out), desdeBloques(git.out));
+  EXPECT_EQ(siempre.out.rfind("\033[1m--- a.txt\033[m\n\033[1m+++ b.txt\033[m\n", 0), 0u) << siempre.out;
+  const std::string llano = mapa({"diff", "a.txt", "b.txt"}, carpeta).out;
+  EXPECT_EQ(llano.find('\033'), std::string::npos);
+  const auto enTerminal = [&](const std::string& entorno, const std::string& mas) {
+    return correr({"script", "-qec", entorno + " '" + std::string(QUINDREL_MAPA) + "' " + mas, "/dev/null"}, carpeta).out;
+  };
+  EXPECT_NE(enTerminal("TERM=xterm", "diff a.txt b.txt").find("\033[31m-"), std::string::npos);
+  for (const char* sin : {"TERM=xterm NO_COLOR=1", "TERM=dumb"}) EXPECT_EQ(enTerminal(sin, "diff a.txt b.txt").find('\033'), std::string::npos) << sin;
+  EXPECT_EQ(enTerminal("TERM=xterm", "diff --color=never a.txt b.txt").find('\033'), std::string::npos);
+  EXPECT_NE(enTerminal("TERM=xterm NO_COLOR=1", "diff --color=always a.txt b.txt").find("\033[32m+"), std::string::npos);
+  escribir(en("mal.txt"), "3\n12a456\n");
+  EXPECT_EQ(mapa({"check", "--color=always", "mal.txt"}, carpeta).out,
+            "mal.txt:1: \033[31merror\033[m: the count line says 3 rows; the editor reads 1; quindrel-map recount writes it "
+            "anew [conteo]\nmal.txt:2:3: \033[31merror\033[m: row 1, column 3: 'a' is no tile digit [no-baldosa]\n");
+  for (const char* forma : {"json", "github", "sarif", "codeclimate"}) {
+    EXPECT_EQ(mapa({"check", "--color=always", "--format", forma, "mal.txt"}, carpeta).out.find('\033'), std::string::npos) << forma;
+  }
+  const Salida mala = mapa({"diff", "--color=azul", "a.txt", "b.txt"}, carpeta);
+  EXPECT_EQ(mala.err, "quindrel-map: --color azul: not a way to colour; the ways are auto, always and never\n");
+  EXPECT_EQ(mala.estado, 2);
 }
 
 }  // namespace
