@@ -14,6 +14,7 @@
 #include "comun/normas.h"
 #include "comun/revision.h"
 #include "comun/salida.h"
+#include "comun/senales.h"
 #include "nucleo/reglas.h"
 
 #include <dirent.h>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -398,22 +400,14 @@ void alTerminar(int senal) {
 // rename, so a failure or a signal leaves nothing and a reader never sees
 // half of it. Signals the program ignores stay ignored.
 struct CarpetaNueva {
-  static constexpr int senales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   std::string temporal;
-  struct sigaction antes[std::size(senales)] = {};
+  std::optional<AlTerminar> senales{};
 
   explicit CarpetaNueva(std::string hecha) : temporal(std::move(hecha)) {
     if (temporal.size() >= sizeof carpetaEnCurso) return;
     std::copy(temporal.begin(), temporal.end(), carpetaEnCurso);
     carpetaEnCurso[temporal.size()] = 0;
-    struct sigaction quitar {};
-    quitar.sa_handler = alTerminar;
-    quitar.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&quitar.sa_mask);
-    for (std::size_t i = 0; i < std::size(senales); ++i) {
-      sigaction(senales[i], nullptr, &antes[i]);
-      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &quitar, nullptr);
-    }
+    senales.emplace(alTerminar);
   }
   // Once the folder is in place, nothing is removed.
   void puesta() {
@@ -424,8 +418,6 @@ struct CarpetaNueva {
     std::error_code ignorado;
     if (!temporal.empty()) std::filesystem::remove_all(temporal, ignorado);
     carpetaEnCurso[0] = 0;
-    for (std::size_t i = 0; i < std::size(senales); ++i)
-      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &antes[i], nullptr);
   }
   CarpetaNueva(const CarpetaNueva&) = delete;
   CarpetaNueva& operator=(const CarpetaNueva&) = delete;
@@ -578,7 +570,7 @@ struct Taller {
   std::future<Revisando> empezar(ArchivoCambiado a, std::size_t numero, std::shared_ptr<const Normas> normas) {
     sigset_t terminan, antes;
     sigemptyset(&terminan);
-    for (const int senal : CarpetaNueva::senales) sigaddset(&terminan, senal);
+    for (const int senal : senalesDeFin) sigaddset(&terminan, senal);
     pthread_sigmask(SIG_BLOCK, &terminan, &antes);
     // The file stays here until a thread has it: a thread that cannot be
     // made leaves it to be reviewed here.
@@ -687,7 +679,7 @@ int revisar(OpcionesReview o) {
   // No signal between the folder's making and its handler's knowing it.
   sigset_t terminan, antes;
   sigemptyset(&terminan);
-  for (const int senal : CarpetaNueva::senales) sigaddset(&terminan, senal);
+  for (const int senal : senalesDeFin) sigaddset(&terminan, senal);
   sigprocmask(SIG_BLOCK, &terminan, &antes);
   const bool hecha = mkdtemp(plantilla.data()) != nullptr;
   const int error = errno;

@@ -135,9 +135,10 @@ TEST_F(Lote, ASignalLeavesNoProgressLine) {
     SCOPED_TRACE(senal);
     fs::remove_all(en("vistas"));
     // With job control, a job in the background takes Ctrl-C as one in
-    // front does.
+    // front does. The signal comes once a few pictures are written.
     const std::string orden = std::string("set -m; \"") + QUINDREL_MAPA + "\" render muchas/*.txt --output-dir vistas -j 1 & p=$!; " +
-                              "sleep 0.5; kill -" + senal + " $p; wait $p; echo fin $?";
+                              "n=0; while [ $(ls vistas 2>/dev/null | wc -l) -lt 3 ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; " +
+                              "kill -" + senal + " $p; wait $p; echo fin $?";
     const Salida s = correr({"script", "-qec", "sh -c '" + orden + "'", "/dev/null"}, carpeta);
     const std::size_t ultima = s.out.rfind(" of 300 maps");
     ASSERT_NE(ultima, std::string::npos) << s.out;

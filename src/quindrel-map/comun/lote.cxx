@@ -5,6 +5,7 @@
 #include "idioma.h"
 #include "opciones.h"
 #include "salida.h"
+#include "senales.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <new>
 
 std::string salidaEnCarpeta(const std::string& carpeta, const std::string& entrada, const std::string& extension) {
@@ -96,29 +97,15 @@ void borrarAlTerminar(int senal) {
 // any other line and at the end, however the run ends (Ctrl-C, SIGTERM,
 // SIGHUP, SIGQUIT, an error). Signals the program ignores stay ignored.
 struct Progreso {
-  static constexpr int senales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   bool visible = isatty(2) != 0;
   std::size_t total = 0, hechos = 0;
   std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
-  struct sigaction antes[std::size(senales)] = {};
+  std::optional<AlTerminar> senales{};
 
   Progreso() {
-    if (!visible) return;
-    struct sigaction borrar {};
-    borrar.sa_handler = borrarAlTerminar;
-    borrar.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&borrar.sa_mask);
-    for (std::size_t i = 0; i < std::size(senales); ++i) {
-      sigaction(senales[i], nullptr, &antes[i]);
-      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &borrar, nullptr);
-    }
+    if (visible) senales.emplace(borrarAlTerminar);
   }
-  ~Progreso() {
-    if (!visible) return;
-    borrar();
-    for (std::size_t i = 0; i < std::size(senales); ++i)
-      if (antes[i].sa_handler == SIG_DFL) sigaction(senales[i], &antes[i], nullptr);
-  }
+  ~Progreso() { borrar(); }
   Progreso(const Progreso&) = delete;
   Progreso& operator=(const Progreso&) = delete;
 
