@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -129,12 +130,19 @@ int abrir(const std::string& mapa, const std::string& salida) {
   const std::string pista =
       formato(_("Tiled opens a circuit only as the editor would save it; %s lists every finding"),
               {"quindrel-map check " + paraLaConsola(mapa)});
+  // The refusal names the cause: a count line that differs is mostly what
+  // a broken row made of it, told first as it is line 1.
+  const auto rechaza = [](const Hallazgo& h) { return h.gravedad == Gravedad::error || h.codigo == "tras-1a"; };
+  const auto causa = std::find_if(revision.mostrados.begin(), revision.mostrados.end(),
+                                  [&](const Hallazgo& h) { return rechaza(h) && h.codigo != "conteo"; });
+  const auto primera = causa != revision.mostrados.end() ? causa : std::find_if(revision.mostrados.begin(), revision.mostrados.end(), rechaza);
+  if (primera != revision.mostrados.end()) {
+    throw Fallo{lugarDe(mapa, *primera), primera->texto + " [" + primera->codigo + "]; " + pista};
+  }
   for (const Hallazgo& h : revision.mostrados) {
-    const std::string dicho = h.texto + " [" + h.codigo + "]";
-    if (h.gravedad == Gravedad::error || h.codigo == "tras-1a") {
-      throw Fallo{lugarDe(mapa, h), dicho + "; " + pista};
+    if (h.gravedad == Gravedad::aviso) {
+      avisar(lugarDe(mapa, h), h.texto + " [" + h.codigo + "]; " + _("a save from Tiled writes LF line ends"));
     }
-    if (h.gravedad == Gravedad::aviso) avisar(lugarDe(mapa, h), dicho + "; " + _("a save from Tiled writes LF line ends"));
   }
   if (lseek(archivo.fd, 0, SEEK_SET) != 0) throw falloDeSistema(mapa, _("cannot read"));
   noSobreLoLeido(salida);
