@@ -118,8 +118,10 @@ std::string escaparMarkdown(const std::string& texto) {
   return hecho;
 }
 
+// A finding as the pages for people tell it, in the user's language (the
+// scripts' forms keep check's English words).
 std::string lineaDeHallazgo(const Hallazgo& h) {
-  const char* gravedad = h.gravedad == Gravedad::error ? "error" : h.gravedad == Gravedad::aviso ? "warning" : "note";
+  const char* gravedad = h.gravedad == Gravedad::error ? _("error") : h.gravedad == Gravedad::aviso ? _("warning") : _("note");
   return std::to_string(h.linea) + (h.columna ? ":" + std::to_string(h.columna) : "") + ": " + gravedad + ": " + h.texto +
          " [" + h.codigo + "]";
 }
@@ -309,7 +311,9 @@ std::string markdown(const OpcionesReview& o, const Comparadas& commits, const s
 
 std::string html(const OpcionesReview& o, const Comparadas& commits, const std::vector<Revisado>& revisados) {
   const std::string titulo = tituloDe(o, commits);
-  std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaparHtml(titulo) +
+  // The page's language is the user's, for a browser's speech and fonts.
+  const char* lengua = lenguaDeLosMensajes() == Lengua::espanol ? "es" : "en";
+  std::string h = "<!DOCTYPE html>\n<html lang=\"" + std::string(lengua) + "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaparHtml(titulo) +
                   "</title>\n<style>\nbody { font-family: sans-serif; }\ntable { border-collapse: collapse; }\n"
                   "th, td { border: 1px solid #999; padding: 4px 8px; vertical-align: top; }\n"
                   "td.n { text-align: right; }\nimg { image-rendering: pixelated; }\n</style>\n</head>\n<body>\n<h1>" +

@@ -634,6 +634,30 @@ TEST_F(Review, ASignalEndsTheReviewAndLeavesNoFolderBehind) {
   }
 }
 
+// The pages for people speak the user's language: the findings' words and
+// the page's own language; the scripts' forms keep check's English words.
+TEST_F(Review, ThePagesSpeakTheUsersLanguage) {
+  const std::string r = repositorio("r", mapaDe({"111111"}), true);
+  EXPECT_EQ(git({"checkout", "-q", "-b", "rama"}, r).estado, 0);
+  escribir(r + "/niveles/crlf.txt", "1\r\n123456\r\n");
+  std::string muchas = "150\n";
+  for (int i = 0; i < 150; ++i) muchas += "1\n";
+  escribir(r + "/niveles/muchas.txt", muchas);
+  EXPECT_EQ(git({"add", "-A"}, r).estado, 0);
+  EXPECT_EQ(git({"commit", "-q", "-m", "hallazgos"}, r).estado, 0);
+  ASSERT_EQ(mapa({"review", "main...rama", "-o", "en"}, r).estado, 1);
+  ASSERT_EQ(mapa({"review", "main...rama", "-o", "es"}, r, porLanguage).estado, 1);
+  const std::string ingles = leer(r + "/en/index.md"), espanol = leer(r + "/es/index.md");
+  EXPECT_NE(ingles.find(": warning: CR LF"), std::string::npos) << ingles;
+  EXPECT_NE(ingles.find(": note: 50 more findings"), std::string::npos) << ingles;
+  for (const char* ajena : {": warning:", ": note:"}) EXPECT_EQ(espanol.find(ajena), std::string::npos) << ajena << "\n" << espanol;
+  EXPECT_NE(espanol.find(": aviso: "), std::string::npos) << espanol;
+  EXPECT_NE(espanol.find(": nota: "), std::string::npos) << espanol;
+  EXPECT_NE(leer(r + "/en/index.html").find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_NE(leer(r + "/es/index.html").find("<html lang=\"es\">"), std::string::npos);
+  EXPECT_NE(leer(r + "/es/index.html").find(": aviso: "), std::string::npos);
+}
+
 // Where no thread can be made (a container's limit on tasks), the maps are
 // reviewed one at a time into the same pages and pictures, in the same
 // order.
