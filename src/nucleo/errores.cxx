@@ -76,7 +76,7 @@ constexpr Texto alGuardar[] = {
     {ENOTEMPTY, "a folder that is not empty has that name", "hay una carpeta no vacía con ese nombre"},
     {ETIMEDOUT, "the reader took nothing in time", "quien lee de ese archivo no lo ha leído a tiempo"},
     {ESTALE, "the name came to lead to another file during the save",
-     "el archivo cambió de nombre durante el guardado"},
+     "el nombre pasó a designar otro archivo durante el guardado"},
 };
 
 template <std::size_t N>
