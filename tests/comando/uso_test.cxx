@@ -428,7 +428,7 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"a picture name not UTF-8", "@/\xff.png: un mapa de Tiled nombra la imagen de su conjunto de baldosas en UTF-8, y "
                                    "este nombre no lo está"},
       {"a map to standard output without its kind",
-       "-: su nombre no dice qué tipo de mapa de Tiled escribir: dé --format tmx o --format tmj"},
+       "-: su nombre no dice qué tipo de mapa de Tiled escribir: use --format tmx o --format tmj"},
       {"a map to standard output without its picture",
        "export: un mapa en la salida estándar necesita --tileset-image, el archivo donde escribir la imagen de las baldosas"},
       {"map and layer of other widths", "@/x.tmx: capa «circuito»: tiene 6 baldosas de ancho y el mapa 7; ambos deben tener 6"},
