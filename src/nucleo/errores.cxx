@@ -40,7 +40,7 @@ constexpr Texto generales[] = {
     {ETXTBSY, "Text file busy", "el archivo es un programa en ejecución"},
     {EFBIG, "File too large", "el archivo sería demasiado grande"},
     {ENOSPC, "No space left on device", "no queda espacio en el disco"},
-    {ESPIPE, "Illegal seek", "ese archivo no admite moverse por él"},
+    {ESPIPE, "Illegal seek", "ese archivo no permite desplazarse por él"},
     {EROFS, "Read-only file system", "el sistema de archivos es de solo lectura"},
     {EMLINK, "Too many links", "demasiados enlaces a ese archivo"},
     {EPIPE, "Broken pipe", "quien leía de esa tubería la ha cerrado"},

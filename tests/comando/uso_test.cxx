@@ -405,7 +405,7 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"tileset of 300 MiB", "@/enorme.tsx: mayor de 128 MiB, lo más que lee este comando"},
       {"external entity", "@/x.tmx: contiene una declaración de tipo de documento (<!DOCTYPE>), cuyas entidades no se leen"},
       {"groups nested 100 deep", "@/x.tmx: tiene grupos de capas anidados a más de 64 niveles"},
-      {"millions of XML elements", "@/x.tmx: contiene más de 2\u00A0000\u00A0000 elementos XML, más que cualquier mapa de este comando"},
+      {"millions of XML elements", "@/x.tmx: contiene más de 2\u00A0000\u00A0000 elementos XML, más de los que tiene cualquier mapa que escribe este comando"},
       {"millions of JSON values", "@/x.tmj: contiene más de 1\u00A0000\u00A0000 valores JSON fuera de los datos de las capas, más que "
                                   "cualquier mapa de este comando"},
       {"JSON nested 1000 deep", "@/x.tmj: contiene JSON anidado a más de 200 niveles"},
@@ -439,7 +439,7 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"two layers of one name in one group", "@/x.tmx: tiene 2 capas de baldosas llamadas «g/circuito» («g/circuito», "
                                               "«g/circuito»); dos tienen el mismo nombre en el mismo grupo: cambie el "
                                               "nombre de una en Tiled"},
-      {"millions of XML attributes", "@/x.tmx: contiene más de 4\u00A0000\u00A0000 atributos XML, más que cualquier mapa de este comando"},
+      {"millions of XML attributes", "@/x.tmx: contiene más de 4\u00A0000\u00A0000 atributos XML, más de los que tiene cualquier mapa que escribe este comando"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(enEspanol.count(caso.que), 1u) << caso.que;
   // The heavy inputs take long, under the sanitizers most of all: each is
