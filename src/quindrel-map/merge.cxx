@@ -136,6 +136,7 @@ Orden prepararMerge(CLI::App& app) {
                     _("The label of ours, then of the base, then of theirs on the conflict markers (once for each)"))
       ->type_name("LABEL")
       ->expected(1)
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   merge->add_option(N_("BASE"), opciones->base, _("The common ancestor"))->required()->type_name("");
   merge->add_option(N_("OURS"), opciones->nuestra, _("Our side, written over with the result unless -o is given"))

@@ -178,6 +178,11 @@ TEST_F(Merge, MergeTakesGitsLabelsAndMarkerSize) {
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(s.out, "3\n111111\n<<<<<<<<< HEAD\n999999\n||||||||| ancestro\n222222\n=========\n888888\n>>>>>>>>> rama\n333333\n");
   EXPECT_EQ(leer(en("ours.txt")), mapaDe({"111111", "999999", "333333"}));
+  // -L takes one value each time, as git's does: the files may follow it,
+  // and the options come after them.
+  const Salida una = mapa({"merge", "-L", "nuestra", "base.txt", "ours.txt", "theirs.txt", "-o", "-", "--diff3"}, carpeta);
+  EXPECT_EQ(una.estado, 1) << una.err;
+  EXPECT_EQ(una.out, "3\n111111\n<<<<<<< nuestra\n999999\n||||||| base\n222222\n=======\n888888\n>>>>>>> theirs\n333333\n");
   // Any size git passes: as asked while a marker line, with the longest
   // label, is one line of the editor's (1023 bytes), else the longest that
   // is, said on stderr; markers as git merge-file draws them at that size.
