@@ -220,8 +220,11 @@ TEST_F(Cargas, InACgroupFullOfPageCacheMapsThatFitLoad) {
   for (int i = 0; i < 100000; ++i) cienMil += "654321\n";
   std::ofstream(enCarpeta("cien-mil.txt"), std::ios::binary) << cienMil;
   std::ofstream(enCarpeta("nulos.bin"), std::ios::binary) << std::string(4 << 20, '\0');  // 4 million rows
+  // The filling is flushed before the editor starts: pages still to be
+  // written are no cache the kernel can give back at once, and under a busy
+  // disk they would leave the editor no room.
   programa = xd::arrancarOrden({"sh", "-c", "echo $$ > '" + grupo.carpeta + "/cgroup.procs' && "
-                                "dd if=/dev/zero of=relleno bs=1M count=400 status=none && exec \"$0\"",
+                                "dd if=/dev/zero of=relleno bs=1M count=400 conv=fsync status=none && exec \"$0\"",
                                 xd::ejecutable()},
                                carpeta);
   esperarPrincipal();
