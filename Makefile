@@ -38,13 +38,13 @@ SHIP_PACKAGES := $(RUN_PACKAGES) libcli11-dev libpugixml-dev nlohmann-json3-dev 
 # Chromium, the browser that opens the reviews' pages, and cmark-gfm, a
 # Markdown renderer as the code hosts' that reads them; curl and jq, which
 # the CI recipes post comments with; and the shells whose completions are
-# tried.
+# tried, with tmux, the terminal they are typed in.
 PACKAGES := $(SHIP_PACKAGES) libgtest-dev libbenchmark-dev tiled \
             libx11-dev libxtst-dev xvfb xfonts-base xclip util-linux fontconfig \
             clang libclang-rt-14-dev \
             desktop-file-utils appstream man-db groff-base locales \
             acl attr e2fsprogs btrfs-progs xfsprogs dosfstools mount bindfs fusefat git diffutils strace \
-            chromium cmark-gfm curl jq bash-completion zsh fish
+            chromium cmark-gfm curl jq bash-completion zsh fish tmux
 
 # $(call instalar,PACKAGES): installs those of the Debian packages that are
 # missing.

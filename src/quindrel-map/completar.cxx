@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -25,15 +26,44 @@ const CLI::Option* opcionDe(const CLI::App& app, const std::string& palabra) {
 
 bool tomaValor(const CLI::Option* opcion) { return opcion && opcion->get_type_size() != 0; }
 
-bool tomaArchivo(const CLI::Option* opcion) {
+// What the shell lists when no words of ours come next.
+enum class Nombres { ninguno, archivos, carpetas };
+
+Nombres nombresPara(const CLI::Option* opcion) {
   const std::string tipo = opcion->get_type_name();
-  return tipo == "FILE" || tipo == "FOLDER" || tipo == "PATH";
+  if (tipo == "FOLDER") return Nombres::carpetas;
+  return tipo == "FILE" || tipo == "PATH" ? Nombres::archivos : Nombres::ninguno;
 }
 
 struct Respuesta {
-  bool archivos = false;
+  Nombres nombres = Nombres::ninguno;
   std::vector<std::pair<std::string, std::string>> candidatos;  // word, description
 };
+
+// The positionals among `palabras` of the subcommand `sub`, and the option
+// whose value the word after them would be, if any.
+struct Leidas {
+  std::vector<std::string> posicionales;
+  const CLI::Option* valorDe = nullptr;
+  bool finDeOpciones = false;
+};
+Leidas leer(const CLI::App& sub, std::vector<std::string>::const_iterator desde,
+            std::vector<std::string>::const_iterator hasta, Leidas leidas = {}) {
+  for (auto palabra = desde; palabra != hasta; ++palabra) {
+    const CLI::Option* opcion = leidas.finDeOpciones ? nullptr : opcionDe(sub, *palabra);
+    if (*palabra == "--" && !leidas.finDeOpciones) {
+      leidas.finDeOpciones = true;
+    } else if (leidas.valorDe) {
+      leidas.valorDe = nullptr;
+    } else if (tomaValor(opcion) && palabra->find('=') == std::string::npos) {
+      leidas.valorDe = opcion;
+    } else if (!opcion &&
+               (leidas.finDeOpciones || palabra->empty() || (*palabra)[0] != '-' || *palabra == "-")) {
+      leidas.posicionales.push_back(*palabra);
+    }
+  }
+  return leidas;
+}
 
 // The options of `app`, each by the names a user types, that begin as `actual`.
 void opciones(const CLI::App& app, const std::string& actual, Respuesta& r) {
@@ -47,10 +77,11 @@ void opciones(const CLI::App& app, const std::string& actual, Respuesta& r) {
   }
 }
 
-Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras) {
+Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras,
+                    std::size_t cursor) {
   Respuesta r;
-  const std::string actual = palabras.empty() ? "" : palabras.back();
-  const std::vector<std::string> antes(palabras.begin(), palabras.end() - (palabras.empty() ? 0 : 1));
+  const std::string actual = cursor < palabras.size() ? palabras[cursor] : "";
+  const std::vector<std::string> antes(palabras.begin(), palabras.begin() + std::min(cursor, palabras.size()));
   const auto orden = std::find_if(ordenes.begin(), ordenes.end(), [&](const Orden& o) {
     return std::find(antes.begin(), antes.end(), o.app->get_name()) != antes.end();
   });
@@ -63,33 +94,27 @@ Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, cons
   // The subcommand's words so far: its positionals, and whether the word
   // under the cursor is an option's value.
   const CLI::App& sub = *orden->app;
-  const auto desde = std::find(antes.begin(), antes.end(), sub.get_name()) + 1;
-  std::vector<std::string> posicionales;
-  const CLI::Option* valorDe = nullptr;
-  bool finDeOpciones = false;
-  for (auto palabra = desde; palabra != antes.end(); ++palabra) {
-    const CLI::Option* opcion = finDeOpciones ? nullptr : opcionDe(sub, *palabra);
-    if (*palabra == "--" && !finDeOpciones) {
-      finDeOpciones = true;
-    } else if (valorDe) {
-      valorDe = nullptr;
-    } else if (tomaValor(opcion) && palabra->find('=') == std::string::npos) {
-      valorDe = opcion;
-    } else if (!opcion && (finDeOpciones || palabra->empty() || (*palabra)[0] != '-' || *palabra == "-")) {
-      posicionales.push_back(*palabra);
-    }
-  }
+  const Leidas leidas = leer(sub, std::find(antes.begin(), antes.end(), sub.get_name()) + 1, antes.end());
+  const std::vector<std::string>& posicionales = leidas.posicionales;
+  const CLI::Option* valorDe = leidas.valorDe;
+  const bool finDeOpciones = leidas.finDeOpciones;
+  // The lists of values look at every positional, those after the cursor too
+  // (import --layer ... MAP); the word being typed is not yet one of them.
+  Leidas todas = leidas;
+  const CLI::Option* opcionActual = finDeOpciones || valorDe ? nullptr : opcionDe(sub, actual);
+  todas.valorDe = tomaValor(opcionActual) && actual.find('=') == std::string::npos ? opcionActual : nullptr;
+  if (cursor < palabras.size()) todas = leer(sub, palabras.begin() + cursor + 1, palabras.end(), todas);
   if (valorDe) {
     // By its long name; merge's -L has only a short one.
     const std::string nombre =
         valorDe->get_lnames().empty() ? "-" + valorDe->get_snames().front() : "--" + valorDe->get_lnames().front();
     const auto valores = orden->valores.find(nombre);
     if (valores != orden->valores.end()) {
-      for (const std::string& valor : valores->second(posicionales))
+      for (const std::string& valor : valores->second(todas.posicionales))
         if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
       return r;
     }
-    r.archivos = tomaArchivo(valorDe);
+    r.nombres = nombresPara(valorDe);
     return r;
   }
   if (!finDeOpciones && empiezaPor(actual, "-")) {
@@ -101,20 +126,26 @@ Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, cons
   if (posicionales.size() < lugares.size()) {
     const auto valores = orden->valores.find(lugares[posicionales.size()]->get_name(true, false));
     if (valores != orden->valores.end()) {
-      for (const std::string& valor : valores->second(posicionales))
+      for (const std::string& valor : valores->second(todas.posicionales))
         if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
       return r;
     }
   }
-  r.archivos = true;
+  r.nombres = Nombres::archivos;
   return r;
 }
 
 }  // namespace
 
-int completar(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras) {
-  const Respuesta r = responder(ordenes, app, palabras);
-  std::string texto = r.archivos ? "archivos\n" : "palabras\n";
+int completar(const std::vector<Orden>& ordenes, const CLI::App& app, std::vector<std::string> palabras) {
+  std::size_t cursor = palabras.empty() ? 0 : palabras.size() - 1;
+  if (palabras.size() >= 2 && palabras[0] == "--at") {
+    cursor = std::strtoul(palabras[1].c_str(), nullptr, 10);
+    palabras.erase(palabras.begin(), palabras.begin() + 2);
+  }
+  const Respuesta r = responder(ordenes, app, palabras, cursor);
+  const char* const cabeza[] = {"palabras\n", "archivos\n", "carpetas\n"};
+  std::string texto = cabeza[static_cast<int>(r.nombres)];
   for (const auto& [palabra, descripcion] : r.candidatos) {
     texto += palabra;
     // A description on one line, with no tab to split it.

@@ -45,12 +45,13 @@ int porMapa(const std::string& orden, const std::vector<std::string>& mapas, con
 struct BuscarNormas;
 void agregarOpcionesDeNormas(CLI::App& orden, BuscarNormas& normas);
 
-// Answers `quindrel-map __complete WORD...` for the shell's completion
-// scripts: WORDs are the command line after the program, the last being
-// the one under the cursor. Prints "archivos" when a file name comes next,
-// else "palabras" and then each candidate, a line each, as
-// "WORD<TAB>DESCRIPTION" in the user's language.
-int completar(const std::vector<Orden>& ordenes, const CLI::App& app, const std::vector<std::string>& palabras);
+// Answers `quindrel-map __complete [--at N] WORD...` for the shell's
+// completion scripts: WORDs are the command line after the program, as the
+// command would get them, the Nth (from 0; the last without --at) being the
+// one under the cursor. Prints "archivos" when a file name comes next,
+// "carpetas" when a folder's does, else "palabras" and then each candidate,
+// a line each, as "WORD<TAB>DESCRIPTION" in the user's language.
+int completar(const std::vector<Orden>& ordenes, const CLI::App& app, std::vector<std::string> palabras);
 
 Orden prepararRender(CLI::App& app);
 Orden prepararCheck(CLI::App& app);
