@@ -48,6 +48,13 @@ struct AyudaTraducida : CLI::Formatter {
   std::string make_footer(const CLI::App* app) const override {
     return plegar(CLI::Formatter::make_footer(app), std::max(anchoDeTerminal(), anchoMinimo));
   }
+  std::string make_help(const CLI::App* app, std::string nombre, CLI::AppFormatMode modo) const override {
+    std::string ayuda = CLI::Formatter::make_help(app, std::move(nombre), modo);
+    // A hidden group (diff's MORE) listed last still adds the blank line
+    // that would part it from the one before.
+    while (ayuda.size() >= 3 && ayuda.compare(ayuda.size() - 3, 3, "\n\n\n") == 0) ayuda.pop_back();
+    return ayuda;
+  }
 };
 
 }  // namespace

@@ -513,6 +513,11 @@ TEST_F(Uso, HelpAndVersionGoToStdout) {
   }
   EXPECT_EQ(mapa({"help", "check"}).out, mapa({"check", "--help"}).out);
   EXPECT_EQ(mapa({"help"}).out, mapa({"--help"}).out);
+  // Each help ends in one blank line at most.
+  for (const std::string& nombre : subcomandos()) {
+    const std::string ayuda = mapa({nombre, "--help"}).out;
+    EXPECT_NE(ayuda.substr(ayuda.size() - 3), "\n\n\n") << nombre;
+  }
   const struct {
     std::vector<std::string> argumentos;
     std::vector<std::string> nombra;
@@ -578,8 +583,18 @@ TEST_F(Uso, TheManualPagesReadRightInTheSources) {
     const Salida s = correr({"man", "-l", pagina}, carpeta, {"MANWIDTH=200", "LANG=C.UTF-8"});
     EXPECT_EQ(s.estado, 0) << s.err;
     EXPECT_EQ(s.out.find("@QUINDREL"), std::string::npos);
-    EXPECT_NE(s.out.find("quindrel-map render /usr/local/share/doc/quindrel-map-generator/examples/nivel-largo.txt"),
-              std::string::npos);
+    EXPECT_NE(s.out.find("ejemplos=/usr/local/share/doc/quindrel-map-generator/examples\n"), std::string::npos);
+    // On a terminal of 80 columns every line fits, but for the one git line
+    // the README gives as it must be typed.
+    const std::vector<std::string> deGit = lineasDeGit();
+    for (const std::string& linea : lineasDe(correr({"man", "-l", pagina}, carpeta, {"MANWIDTH=80", "LANG=C.UTF-8"}).out)) {
+      const std::size_t ancho = static_cast<std::size_t>(
+          std::count_if(linea.begin(), linea.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+      const std::string sola = linea.substr(std::min(linea.find_first_not_of(' '), linea.size()));
+      if (std::find(deGit.begin(), deGit.end(), sola) == deGit.end()) {
+        EXPECT_LE(ancho, 80u) << linea;
+      }
+    }
   }
 }
 
