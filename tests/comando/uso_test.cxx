@@ -179,6 +179,22 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
          const std::size_t fin = tmx.find("</map>");
          escribir(d + "/x.tmx", tmx.substr(0, fin) + cambiar(tmx.substr(capa, fin - capa), "circuito", "otra") + "</map>\n");
        }},
+      {"three layers, two sharing a name", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: has 3 tile layers ('circuito', 'otra', 'otra'); --layer NAME picks 'circuito', whose name is its own; "
+       "to pick one of those that share a name in a group, rename it in Tiled",
+       [&](const std::string& d) {
+         const std::size_t capa = tmx.find(" <layer");
+         const std::size_t fin = tmx.find("</map>");
+         const std::string otra = cambiar(tmx.substr(capa, fin - capa), "circuito", "otra");
+         escribir(d + "/x.tmx", tmx.substr(0, fin) + otra + otra + "</map>\n");
+       }},
+      {"a layer not as tall as its map", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': is 16 rows tall and the map 17; a layer is as tall as its map",
+       [&](const std::string& d) {
+         const std::size_t mapa = tmx.find("<map ");
+         escribir(d + "/x.tmx", tmx.substr(0, mapa) + cambiar(tmx.substr(mapa, tmx.find('>', mapa) - mapa), "height=\"16\"", "height=\"17\"") +
+                                    tmx.substr(tmx.find('>', mapa)));
+       }},
       {"no such layer", {"import", "@/bien.tmx", "-o", "@/out.txt", "--layer", "nope"},
        "@/bien.tmx: has no tile layer named 'nope'"},
       {"fewer cells", {"import", "@/x.tmx", "-o", "@/out.txt"},
@@ -441,6 +457,11 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"two layers of one name in one group", "@/x.tmx: tiene 2 capas de baldosas llamadas «g/circuito» («g/circuito», "
                                               "«g/circuito»); dos tienen el mismo nombre en el mismo grupo: cambie el "
                                               "nombre de una en Tiled"},
+      {"three layers, two sharing a name",
+       "@/x.tmx: tiene 3 capas de baldosas («circuito», «otra», «otra»); --layer NOMBRE elige «circuito», cuyo nombre no "
+       "lleva ninguna otra; para elegir una de las que comparten nombre en un grupo, cámbiele el nombre en Tiled"},
+      {"a layer not as tall as its map", "@/x.tmx: capa «circuito»: tiene 16 filas de alto y el mapa 17; una capa es tan "
+                                         "alta como su mapa"},
       {"millions of XML attributes", "@/x.tmx: contiene más de 4\u00A0000\u00A0000 atributos XML, más de los que tiene cualquier mapa que escribe este comando"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(enEspanol.count(caso.que), 1u) << caso.que;

@@ -10,6 +10,7 @@
 #include "comun/entrada.h"
 #include "comun/salida.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -21,6 +22,11 @@ constexpr long long maximoFilas = 10000000;
 
 // Gids carry Tiled's flip and rotation flags in their four high bits.
 constexpr std::uint32_t banderas = 0xf0000000u;
+
+// A height as the file gives it, which may be below zero.
+std::string altoDicho(long long alto) {
+  return alto < 0 ? "-" + cifras(0ULL - static_cast<unsigned long long>(alto)) : cifras(static_cast<unsigned long long>(alto));
+}
 
 // Whether two of `capas` have one path: no --layer tells them apart.
 bool mismaRuta(const std::vector<const CapaLeida*>& capas) {
@@ -57,13 +63,20 @@ const CapaLeida& capaElegida(const std::string& nombre, const MapaLeido& mapa, c
   }
   if (mapa.capas.empty()) throw Fallo{nombre, _("has no tile layer")};
   if (mapa.capas.size() > 1) {
-    std::vector<const CapaLeida*> todas;
+    std::vector<const CapaLeida*> todas, unicas;
     for (const CapaLeida& c : mapa.capas) todas.push_back(&c);
+    for (const CapaLeida* c : todas)
+      if (std::count_if(todas.begin(), todas.end(), [&](const CapaLeida* otra) { return otra->ruta == c->ruta; }) == 1)
+        unicas.push_back(c);
+    const std::string consejo =
+        circuito                 ? _("a circuit is one tile layer")
+        : !mismaRuta(todas)      ? _("pick one with --layer NAME")
+        : unicas.empty()         ? renombrar
+                                 : formato(_("--layer NAME picks %s, whose name is its own; to pick one of those that "
+                                             "share a name in a group, rename it in Tiled"),
+                                           {lista(unicas)});
     throw Fallo{nombre, formato(_("has %s tile layers (%s); %s"),
-                                {std::to_string(mapa.capas.size()), lista(todas),
-                                 circuito       ? _("a circuit is one tile layer")
-                                 : mismaRuta(todas) ? renombrar
-                                                    : _("pick one with --layer NAME")})};
+                                {std::to_string(mapa.capas.size()), lista(todas), consejo})};
   }
   return mapa.capas.front();
 }
@@ -150,10 +163,14 @@ void importar(const std::string& entrada, const std::string& salida, const Impor
                                      {std::to_string(capa.ancho), std::to_string(mapa.ancho)})};
   }
   if (capa.trozos) throw Fallo{donde, _("keeps its data in chunks, as infinite maps do")};
-  if (capa.alto != mapa.alto || capa.alto < (como.circuito ? 0 : 1) || capa.alto > maximoFilas) {
+  if (capa.alto != mapa.alto) {
+    throw Fallo{donde, formato(_("is %s rows tall and the map %s; a layer is as tall as its map"),
+                               {altoDicho(capa.alto), altoDicho(mapa.alto)})};
+  }
+  if (capa.alto < (como.circuito ? 0 : 1) || capa.alto > maximoFilas) {
     throw Fallo{donde, formato(como.circuito ? _("is %s rows tall; a circuit of 0 to %s rows, as tall as its layer, is saved")
                                              : _("is %s rows tall; a map of 1 to %s rows, as tall as its layer, is imported"),
-                               {cifras(static_cast<unsigned long long>(capa.alto)), cifras(maximoFilas)})};
+                               {altoDicho(capa.alto), cifras(maximoFilas)})};
   }
   const auto filas = static_cast<std::size_t>(capa.alto);
   Digitos digitos{nombre, donde, mapa, como.circuito, {}};
