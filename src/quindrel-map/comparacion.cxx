@@ -183,15 +183,41 @@ void escribirBloques(const std::vector<std::string_view>& a, const std::vector<s
   }
 }
 
+// The rows the picture of `hechos` draws: each hunk's, and a gap between two.
+std::size_t renglonesDe(const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
+  std::size_t n = hechos.empty() ? 0 : hechos.size() - 1;
+  for (const Bloque& h : hechos) {
+    n += h.a1 - h.a0;
+    for (std::size_t k = h.primero; k <= h.ultimo; ++k) n += cambios[k].enB - std::min(cambios[k].enA, cambios[k].enB);
+  }
+  return n;
+}
+
 std::function<void(Trozos&)> dibujoDeCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
-                                              const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
+                                              const std::vector<Cambio>& cambios, std::size_t filasViejas,
+                                              std::size_t contexto) {
+  const std::vector<Bloque> hechos = bloques(cambios, filasViejas, contexto);
+  const std::size_t masFilas = altoMaximoPng / altoBaldosa;
+  const auto cabe = [&](std::size_t c) { return renglonesDe(cambios, bloques(cambios, filasViejas, c)) <= masFilas; };
+  if (!cabe(contexto)) {
+    const std::string alto = cifras(renglonesDe(cambios, hechos) * altoBaldosa);
+    if (!cabe(0)) {
+      throw Fallo{dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
+                                      "take, and its changed rows alone are too many, even with -U 0"),
+                                    {alto})};
+    }
+    // More context never draws fewer rows: the most that fits, by halves.
+    std::size_t desde = 0, hasta = contexto;
+    while (hasta - desde > 1) {
+      const std::size_t medio = desde + (hasta - desde) / 2;
+      (cabe(medio) ? desde : hasta) = medio;
+    }
+    throw Fallo{dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
+                                    "take; show fewer rows around each change, e.g. -U %s"),
+                                  {alto, std::to_string(desde)})};
+  }
   std::vector<Renglon> r = renglones(viejo, nuevo, cambios, hechos);
   const std::size_t alto = r.size() * altoBaldosa;
-  if (alto > altoMaximoPng) {
-    throw Fallo{dibujo, formato(_("the picture would be %s pixels tall, more than the 1000000 most PNG readers "
-                                    "take; show fewer rows around each change with -U"),
-                                  {cifras(alto)})};
-  }
   const std::size_t mayor = std::max(viejo.lineas.size(), nuevo.lineas.size());
   const int anchoNumero = static_cast<int>(std::to_string(mayor).size()) * pasoCifra + margen;
   const int xViejo = anchoNumero + margen;

@@ -60,9 +60,12 @@ void escribirBloques(const std::vector<std::string_view>& a, const std::vector<s
 // The picture of each hunk's rows side by side, old on the left and new on
 // the right, numbered in the outer margins and marked between them: the
 // function returned adds its PNG's bytes to the Trozos it is given, reading
-// `viejo` and `nuevo`, which must outlive it. Throws at once when the
-// picture would be taller than PNG readers take (`dibujo` names it).
+// `viejo` and `nuevo`, which must outlive it. The hunks are those of
+// `contexto` rows around each change among `filasViejas`. Throws at once
+// when the picture would be taller than PNG readers take (`dibujo` names
+// it), saying what -U would fit, if any.
 std::function<void(Trozos&)> dibujoDeCambios(const std::string& dibujo, const Filas& viejo, const Filas& nuevo,
-                                              const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos);
+                                              const std::vector<Cambio>& cambios, std::size_t filasViejas,
+                                              std::size_t contexto);
 
 #endif

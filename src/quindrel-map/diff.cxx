@@ -143,7 +143,9 @@ int comparar(const OpcionesDiff& o) {
     return 0;
   }
   const std::vector<Bloque> hechos = bloques(cambios, viejo.lineas.size(), contexto);
-  if (!o.dibujo.empty()) escribirSalida(o.dibujo, dibujoDeCambios(o.dibujo, viejo, nuevo, cambios, hechos));
+  if (!o.dibujo.empty()) {
+    escribirSalida(o.dibujo, dibujoDeCambios(o.dibujo, viejo, nuevo, cambios, viejo.lineas.size(), contexto));
+  }
   if (!aLaSalida) imprimir(o, viejo, nuevo, cambios, hechos);
   return 1;
 }

@@ -76,21 +76,25 @@ void repetidas(int argc, char** argv, const CLI::App& app) {
       }
     }
   }
-  std::set<std::string> banderas;  // the short switches, which take no value
-  for (const CLI::App* a : apps)
-    for (const CLI::Option* opcion : a->get_options())
-      if (opcion->get_expected_max() == 0)
-        for (const std::string& corto : opcion->get_snames()) banderas.insert("-" + corto);
+  std::set<std::string> banderas;  // the switches, which take no value
+  for (const CLI::App* a : apps) {
+    for (const CLI::Option* opcion : a->get_options()) {
+      if (opcion->get_expected_max() != 0) continue;
+      for (const std::string& corto : opcion->get_snames()) banderas.insert("-" + corto);
+      for (const std::string& largo : opcion->get_lnames()) banderas.insert("--" + largo);
+    }
+  }
   std::set<std::string> vistas;
   for (int i = 1; i < argc; ++i) {
     const std::string palabra = argv[i];
     if (palabra == "--") return;
     if (palabra.size() < 2 || palabra[0] != '-') continue;
-    // -q=1 is refused as --quiet=1 is, naming the word as given.
-    if (palabra.size() > 2 && palabra[2] == '=' && banderas.count(palabra.substr(0, 2))) {
-      throw Fallo{palabra, formato(_("takes no value; give %s alone"), {palabra.substr(0, 2)})};
-    }
     const std::string escrita = palabra[1] == '-' ? palabra.substr(0, palabra.find('=')) : palabra.substr(0, 2);
+    // --strict=1 and -q=1 are refused as --strict=abc is (the parser would
+    // take 0 or no for "not"), naming the word as given.
+    if (palabra.size() > escrita.size() && palabra[escrita.size()] == '=' && banderas.count(escrita)) {
+      throw Fallo{palabra, formato(_("takes no value; give %s alone"), {escrita})};
+    }
     if (listas.count(escrita)) continue;
     const std::string opcion = nombres.count(escrita) ? nombres.at(escrita) : escrita;
     if (!vistas.insert(opcion).second) throw Fallo{escrita, _("is given twice; give it once")};

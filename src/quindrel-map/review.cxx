@@ -508,9 +508,10 @@ Revisando revisarArchivo(ArchivoCambiado a, std::size_t numero, std::size_t cont
       r.filasFuera = viejo.lineas.size() - filasDeBorrado;
       dibujados = {{0, filasDeBorrado, 0, 0}};
     }
-    const std::vector<Bloque> hechos = bloques(dibujados, r.filasFuera > 0 ? filasDeBorrado : viejo.lineas.size(), contexto);
+    const std::size_t filasViejas = r.filasFuera > 0 ? filasDeBorrado : viejo.lineas.size();
+    const std::vector<Bloque> hechos = bloques(dibujados, filasViejas, contexto);
     try {
-      hecho.png = enMemoria(dibujoDeCambios(r.dibujo, viejo, nuevo, dibujados, hechos));
+      hecho.png = enMemoria(dibujoDeCambios(r.dibujo, viejo, nuevo, dibujados, filasViejas, contexto));
       r.conDibujo = true;
     } catch (const Fallo& fallo) {
       r.dibujo = fallo.motivo;

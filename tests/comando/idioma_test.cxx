@@ -135,6 +135,33 @@ TEST(Idioma, EachHintWorksWhenFollowed) {
   std::string otra = tmx.substr(capa, fin - capa);
   otra.replace(otra.find("name=\"circuito\""), 15, "name=\"otra\"");
   escribir(carpeta + "/dos.tmx", tmx.substr(0, fin) + otra + tmx.substr(fin));
+  escribir(carpeta + "/tres.tmx", tmx.substr(0, fin) + otra + otra + tmx.substr(fin));
+  const std::string circuito = tmx.substr(capa, fin - capa);
+  escribir(carpeta + "/grupos.tmx", tmx.substr(0, capa) + "<group name=\"g\">" + circuito + "</group><group name=\"h\">" +
+                                        circuito + "</group>" + tmx.substr(fin));
+  for (const char* sub : {"/a", "/b"}) {
+    fs::create_directories(carpeta + sub);
+    escribir(carpeta + sub + "/x.txt", mapaDe({"111111"}));
+  }
+  escribir(carpeta + "/quindrel.toml", "[[replace]]\nname = \"x\"\nsteps = [\"1=2\"]\n");
+  std::vector<std::string> largo(70000, "111111");
+  escribir(carpeta + "/largo.txt", mapaDe(largo));
+  largo[35000] = "222222";
+  escribir(carpeta + "/cambiado.txt", mapaDe(largo));
+  // The word after `opcion` given as the hint says, or, with no `dada`, the
+  // option and its value left out.
+  const auto conValor = [](std::vector<std::string> a, const std::string& opcion, const std::string& dada) {
+    const auto donde = std::find(a.begin(), a.end(), opcion);
+    if (dada.empty()) {
+      a.erase(donde, donde + 2);
+    } else {
+      *(donde + 1) = dada;
+    }
+    return a;
+  };
+  const auto sin = [&](const std::string& opcion) {
+    return [=](std::vector<std::string> a, const std::string&) { return conValor(a, opcion, ""); };
+  };
   const struct {
     const char* que;
     std::vector<std::string> argumentos;
@@ -177,6 +204,41 @@ TEST(Idioma, EachHintWorksWhenFollowed) {
          a[3] = "m.png";
          return a;
        }},
+      {"a diff picture too tall", {"diff", "-U", "40000", "largo.txt", "cambiado.txt", "--picture", "d.png"}, "-U ([0-9]+)",
+       [&](std::vector<std::string> a, const std::string& dada) { return conValor(a, "-U", dada); }},
+      {"a box too small", {"render", "m.txt", "-o", "f.png", "--fit", "10x10"}, "(10x10)",
+       [&](std::vector<std::string> a, const std::string&) { return conValor(a, "--fit", "1200x800"); }},
+      {"a box and a scale", {"render", "m.txt", "-o", "f.png", "--fit", "1200x800", "--scale", "2"}, "(--scale)", sin("--scale")},
+      {"a second map", {"render", "m.txt", "a/x.txt", "-o", "f.png"}, "(--output-dir)",
+       [&](std::vector<std::string> a, const std::string& dada) {
+         a = conValor(a, "-o", "");
+         a.insert(a.end(), {dada, "vistas"});
+         return a;
+       }},
+      {"-o and --output-dir", {"render", "m.txt", "--output-dir", "d", "-o", "f.png"}, "(-o)", sin("-o")},
+      {"two outputs of one name", {"render", "a/x.txt", "b/x.txt", "--output-dir", "d"}, "(a/x.txt)",
+       [](std::vector<std::string> a, const std::string&) {
+         a.erase(a.begin() + 2);
+         return a;
+       }},
+      {"counts for GitLab", {"check", "--format", "codeclimate", "--quiet", "m.txt"}, "(--quiet)",
+       [](std::vector<std::string> a, const std::string&) {
+         a.erase(a.begin() + 3);
+         return a;
+       }},
+      {"a map to standard output without its picture", {"export", "m.txt", "-o", "-", "--format", "tmx"}, "(--tileset-image)",
+       [](std::vector<std::string> a, const std::string& dada) {
+         a.insert(a.end(), {dada, "t.png"});
+         return a;
+       }},
+      {"a layer name in two groups", {"import", "grupos.tmx", "-o", "g.txt", "--layer", "circuito"}, "([A-Z]+/[A-Z]+)",
+       [&](std::vector<std::string> a, const std::string&) { return conValor(a, "--layer", "g/circuito"); }},
+      {"a layer whose name is its own", {"import", "tres.tmx", "-o", "t.txt"}, "--layer [A-Z]+ \\S+ (?:'|«)([a-z]+)",
+       [](std::vector<std::string> a, const std::string& dada) {
+         a.insert(a.end(), {"--layer", dada});
+         return a;
+       }},
+      {"a migration and -e", {"replace", "--migration", "x", "-e", "1=2", "m.txt"}, "(-e)", sin("-e")},
   };
   for (const Idioma& idioma : {ingles, porLang()}) {
     for (const auto& caso : casos) {
@@ -187,7 +249,7 @@ TEST(Idioma, EachHintWorksWhenFollowed) {
       std::smatch hallado;
       ASSERT_TRUE(std::regex_search(dicho, hallado, std::regex(caso.pista))) << dicho;
       const Salida seguido = mapa(caso.seguir(caso.argumentos, hallado.size() > 1 ? hallado[1].str() : ""), carpeta, idioma);
-      EXPECT_EQ(seguido.estado, 0) << seguido.err;
+      EXPECT_EQ(seguido.estado, caso.argumentos.front() == "diff" ? 1 : 0) << seguido.err;  // diff: they differ
     }
     EXPECT_EQ(mapa({"check", "mal.txt"}, carpeta).estado, 0) << "recount, as told, mended the count";
     escribir(carpeta + "/mal.txt", "7\n111111\n222222\n");

@@ -91,6 +91,9 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"help of no subcommand", {"help", "rendr"}, "rendr: unknown subcommand; the subcommands are " + subcomandosEnFrase("and")},
       {"help with more words", {"help", "check", "x.txt"}, "x.txt: unexpected argument for help, which takes one subcommand"},
       {"a value given to a short switch", {"check", "-q=1", "@/m.txt"}, "-q=1: takes no value; give -q alone"},
+      // The parser alone would take 1 for yes and 0 for no.
+      {"a yes given to a switch", {"check", "--strict=1", "@/m.txt"}, "--strict=1: takes no value; give --strict alone"},
+      {"a no given to a switch", {"check", "--quiet=0", "@/m.txt"}, "--quiet=0: takes no value; give --quiet alone"},
       {"no output", {"render", "@/m.txt"}, "render: needs -o and the file to write; see quindrel-map render --help"},
       {"no map", {"render", "-o", "@/out.png"}, "render: needs a map file to read; see quindrel-map render --help"},
       {"no value", {"render", "@/m.txt", "--rows"}, "--rows: needs a value"},
@@ -365,6 +368,8 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"unknown subcommand", "rendr: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
       {"help with more words", "x.txt: argumento inesperado para help, que toma un solo subcomando"},
       {"a value given to a short switch", "-q=1: no admite valor; escriba solo -q"},
+      {"a yes given to a switch", "--strict=1: no admite valor; escriba solo --strict"},
+      {"a no given to a switch", "--quiet=0: no admite valor; escriba solo --quiet"},
       {"a word before the subcommand", "foo: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
       {"an option before the subcommand", "--bogus: opción desconocida; vea quindrel-map --help"},
       {"help of no subcommand", "rendr: subcomando desconocido; los subcomandos son " + subcomandosEnFrase("y")},
