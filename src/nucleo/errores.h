@@ -5,7 +5,10 @@
 
 #include <string>
 
-enum class Lengua { ingles, espanol };
+// In whose words: the language of the running program's message catalogue
+// (gettext's, English where it has none), or the Spanish of the editor's
+// own alert, whatever the locale.
+enum class Lengua { delCatalogo, espanol };
 
 // The text of `error` in `lengua`. An errno the table lacks is told in the
 // C library's words (which follow LC_MESSAGES) with its number: "... (error N)".

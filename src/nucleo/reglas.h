@@ -16,25 +16,31 @@ constexpr bool esDigitoDeBaldosa(char c) { return c >= '0' && c <= '9'; }
 // The kind a digit stands for, 0 to 9.
 constexpr int baldosaDeDigito(char digito) { return digito - '0'; }
 
+#ifndef N_
+// A text the catalogues translate, marked where it is written.
+#define N_(texto) texto
+#endif
+
 // Each kind's name, as the editor's palette labels it, and its English
-// gloss, for the manual pages and any program that names a tile. In the
-// palette's order, top to bottom.
+// gloss, for the manual pages and any program that names a tile (the map
+// command's catalogues say it in each language). In the palette's order,
+// top to bottom.
 struct NombreDeBaldosa {
   char digito;
   const char* nombre;
   const char* glosa;
 };
 constexpr NombreDeBaldosa nombresDeBaldosa[tiposDeBaldosa] = {
-    {'1', "Baldosa", "floor"},
-    {'2', "Agujero", "hole"},
-    {'3', "Bola azul", "blue ball"},
-    {'4', "Meta", "finish"},
-    {'5', "Salto", "jump"},
-    {'6', "Cambio a derecha", "change to the right"},
-    {'7', "Cambio a izquierda", "change to the left"},
-    {'8', "Baldosa rota", "broken floor"},
-    {'9', "Bola verde", "green ball"},
-    {'0', "Bola roja", "red ball"},
+    {'1', "Baldosa", N_("floor")},
+    {'2', "Agujero", N_("hole")},
+    {'3', "Bola azul", N_("blue ball")},
+    {'4', "Meta", N_("finish")},
+    {'5', "Salto", N_("jump")},
+    {'6', "Cambio a derecha", N_("change to the right")},
+    {'7', "Cambio a izquierda", N_("change to the left")},
+    {'8', "Baldosa rota", N_("broken floor")},
+    {'9', "Bola verde", N_("green ball")},
+    {'0', "Bola roja", N_("red ball")},
 };
 
 // Longest line a map file holds; a longer one goes on as a new line.

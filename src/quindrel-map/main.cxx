@@ -112,7 +112,7 @@ int salidaEscrita(int estado) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     if (errno == EPIPE) return 2;
-    return decir({_("standard output"), formato(_("cannot write: %s"), {errno ? textoDelError(errno, lenguaDeLosMensajes()) : _("write error")})});
+    return decir({_("standard output"), formato(_("cannot write: %s"), {errno ? textoDelError(errno, Lengua::delCatalogo) : _("write error")})});
   }
   return estado;
 }

@@ -26,9 +26,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -158,8 +160,15 @@ std::string celdasEnTexto(std::string_view fila) {
 
 std::string leyenda() {
   std::string texto = std::string(_("Legend:"));
-  for (const NombreDeBaldosa& n : nombresDeBaldosa)
-    texto += std::string(" ") + simbolos[baldosaDeDigito(n.digito)] + " " + n.digito + " " + n.nombre + " (" + n.glosa + ") ·";
+  for (const NombreDeBaldosa& n : nombresDeBaldosa) {
+    // The palette's name, and what it means in the user's words where those differ.
+    const std::string glosa = gettext(n.glosa);
+    const bool mismas = std::equal(glosa.begin(), glosa.end(), n.nombre, n.nombre + std::strlen(n.nombre),
+                                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                               std::tolower(static_cast<unsigned char>(b)); });
+    texto += std::string(" ") + simbolos[baldosaDeDigito(n.digito)] + " " + n.digito + " " + n.nombre +
+             (mismas ? "" : " (" + glosa + ")") + " ·";
+  }
   return texto + " " + simboloSinBaldosa + " " + _("no tile") + "\n";
 }
 
@@ -312,8 +321,7 @@ std::string markdown(const OpcionesReview& o, const Comparadas& commits, const s
 std::string html(const OpcionesReview& o, const Comparadas& commits, const std::vector<Revisado>& revisados) {
   const std::string titulo = tituloDe(o, commits);
   // The page's language is the user's, for a browser's speech and fonts.
-  const char* lengua = lenguaDeLosMensajes() == Lengua::espanol ? "es" : "en";
-  std::string h = "<!DOCTYPE html>\n<html lang=\"" + std::string(lengua) + "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaparHtml(titulo) +
+  std::string h = "<!DOCTYPE html>\n<html lang=\"" + escaparHtml(lenguaDeLosMensajes()) + "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaparHtml(titulo) +
                   "</title>\n<style>\nbody { font-family: sans-serif; }\ntable { border-collapse: collapse; }\n"
                   "th, td { border: 1px solid #999; padding: 4px 8px; vertical-align: top; }\n"
                   "td.n { text-align: right; }\nimg { image-rendering: pixelated; }\n</style>\n</head>\n<body>\n<h1>" +

@@ -656,6 +656,11 @@ TEST_F(Review, ThePagesSpeakTheUsersLanguage) {
   EXPECT_NE(leer(r + "/en/index.html").find("<html lang=\"en\">"), std::string::npos);
   EXPECT_NE(leer(r + "/es/index.html").find("<html lang=\"es\">"), std::string::npos);
   EXPECT_NE(leer(r + "/es/index.html").find(": aviso: "), std::string::npos);
+  // The legend names each tile by the palette's name, and in English says
+  // what it means too; in Spanish the name says it.
+  EXPECT_NE(ingles.find(" 8 Baldosa rota (broken floor) ·"), std::string::npos) << ingles;
+  EXPECT_NE(espanol.find(" 8 Baldosa rota ·"), std::string::npos) << espanol;
+  EXPECT_EQ(espanol.find("(broken floor)"), std::string::npos) << espanol;
 }
 
 // Where no thread can be made (a container's limit on tasks), the maps are

@@ -31,6 +31,28 @@ namespace fs = std::filesystem;
 const char* const id = "example.quindrel.MapGenerator";
 const std::vector<int> lados = {32, 48, 64, 128, 256};
 
+// The languages besides English, as po/LINGUAS lists them: one code a word,
+// "#" to the line's end a comment.
+std::vector<std::string> idiomas() {
+  std::vector<std::string> codigos;
+  std::istringstream lista(leer(QUINDREL_FUENTE "/po/LINGUAS"));
+  for (std::string linea; std::getline(lista, linea);) {
+    std::istringstream palabras(linea.substr(0, linea.find('#')));
+    for (std::string codigo; palabras >> codigo;) codigos.push_back(codigo);
+  }
+  return codigos;
+}
+
+// The manual pages under share/man: the English ones, then each language's.
+std::vector<std::string> paginas() {
+  const std::vector<std::string> inglesas = {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz",
+                                             "man5/quindrel-map.5.gz"};
+  std::vector<std::string> todas = inglesas;
+  for (const std::string& idioma : idiomas())
+    for (const std::string& pagina : inglesas) todas.push_back(idioma + "/" + pagina);
+  return todas;
+}
+
 struct Resultado {
   int estado;
   std::string salida;  // stdout and stderr together
@@ -78,13 +100,6 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "bin/quindrel-map",
       std::string("share/applications/") + id + ".desktop",
       std::string("share/metainfo/") + id + ".metainfo.xml",
-      "share/man/man1/quindrel-map-generator.1.gz",
-      "share/man/man1/quindrel-map.1.gz",
-      "share/man/man5/quindrel-map.5.gz",
-      "share/man/es/man1/quindrel-map-generator.1.gz",
-      "share/man/es/man1/quindrel-map.1.gz",
-      "share/man/es/man5/quindrel-map.5.gz",
-      "share/locale/es/LC_MESSAGES/quindrel-map.mo",
       "share/bash-completion/completions/quindrel-map",
       "share/zsh/site-functions/_quindrel-map",
       "share/fish/vendor_completions.d/quindrel-map.fish",
@@ -104,6 +119,9 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
   for (int lado : lados)
     esperados.push_back("share/icons/hicolor/" + std::to_string(lado) + "x" + std::to_string(lado) +
                         "/apps/" + id + ".png");
+  for (const std::string& pagina : paginas()) esperados.push_back("share/man/" + pagina);
+  ASSERT_FALSE(idiomas().empty());
+  for (const std::string& idioma : idiomas()) esperados.push_back("share/locale/" + idioma + "/LC_MESSAGES/quindrel-map.mo");
   for (const std::string& camino : esperados) {
     struct stat datos {};
     ASSERT_EQ(stat(instalado(camino).c_str(), &datos), 0) << camino << " is missing";
@@ -156,12 +174,8 @@ TEST_F(Instalacion, TheMetadataSpeaksSpanishAsTheMenuEntryDoes) {
   EXPECT_EQ(ingleses, parrafos);
 }
 
-const char* const paginas[] = {"man1/quindrel-map-generator.1.gz", "man1/quindrel-map.1.gz", "man5/quindrel-map.5.gz",
-                               "es/man1/quindrel-map-generator.1.gz", "es/man1/quindrel-map.1.gz",
-                               "es/man5/quindrel-map.5.gz"};
-
 TEST_F(Instalacion, ManualPagesRenderWithoutAWarning) {
-  for (const char* pagina : paginas) {
+  for (const std::string& pagina : paginas()) {
     const std::string camino = instalado(std::string("share/man/") + pagina);
     const Resultado avisos = ejecutar("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l '" + camino +
                                       "' 2>&1 >/dev/null");
@@ -169,9 +183,9 @@ TEST_F(Instalacion, ManualPagesRenderWithoutAWarning) {
     EXPECT_EQ(avisos.salida, "") << pagina;
     const Resultado pagina_ = ejecutar("LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l '" + camino + "'");
     EXPECT_NE(pagina_.salida.find("quindrel-map"), std::string::npos) << pagina;
-    // groff splits words by English patterns: Spanish pages split none, at
-    // any width, read by man or by groff itself.
-    if (std::string(pagina).rfind("es/", 0) != 0) continue;
+    // groff splits words by English patterns: a translated page splits
+    // none, at any width, read by man or by groff itself.
+    if (pagina.rfind("man", 0) == 0) continue;
     for (const std::string& como : {"LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l '" + camino + "'",
                                     "LC_ALL=C.UTF-8 MANWIDTH=50 man -E UTF-8 -l '" + camino + "'",
                                     "zcat '" + camino + "' | groff -k -t -man -Tutf8"}) {
@@ -337,7 +351,7 @@ TEST_F(Instalacion, ManualPagesAndTheMapCommandSpeakSpanish) {
 
 // The manual pages name the folders of the install they came with.
 TEST_F(Instalacion, ManualPagesNameTheFoldersOfThisInstall) {
-  for (const char* pagina : paginas) {
+  for (const std::string& pagina : paginas()) {
     const Resultado texto = ejecutar("zcat '" + instalado(std::string("share/man/") + pagina) + "'");
     EXPECT_NE(texto.salida.find("/usr/local/share/doc/quindrel-map-generator/examples"), std::string::npos) << pagina;
     EXPECT_EQ(texto.salida.find("/usr/share"), std::string::npos) << pagina;
@@ -416,6 +430,11 @@ class InstalacionPaquete : public ::testing::Test {
 TEST_F(InstalacionPaquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) {
   const Resultado lista = ejecutar("dpkg-deb -c '" + deb + "'");
   ASSERT_EQ(lista.estado, 0) << lista.salida;
+  for (const std::string& idioma : idiomas()) {
+    for (const std::string& camino : {"./usr/share/man/" + idioma + "/man1/quindrel-map.1.gz",
+                                      "./usr/share/locale/" + idioma + "/LC_MESSAGES/quindrel-map.mo"})
+      EXPECT_NE(lista.salida.find(" " + camino + "\n"), std::string::npos) << camino << " not in the package";
+  }
   for (const std::string& camino :
        {std::string("./usr/bin/quindrel-map-generator"), std::string("./usr/bin/quindrel-map"),
         std::string("./usr/share/applications/") + id + ".desktop",
@@ -424,8 +443,6 @@ TEST_F(InstalacionPaquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) 
         std::string("./usr/share/man/man1/quindrel-map-generator.1.gz"),
         std::string("./usr/share/man/man1/quindrel-map.1.gz"),
         std::string("./usr/share/man/man5/quindrel-map.5.gz"),
-        std::string("./usr/share/man/es/man1/quindrel-map.1.gz"),
-        std::string("./usr/share/locale/es/LC_MESSAGES/quindrel-map.mo"),
         std::string("./usr/share/bash-completion/completions/quindrel-map"),
         std::string("./usr/share/zsh/vendor-completions/_quindrel-map"),
         std::string("./usr/share/fish/vendor_completions.d/quindrel-map.fish"),

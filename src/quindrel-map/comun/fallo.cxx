@@ -5,7 +5,7 @@
 #include <cstdio>
 
 Fallo falloDeSistema(const std::string& nombre, const std::string& que) {
-  return {nombre, que + ": " + textoDelError(errno, lenguaDeLosMensajes())};
+  return {nombre, que + ": " + textoDelError(errno, Lengua::delCatalogo)};
 }
 
 static const char* enPaso(Paso paso) {
@@ -24,7 +24,7 @@ static const char* enPaso(Paso paso) {
 }
 
 Fallo falloDeEscritura(const std::string& nombre, const Resultado& fallo) {
-  std::string motivo = formato(_("cannot write: %s (%s)"), {textoDelFalloAlGuardar(fallo.error, lenguaDeLosMensajes()), enPaso(fallo.paso)});
+  std::string motivo = formato(_("cannot write: %s (%s)"), {textoDelFalloAlGuardar(fallo.error, Lengua::delCatalogo), enPaso(fallo.paso)});
   if (!fallo.copia.empty()) motivo += formato(_("; the old file is kept in %s"), {fallo.copia});
   return {nombre, motivo};
 }

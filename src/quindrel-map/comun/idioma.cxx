@@ -1,6 +1,7 @@
 #include "idioma.h"
 
 #include <climits>
+#include <cstdlib>
 #include <clocale>
 #include <string>
 #include <string_view>
@@ -23,10 +24,14 @@ void elegirIdioma() {
   textdomain("quindrel-map");
 }
 
-Lengua lenguaDeLosMensajes() {
+std::string lenguaDeLosMensajes() {
   // A catalogue's header is the translation of the empty text.
   const std::string_view cabecera = gettext("");
-  return cabecera.find("Language: es") != std::string_view::npos ? Lengua::espanol : Lengua::ingles;
+  const std::string_view campo = "Language: ";
+  const std::size_t desde = cabecera.find(campo);
+  if (desde == std::string_view::npos) return "en";
+  const std::string_view codigo = cabecera.substr(desde + campo.size(), cabecera.find('\n', desde) - desde - campo.size());
+  return codigo.empty() ? "en" : std::string(codigo);
 }
 
 std::string formato(const char* plantilla, std::initializer_list<std::string> partes) {
@@ -66,8 +71,19 @@ std::string formato(const char* plantilla, std::initializer_list<std::string> pa
 
 std::string cifras(unsigned long long n) {
   std::string digitos = std::to_string(n);
-  if (lenguaDeLosMensajes() != Lengua::espanol || digitos.size() < 5) return digitos;
-  for (std::size_t i = digitos.size() - 3; i > 0; i -= std::min<std::size_t>(i, 3)) digitos.insert(i, "\u00A0");
+  // A catalogue that leaves these as they are groups no number.
+  // TRANSLATORS: what parts the groups of three digits of a long number in
+  // prose: "\u00A0" (a no-break space) for 1 499 985, "," for 1,499,985.
+  const char* const separadorDado = N_("(digit group separator)");
+  // TRANSLATORS: the fewest digits a number has for its digits to be
+  // grouped: "5" keeps 1000 as it is and writes 10 000.
+  const char* const desdeDado = N_("(digits from which to group)");
+  const char* const separador = gettext(separadorDado);
+  const char* const desde = gettext(desdeDado);
+  if (separador == separadorDado || desde == desdeDado) return digitos;
+  const int minimo = std::atoi(desde);
+  if (minimo < 4 || digitos.size() < static_cast<std::size_t>(minimo)) return digitos;
+  for (std::size_t i = digitos.size() - 3; i > 0; i -= std::min<std::size_t>(i, 3)) digitos.insert(i, separador);
   return digitos;
 }
 

@@ -26,17 +26,18 @@ std::string compartido(const std::string& carpeta);
 // catalogues beside it, in compartido("locale").
 void elegirIdioma();
 
-// The language the messages are told in: the catalogue's, English when
-// none was found.
-Lengua lenguaDeLosMensajes();
+// The code of the language the messages are told in (the catalogue's
+// Language, such as "es"), "en" when no catalogue was found.
+std::string lenguaDeLosMensajes();
 
 // `plantilla` with each "%s" replaced by the next of `partes`, and each
 // "%N$s" by the Nth (a translation may put them in another order); "%%"
 // is a percent sign. A directive with no part left is written as it stands.
 std::string formato(const char* plantilla, std::initializer_list<std::string> partes);
 
-// `n` as the language writes a number in prose: Spanish groups five or
-// more digits in threes with a no-break space (1 499 985), English writes
+// `n` as the language writes a number in prose, in groups of three digits
+// from as many digits as its catalogue says, with its separator: Spanish
+// groups five or more with a no-break space (1 499 985), English writes
 // plain digits. Numbers a user types back or a script reads stay plain.
 std::string cifras(unsigned long long n);
 
