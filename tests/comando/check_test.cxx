@@ -30,7 +30,7 @@ TEST_F(Check, EachDefectIsFoundOnItsLine) {
       {"an empty file", "", "M:1: error: no count line: the file is empty [conteo]\n", 1},
       {"a count that is no number", "x\n123456\n",
        "M:1: error: the count line is no number: the editor drops it, and with it a row if it is one; "
-       "quindrel-map recount writes it anew [conteo]\n", 1},
+       "quindrel-map recount --force writes one over it [conteo]\n", 1},
       {"a count that differs", "3\n123456\n", "M:1: error: the count line says 3 rows; the editor reads 1; quindrel-map recount writes it anew [conteo]\n", 1},
       {"a short row", "2\n12345\n123456\n", "M:2: error: row 1 has 5 characters, not 6 [fila-corta]\n", 1},
       {"a character that is no tile", "1\n12a4 6\n", "M:2:3: error: row 1, column 3: 'a' is no tile digit [no-baldosa]\n", 1},

@@ -11,7 +11,6 @@ TEST_F(Recount, RecountWritesTheCountAndKeepsEveryOtherByte) {
     std::string antes, despues;
   } casos[] = {
       {"a count too high", "5\n111111\n222222\n", "2\n111111\n222222\n"},
-      {"no number", "x\n111111\n", "1\n111111\n"},
       {"an empty file", "", "0\n"},
       {"CR LF kept", "9\r\n111111\r\n", "1\r\n111111\r\n"},
       {"bytes after 0x1A kept", "0\n111111\n\x1a" "tail", "1\n111111\n\x1a" "tail"},
@@ -33,6 +32,50 @@ TEST_F(Recount, RecountWritesTheCountAndKeepsEveryOtherByte) {
     EXPECT_EQ(s.estado, 0) << s.err;
     EXPECT_EQ(leer(en("m.txt")), caso.despues);
   }
+}
+
+// A first line that is no count line is the user's, and stays unless
+// --force says it goes; a conflict's marker there stays even so, and the
+// refusal writes nothing. Markers among the rows are rows.
+TEST_F(Recount, AFirstLineThatIsNoCountIsKeptUnlessForced) {
+  const std::string noCuenta = "its first line is no count line, and the count would be written over it; --force writes "
+                               "it there all the same";
+  const std::string marcador = "its first line is a conflict's marker, which the count would replace; resolve the conflict first";
+  const struct {
+    const char* que;
+    std::string antes;
+    std::string motivo;       // without --force
+    std::string conFuerza;    // what --force writes, or "" for refused even so
+  } casos[] = {
+      {"no number", "x\n111111\n", noCuenta, "1\n111111\n"},
+      {"a title", "Titulo: Nivel 3\n111111\n222222\n", noCuenta, "2\n111111\n222222\n"},
+      {"digits and a blank", "12 \n111111\n", noCuenta, "1\n111111\n"},
+      {"a line of CR LF that is no number", "n\r\n111111\r\n", noCuenta, "1\r\n111111\r\n"},
+      {"a whole-file conflict", "<<<<<<< ours\n111111\n=======\n222222\n>>>>>>> theirs\n", marcador, ""},
+      {"a marker of size 1", "< ours\n111111\n", marcador, ""},
+      {"a marker of size 20", std::string(20, '=') + "\n111111\n", marcador, ""},
+      {"a base marker, alone", "|||||||\n111111\n", marcador, ""},
+      {"theirs's marker", ">>>>>>> theirs\n", marcador, ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("m.txt"), caso.antes);
+    const Salida s = mapa({"recount", "m.txt"}, carpeta);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.err, "quindrel-map: m.txt: " + caso.motivo + "\n");
+    EXPECT_EQ(mapa({"recount", "m.txt", "-o", "otro.txt"}, carpeta).estado, 2);
+    EXPECT_FALSE(fs::exists(en("otro.txt")));
+    EXPECT_EQ(leer(en("m.txt")), caso.antes);
+    const Salida forzada = mapa({"recount", "--force", "m.txt"}, carpeta);
+    EXPECT_EQ(forzada.estado, caso.conFuerza.empty() ? 2 : 0) << forzada.err;
+    EXPECT_EQ(leer(en("m.txt")), caso.conFuerza.empty() ? caso.antes : caso.conFuerza);
+  }
+  // Not markers: a count, and a row like a marker's that follows it.
+  escribir(en("m.txt"), "9\n=x\n<<<<<<< ours\n");
+  EXPECT_EQ(mapa({"recount", "m.txt"}, carpeta).estado, 0);
+  EXPECT_EQ(leer(en("m.txt")), "2\n=x\n<<<<<<< ours\n");
+  escribir(en("m.txt"), "<x\n111111\n");
+  EXPECT_EQ(mapa({"recount", "m.txt"}, carpeta).err, "quindrel-map: m.txt: " + noCuenta + "\n");
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano, co
   } else if (!esNumero(cuenta)) {
     h.hallar(1, 0, Gravedad::error,
              _("the count line is no number: the editor drops it, and with it a row if it is one; "
-               "quindrel-map recount writes it anew"),
+               "quindrel-map recount --force writes one over it"),
              "conteo");
   } else if (dicha != filas) {
     h.hallar(1, 0, Gravedad::error,
