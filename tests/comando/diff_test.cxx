@@ -210,18 +210,18 @@ TEST_F(Diff, TheDiffPictureShowsEachRowBesideItsOldSelf) {
   }
 
   // A picture over the bound is refused, naming the -U that fits when one
-  // does: 2 x 33332 rows around one change and the change, 66665 rows of
-  // 15 pixels; one more each side would not fit.
+  // does: 2 x 33332 rows around two changed rows, 66666 rows of 15 pixels,
+  // as many as fit; one more each side would not.
   escribir(en("largo.txt"), mapaDe(std::vector<std::string>(70000, "111111")));
   std::vector<std::string> unaCambiada(70000, "111111");
-  unaCambiada[35000] = "222222";
+  unaCambiada[35000] = unaCambiada[35001] = "222222";
   escribir(en("una.txt"), mapaDe(unaCambiada));
   const Salida ancho = mapa({"diff", "-U", "40000", "largo.txt", "una.txt", "--picture", "u.png"}, carpeta);
   EXPECT_EQ(ancho.estado, 2);
   EXPECT_EQ(ancho.err, "quindrel-map: u.png: the picture would be 1050000 pixels tall, more than the 1000000 most PNG "
                        "readers take; show fewer rows around each change, e.g. -U 33332\n");
   EXPECT_EQ(mapa({"diff", "-U", "33332", "largo.txt", "una.txt", "--picture", "u.png"}, carpeta).estado, 1);
-  EXPECT_EQ(pixelesDe(en("u.png")).alto, 66665u * 15);
+  EXPECT_EQ(pixelesDe(en("u.png")).alto, 66666u * 15);
   EXPECT_EQ(mapa({"diff", "-U", "33333", "largo.txt", "una.txt", "--picture", "v.png"}, carpeta).estado, 2);
   // Where no -U fits, none is hinted.
   escribir(en("otro.txt"), mapaDe(std::vector<std::string>(70000, "222222")));
