@@ -20,7 +20,7 @@ namespace {
 struct OpcionesMerge {
   std::vector<std::string> etiquetas;
   std::string base, nuestra, suya, salida, marcador;
-  bool diff3 = false;
+  bool diff3 = false, nuestra_ = false, suya_ = false, ambas = false;
 };
 
 // One of the three files as read, with the bytes its count line takes (0
@@ -78,6 +78,17 @@ OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
     throw Fallo{conValor("-L", **mas), _("a label and its marker must fit in a line of 1023 bytes")};
   }
   m.diff3 = o.diff3;
+  const std::pair<bool, const char*> favores[] = {{o.nuestra_, "--ours"}, {o.suya_, "--theirs"}, {o.ambas, "--union"}};
+  const char* dado = nullptr;
+  for (const auto& [pedido, nombre] : favores) {
+    if (!pedido) continue;
+    if (dado) throw Fallo{nombre, formato(_("settles conflicts one way and %s another; give one of them"), {dado})};
+    dado = nombre;
+  }
+  m.favor = o.nuestra_ ? OpcionesMezcla::Favor::nuestra
+            : o.suya_  ? OpcionesMezcla::Favor::suya
+            : o.ambas  ? OpcionesMezcla::Favor::ambas
+                       : OpcionesMezcla::Favor::ninguno;
   return m;
 }
 
@@ -108,7 +119,7 @@ int fusionar(const OpcionesMerge& o) {
   std::string_view finDeCuenta;
   if (mapas) {
     // The rows the game would load once each conflict is settled for ours.
-    opciones.aFavorNuestra = true;
+    opciones.favor = OpcionesMezcla::Favor::nuestra;
     filas = filasQueLee(mezcla.conflictos ? mezclar(textos[0], textos[1], textos[2], opciones).texto : mezcla.texto);
     // The count line ends as ours did, or theirs, or the base's.
     const Version* orden[] = {&versiones[1], &versiones[2], &versiones[0]};
@@ -146,6 +157,9 @@ Orden prepararMerge(CLI::App& app) {
   merge->add_option("-o,--output", opciones->salida, _("The file to write the result to; - writes standard output"))
       ->type_name("FILE");
   merge->add_flag("--diff3", opciones->diff3, _("Show the base's rows in each conflict too"));
+  merge->add_flag("--ours", opciones->nuestra_, _("Settle each conflict for our rows, as git merge-file --ours does"));
+  merge->add_flag("--theirs", opciones->suya_, _("Settle each conflict for their rows, as git merge-file --theirs does"));
+  merge->add_flag("--union", opciones->ambas, _("Settle each conflict with both sides' rows, ours first, as git merge-file --union does"));
   merge->add_option("--marker-size", opciones->marcador, _("Characters of each conflict marker, 1 or more (default 7; fewer when a marker line would not fit in a line of the editor's)"))
       ->type_name("N");
   return {merge, [opciones] {

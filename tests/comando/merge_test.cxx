@@ -67,6 +67,43 @@ TEST_F(Merge, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
   EXPECT_GT(conflictos, 30);
 }
 
+// --ours, --theirs and --union settle every conflict as git merge-file's
+// do, and the count is then the result's rows; two of them are refused.
+TEST_F(Merge, OursTheirsAndUnionSettleEachConflictAsGitMergeFileDoes) {
+  Azar azar(2027, 0);
+  int resueltos = 0;
+  for (int caso = 0; caso < 60; ++caso) {
+    SCOPED_TRACE(caso);
+    azar.tipos.clear();
+    for (std::size_t i = 0; i < 6; ++i) azar.tipos.push_back(azar.filaNueva());
+    const std::vector<std::string> base = azar.filas(std::vector<std::size_t>{1, 8, 30}[azar.hasta(2)]);
+    const std::vector<std::string> nuestra = azar.editar(base, 1 + azar.hasta(4));
+    const std::vector<std::string> suya = azar.editar(base, 1 + azar.hasta(4));
+    escribir(en("base.txt"), mapaDe(base));
+    escribir(en("ours.txt"), mapaDe(nuestra));
+    escribir(en("theirs.txt"), mapaDe(suya));
+    escribir(en("base.filas"), soloFilas(base));
+    escribir(en("ours.filas"), soloFilas(nuestra));
+    escribir(en("theirs.filas"), soloFilas(suya));
+    const bool conflicto = correr({"git", "merge-file", "-p", "ours.filas", "base.filas", "theirs.filas"}, carpeta).estado != 0;
+    resueltos += conflicto;
+    for (const char* favor : {"--ours", "--theirs", "--union"}) {
+      SCOPED_TRACE(favor);
+      const Salida g = correr({"git", "merge-file", "-p", favor, "ours.filas", "base.filas", "theirs.filas"}, carpeta);
+      ASSERT_EQ(g.estado, 0) << g.err;
+      const Salida m = mapa({"merge", favor, "-o", "m.txt", "base.txt", "ours.txt", "theirs.txt"}, carpeta);
+      EXPECT_EQ(m.estado, 0) << m.err;
+      const std::string hecho = leer(en("m.txt"));
+      EXPECT_EQ(sinCuenta(hecho), g.out);
+      EXPECT_EQ(hecho.substr(0, hecho.find('\n')), std::to_string(lineasDe(g.out).size()));
+    }
+  }
+  EXPECT_GT(resueltos, 20) << "the table holds conflicts to settle";
+  const Salida dos = mapa({"merge", "--ours", "--union", "base.txt", "ours.txt", "theirs.txt"}, carpeta);
+  EXPECT_EQ(dos.estado, 2);
+  EXPECT_EQ(dos.err, "quindrel-map: --union: settles conflicts one way and --ours another; give one of them\n");
+}
+
 TEST_F(Merge, WhatIsNoMapMergesLineByLineAsGitDoes) {
   const struct {
     const char* que;
@@ -354,6 +391,48 @@ TEST_F(MergeGit, ProseUnderTheAttributeMergesAsGitsOwnMerge) {
   EXPECT_NE(fusionar(r3, "niveles/n.txt", "dos\n", "tres\n"), 0);
   EXPECT_NE(fusionar(s3, "niveles/n.txt", "dos\n", "tres\n"), 0);
   EXPECT_EQ(leer(r3 + "/niveles/n.txt"), "<<<<<<< ours\ndos\n=======\ntres\n>>>>>>> theirs\n");
+}
+
+// The README's lines for git's -X theirs and -X ours, run as it gives them
+// in a repository whose two branches change the same row: the merge, and
+// the rebase, take the side asked for, with the right count, where the
+// driver alone would stop on the conflict.
+TEST_F(MergeGit, TheReadmesLinesForXOursAndXTheirsSettleAsGitWould) {
+  std::vector<std::string> lineas;
+  std::istringstream readme(leer(QUINDREL_README));
+  for (std::string l; std::getline(readme, l);)
+    if (l.rfind("    git -c merge.quindrel.driver=", 0) == 0) lineas.push_back(l.substr(4));
+  ASSERT_EQ(lineas.size(), 3u);
+  const std::vector<std::string> base = filasNumeradas(8);
+  std::vector<std::string> nuestra = base, suya = base;
+  nuestra[4] = "000000";
+  suya[4] = "999999";
+  suya.push_back("111111");
+  for (const std::string& linea : lineas) {
+    SCOPED_TRACE(linea);
+    const bool rebase = linea.find(" rebase ") != std::string::npos;
+    const bool suyas = linea.find("-X theirs") != std::string::npos;
+    const std::string r = repositorio(std::to_string(&linea - &lineas[0]), mapaDe(base), true);
+    EXPECT_EQ(git({"checkout", "-q", "-b", "suya"}, r).estado, 0);
+    escribir(r + "/niveles/n.txt", mapaDe(suya));
+    EXPECT_EQ(git({"commit", "-q", "-am", "suya"}, r).estado, 0);
+    EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+    escribir(r + "/niveles/n.txt", mapaDe(nuestra));
+    EXPECT_EQ(git({"commit", "-q", "-am", "nuestra"}, r).estado, 0);
+    // A rebase of main replays main's commit onto the branch: there
+    // "theirs" is main's.
+    std::string orden = linea;
+    orden.replace(orden.find("BRANCH"), 6, "suya");
+    const Salida s = correr({"sh", "-c", orden + " -q" + (rebase ? "" : " --no-edit")}, r);
+    EXPECT_EQ(s.estado, 0) << s.out << s.err;
+    std::vector<std::string> esperadas = suya;
+    esperadas[4] = (suyas == !rebase) ? suya[4] : nuestra[4];
+    EXPECT_EQ(leer(r + "/niveles/n.txt"), mapaDe(esperadas));
+    EXPECT_EQ(mapa({"check", "niveles/n.txt"}, r).estado, 0);
+  }
+  // Without the choice, the same merge stops on the conflict.
+  const std::string r = repositorio("sin", mapaDe(base), true);
+  EXPECT_NE(fusionar(r, "niveles/n.txt", mapaDe(nuestra), mapaDe(suya)), 0);
 }
 
 TEST_F(MergeGit, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {

@@ -45,7 +45,9 @@ Mezcla mezclar(std::string_view base, std::string_view nuestra, std::string_view
   opciones.flags = static_cast<std::uint32_t>(GIT_MERGE_FILE_SIMPLIFY_ALNUM) |
                    (o.diff3 ? static_cast<std::uint32_t>(GIT_MERGE_FILE_STYLE_DIFF3) : 0u);
   opciones.marker_size = static_cast<unsigned short>(o.marcador);
-  opciones.favor = o.aFavorNuestra ? GIT_MERGE_FILE_FAVOR_OURS : GIT_MERGE_FILE_FAVOR_NORMAL;
+  constexpr git_merge_file_favor_t favores[] = {GIT_MERGE_FILE_FAVOR_NORMAL, GIT_MERGE_FILE_FAVOR_OURS,
+                                                GIT_MERGE_FILE_FAVOR_THEIRS, GIT_MERGE_FILE_FAVOR_UNION};
+  opciones.favor = favores[static_cast<int>(o.favor)];
   const std::shared_ptr<git_merge_file_result> resultado(new git_merge_file_result{}, [](git_merge_file_result* r) {
     git_merge_file_result_free(r);
     delete r;

@@ -16,9 +16,10 @@ struct OpcionesMezcla {
   std::string nuestra = "ours", base = "base", suya = "theirs";
   std::size_t marcador = 7;  // characters a marker line begins with, at most 65535
   bool diff3 = false;        // show the base's lines in each conflict
-  // Each conflict settled for ours, without markers: what a reader takes
-  // who keeps our side.
-  bool aFavorNuestra = false;
+  // How each conflict is settled, as git merge-file's --ours, --theirs and
+  // --union settle it: with markers, or taking our lines, their lines, or
+  // both, ours first.
+  enum class Favor { ninguno, nuestra, suya, ambas } favor = Favor::ninguno;
 };
 
 struct Mezcla {
