@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
               mapas.diferenciar.suya * 1e3, mapas.mezclar.suya * 1e3);
   std::printf("ratio diff/gnudiff %d = %.2f\n", mapas.diferenciar.filas, mapas.diferenciar.nuestra / mapas.diferenciar.suya);
   std::printf("ratio merge/gitmergefile %d = %.2f\n", mapas.mezclar.filas, mapas.mezclar.nuestra / mapas.mezclar.suya);
+  std::printf("ratio merge/gitmergefile conflicts %d = %.2f\n", mapas.mezclarConflictos.filas,
+              mapas.mezclarConflictos.nuestra / mapas.mezclarConflictos.suya);
   std::printf("ms diff unrelated %d = %.0f; git diff --no-index %.0f\n", mapas.diferenciarAjenos.filas,
               mapas.diferenciarAjenos.nuestra * 1e3, mapas.diferenciarAjenos.suya * 1e3);
   std::printf("ratio diff/gitdiff unrelated %d = %.2f\n", mapas.diferenciarAjenos.filas,

@@ -122,8 +122,9 @@ Suelo contraSuelo(const std::string& trabajo, int filas, const std::vector<std::
 }
 
 // A map of `filas` random rows (`nombre`.txt) and its rows alone
-// (`nombre`.filas), with `cambios` rows from `desde` on changed, evenly apart.
-std::string mapaCambiado(const std::string& nombre, int filas, int desde, int cambios) {
+// (`nombre`.filas), with `cambios` rows from `desde` on changed, evenly
+// apart, each in its cell `celda`.
+std::string mapaCambiado(const std::string& nombre, int filas, int desde, int cambios, std::size_t celda = 0) {
   std::mt19937 azar(12);
   std::string texto;
   for (int i = 0; i < filas; ++i) {
@@ -133,7 +134,7 @@ std::string mapaCambiado(const std::string& nombre, int filas, int desde, int ca
   }
   for (int k = 0; k < cambios; ++k) {
     char* fila = &texto[static_cast<std::size_t>(desde % (filas / cambios) + k * (filas / cambios)) * 7];
-    fila[0] = fila[0] == '9' ? '8' : '9';
+    fila[celda] = fila[celda] == '9' ? '8' : '9';
   }
   const std::string camino = carpeta + "/" + nombre;
   std::ofstream(camino + ".filas", std::ios::binary) << texto;
@@ -330,6 +331,11 @@ Mapas medirMapas() {
                                      " render \"$f\" -o \"b/${f#mapas/}.png\" || exit 1; done"});
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
+  // Their side changes our 100 rows in another cell: 100 conflicts (git
+  // merge-file's status counts them).
+  const std::string choque = mapaCambiado("choque", muchas, 17, 100, 1);
+  m.mezclarConflictos = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", choque + ".txt"},
+                                 {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", choque + ".filas"}, 127);
   // The extension, enabled in a configuration folder of Tiled's own for
   // the rest of this run, for every Tiled run alike.
   const int circuito = pequeno ? 1000 : 100000;

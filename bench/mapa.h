@@ -34,7 +34,7 @@ struct Mapas {
   Comparacion dibujar, exportar, importar;
   // Two circuits of random rows a hundred changes apart, against GNU diff
   // --minimal and git merge-file on their rows alone.
-  Comparacion diferenciar, mezclar;
+  Comparacion diferenciar, mezclar, mezclarConflictos;
   // Two unrelated circuits of two kinds of row, by default, against git diff.
   Comparacion diferenciarAjenos;
   // review of a branch that changes `filas` maps of 200 rows each, against

@@ -101,8 +101,38 @@ std::string_view texto(const Version& version, bool mapas, const std::string& no
   return t;
 }
 
+// The rows the editor reads once each conflict is settled for ours: those
+// outside the markers and those of our side. An our last row that had lost
+// its line end counts, as the marker after it gave it one.
+std::size_t filasConLasNuestras(std::string_view texto, std::size_t marca) {
+  const auto esMarca = [&](std::string_view linea, char c) {
+    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+    if (linea.size() < marca || linea.find_first_not_of(c) < marca) return false;
+    return c == '=' ? linea.size() == marca : linea.size() == marca || linea[marca] == ' ';
+  };
+  enum { fuera, nuestra, otra } lado = fuera;
+  std::string leidas;
+  leidas.reserve(texto.size());
+  for (std::size_t desde = 0; desde < texto.size();) {
+    const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1) + 1;
+    const std::string_view linea = texto.substr(desde, fin - desde);
+    const std::string_view sinFin = linea.substr(0, linea.size() - (linea.back() == '\n'));
+    desde = fin;
+    if (lado == fuera && esMarca(sinFin, '<')) {
+      lado = nuestra;
+    } else if (lado != fuera && (esMarca(sinFin, '|') || esMarca(sinFin, '='))) {
+      lado = otra;
+    } else if (lado != fuera && esMarca(sinFin, '>')) {
+      lado = fuera;
+    } else if (lado != otra) {
+      leidas.append(linea);
+    }
+  }
+  return filasQueLee(leidas);
+}
+
 int fusionar(const OpcionesMerge& o) {
-  OpcionesMezcla opciones = opcionesDeMezcla(o);
+  const OpcionesMezcla opciones = opcionesDeMezcla(o);
   const std::string* nombres[] = {&o.base, &o.nuestra, &o.suya};
   Version versiones[3];
   for (int i = 0; i < 3; ++i) versiones[i] = leerVersion(*nombres[i]);
@@ -118,9 +148,7 @@ int fusionar(const OpcionesMerge& o) {
   std::size_t filas = 0;
   std::string_view finDeCuenta;
   if (mapas) {
-    // The rows the game would load once each conflict is settled for ours.
-    opciones.favor = OpcionesMezcla::Favor::nuestra;
-    filas = filasQueLee(mezcla.conflictos ? mezclar(textos[0], textos[1], textos[2], opciones).texto : mezcla.texto);
+    filas = mezcla.conflictos ? filasConLasNuestras(mezcla.texto, opciones.marcador) : filasQueLee(mezcla.texto);
     // The count line ends as ours did, or theirs, or the base's.
     const Version* orden[] = {&versiones[1], &versiones[2], &versiones[0]};
     const Version& modelo = **std::find_if(std::begin(orden), std::end(orden), [&](auto v) { return conCuenta(*v); });

@@ -104,6 +104,39 @@ TEST_F(Merge, OursTheirsAndUnionSettleEachConflictAsGitMergeFileDoes) {
   EXPECT_EQ(dos.err, "quindrel-map: --union: settles conflicts one way and --ours another; give one of them\n");
 }
 
+// The count after a conflict is the rows outside the markers and those of
+// our side, as the page says: an our last row that lost its line end is
+// one (the marker after it gives it one), CR LF markers are markers, and a
+// row like a marker of another size is a row.
+TEST_F(Merge, TheCountAfterAConflictIsTheRowsOutsideAndOurs) {
+  const struct {
+    const char* que;
+    std::string base, nuestra, suya;
+    std::vector<std::string> opciones;
+    std::string cuenta;
+  } casos[] = {
+      {"our last row without its line end", "2\n111111\n222222\n", "2\n111111\n333333", "2\n111111\n444444\n", {}, "2"},
+      {"the base's rows shown too", "2\n111111\n222222\n", "3\n111111\n333333\n555555\n", "2\n111111\n444444\n",
+       {"--diff3"}, "3"},
+      {"CR LF", "2\r\n111111\r\n222222\r\n", "2\r\n111111\r\n333333\r\n", "3\r\n111111\r\n444444\r\n666666\r\n",
+       {"--diff3"}, "2"},
+      {"rows like markers of another size", "2\n<<<<<<<<<\n222222\n", "2\n<<<<<<<<<\n333333\n", "2\n<<<<<<<<<\n444444\n",
+       {}, "2"},
+      {"markers of size 3", "2\n111111\n222222\n", "2\n111111\n333333\n", "2\n111111\n444444\n", {"--marker-size", "3"}, "2"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("base.txt"), caso.base);
+    escribir(en("ours.txt"), caso.nuestra);
+    escribir(en("theirs.txt"), caso.suya);
+    std::vector<std::string> orden = {"merge", "-o", "m.txt", "base.txt", "ours.txt", "theirs.txt"};
+    orden.insert(orden.begin() + 1, caso.opciones.begin(), caso.opciones.end());
+    EXPECT_EQ(mapa(orden, carpeta).estado, 1);
+    const std::string hecho = leer(en("m.txt"));
+    EXPECT_EQ(hecho.substr(0, hecho.find_first_of("\r\n")), caso.cuenta) << hecho;
+  }
+}
+
 TEST_F(Merge, WhatIsNoMapMergesLineByLineAsGitDoes) {
   const struct {
     const char* que;
