@@ -271,6 +271,34 @@ TEST_F(DiffGit, DiffThroughTheTextconvCountsTheEditorsRows) {
       << notas.out;
 }
 
+// What git apply makes of a diff through the textconv, as the README says:
+// a hunk that only changes rows lands one line below where it says, the
+// file right; one that adds a row is refused whole, for its count line's
+// hunk; format-patch and am carry the file, count line and all.
+TEST_F(DiffGit, ATextconvDiffAppliesAsTheReadmeSays) {
+  const std::vector<std::string> base = filasNumeradas(20);
+  const std::string r = repositorio("r", mapaDe(base), true);
+  std::vector<std::string> cambiada = base, anadida = base;
+  cambiada[10] = "000000";
+  anadida.insert(anadida.begin() + 10, "999999");
+  for (const auto& [nuevas, aplica] : {std::pair{cambiada, true}, std::pair{anadida, false}}) {
+    escribir(r + "/niveles/n.txt", mapaDe(nuevas));
+    escribir(r + "/cambio.patch", git({"diff"}, r).out);
+    EXPECT_EQ(git({"checkout", "-q", "niveles/n.txt"}, r).estado, 0);
+    EXPECT_EQ(git({"apply", "cambio.patch"}, r).estado == 0, aplica);
+    EXPECT_EQ(leer(r + "/niveles/n.txt"), mapaDe(aplica ? nuevas : base));
+    EXPECT_EQ(git({"checkout", "-q", "niveles/n.txt"}, r).estado, 0);
+  }
+  EXPECT_EQ(git({"checkout", "-q", "-b", "otra"}, r).estado, 0);
+  escribir(r + "/niveles/n.txt", mapaDe(anadida));
+  EXPECT_EQ(git({"commit", "-q", "-am", "una fila"}, r).estado, 0);
+  EXPECT_EQ(git({"format-patch", "-q", "-1", "-o", "parches"}, r).estado, 0);
+  EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+  const Salida am = correr({"sh", "-c", "git am -q parches/*.patch"}, r);
+  EXPECT_EQ(am.estado, 0) << am.err;
+  EXPECT_EQ(leer(r + "/niveles/n.txt"), mapaDe(anadida));
+}
+
 // Where diff draws row `renglon`'s mark, for circuits of up to 9 rows.
 std::array<int, 4> marcaDe(const Pixeles& p, int renglon) {
   const int xMarca = (1 * 8 + 4) + 4 + 192 + 4;

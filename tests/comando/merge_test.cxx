@@ -468,6 +468,80 @@ TEST_F(MergeGit, TheReadmesLinesForXOursAndXTheirsSettleAsGitWould) {
   EXPECT_NE(fusionar(r, "niveles/n.txt", mapaDe(nuestra), mapaDe(suya)), 0);
 }
 
+// Octopus merges and -s resolve run no driver, as the README says: rows
+// added away from line 1 merge clean with a wrong count, which check tells;
+// a row added next to it conflicts there. One branch at a time, git's
+// default strategy runs the driver and counts right.
+TEST_F(MergeGit, OctopusAndResolveMergesRunNoDriverAsTheReadmeSays) {
+  const std::vector<std::string> base = filasNumeradas(8);
+  const auto conFila = [&](std::size_t donde, const std::string& fila) {
+    std::vector<std::string> f = base;
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(donde), fila);
+    return f;
+  };
+  const struct {
+    const char* que;
+    std::size_t donde;  // where branch a adds its row; b adds one after row 6
+    bool conflicto;
+  } lados[] = {{"away from line 1", 3, false}, {"next to line 1", 0, true}};
+  for (const auto& lado : lados) {
+    for (const std::string estrategia : {"octopus", "resolve"}) {
+      SCOPED_TRACE(std::string(lado.que) + ", " + estrategia);
+      const std::string r = repositorio(estrategia + std::to_string(lado.donde), mapaDe(base), true);
+      for (const auto& [rama, filas] : {std::pair{std::string("a"), conFila(lado.donde, "000000")},
+                                        std::pair{std::string("b"), conFila(6, "999999")}}) {
+        EXPECT_EQ(git({"checkout", "-q", "-b", rama, "main"}, r).estado, 0);
+        escribir(r + "/niveles/n.txt", mapaDe(filas));
+        EXPECT_EQ(git({"commit", "-q", "-am", rama}, r).estado, 0);
+      }
+      EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+      if (estrategia == "resolve") {
+        EXPECT_EQ(git({"merge", "-q", "a"}, r).estado, 0);
+      }
+      const Salida s = estrategia == "octopus" ? git({"merge", "-q", "--no-edit", "a", "b"}, r)
+                                               : git({"merge", "-q", "--no-edit", "-s", "resolve", "b"}, r);
+      EXPECT_EQ(s.estado != 0, lado.conflicto) << s.out << s.err;
+      if (lado.conflicto) continue;
+      const Salida revision = mapa({"check", "niveles/n.txt"}, r);
+      EXPECT_NE(revision.out.find("the count line says 9 rows; the editor reads 10"), std::string::npos) << revision.out;
+    }
+  }
+  const std::string r = repositorio("ort", mapaDe(base), true);
+  EXPECT_EQ(fusionar(r, "niveles/n.txt", mapaDe(conFila(0, "000000")), mapaDe(conFila(6, "999999"))), 0);
+  EXPECT_EQ(mapa({"check", "niveles/n.txt"}, r).estado, 0);
+}
+
+// git reads the attributes at a file's new path: a map moved out of the
+// folders the attribute names merges as text (both sides' count lines say
+// 9, the rows are 10), and with its new folder named too, by the driver.
+TEST_F(MergeGit, AMapMovedOutOfTheNamedFoldersMergesAsTextUntilItsFolderIsNamed) {
+  const std::vector<std::string> base = filasNumeradas(8);
+  for (const bool nombrada : {false, true}) {
+    SCOPED_TRACE(nombrada ? "its new folder named" : "moved out");
+    const std::string r = repositorio(nombrada ? "nombrada" : "fuera", mapaDe(base), true);
+    if (nombrada) {
+      escribir(r + "/.gitattributes", leer(r + "/.gitattributes") + "otros/**/*.txt merge=quindrel diff=quindrel\n");
+      EXPECT_EQ(git({"commit", "-q", "-am", "otros"}, r).estado, 0);
+    }
+    EXPECT_EQ(git({"checkout", "-q", "-b", "suya"}, r).estado, 0);
+    std::vector<std::string> suya = base;
+    suya.insert(suya.begin() + 6, "999999");
+    escribir(r + "/niveles/n.txt", mapaDe(suya));
+    EXPECT_EQ(git({"commit", "-q", "-am", "suya"}, r).estado, 0);
+    EXPECT_EQ(git({"checkout", "-q", "main"}, r).estado, 0);
+    fs::create_directories(r + "/otros");
+    EXPECT_EQ(git({"mv", "niveles/n.txt", "otros/n.txt"}, r).estado, 0);
+    std::vector<std::string> nuestra = base;
+    nuestra.insert(nuestra.begin() + 2, "000000");
+    escribir(r + "/otros/n.txt", mapaDe(nuestra));
+    EXPECT_EQ(git({"commit", "-q", "-am", "movido"}, r).estado, 0);
+    EXPECT_EQ(git({"merge", "-q", "--no-edit", "suya"}, r).estado, 0);
+    const std::string hecho = leer(r + "/otros/n.txt");
+    EXPECT_EQ(hecho.substr(0, hecho.find('\n')), nombrada ? "10" : "9");
+    EXPECT_EQ(mapa({"check", "otros/n.txt"}, r).estado, nombrada ? 0 : 1);
+  }
+}
+
 TEST_F(MergeGit, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {
   // Both sides change row 6 differently, each merge of the two settles it
   // the same way; later, ours adds a row at the top and theirs drops the
