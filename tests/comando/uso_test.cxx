@@ -198,6 +198,12 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
          escribir(d + "/x.tmx", tmx.substr(0, mapa) + cambiar(tmx.substr(mapa, tmx.find('>', mapa) - mapa), "height=\"16\"", "height=\"17\"") +
                                     tmx.substr(tmx.find('>', mapa)));
        }},
+      {"a map of no rows", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': is 0 rows tall; a map of 1 to 10000000 rows, as tall as its layer, is imported",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "height=\"16\"", "height=\"0\"")); }},
+      {"a height below zero", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': is -4 rows tall; a map of 1 to 10000000 rows, as tall as its layer, is imported",
+       [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, "height=\"16\"", "height=\"-4\"")); }},
       {"no such layer", {"import", "@/bien.tmx", "-o", "@/out.txt", "--layer", "nope"},
        "@/bien.tmx: has no tile layer named 'nope'"},
       {"fewer cells", {"import", "@/x.tmx", "-o", "@/out.txt"},
@@ -465,6 +471,10 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"three layers, two sharing a name",
        "@/x.tmx: tiene 3 capas de baldosas («circuito», «otra», «otra»); --layer NOMBRE elige «circuito», cuyo nombre no "
        "lleva ninguna otra; para elegir una de las que comparten nombre en un grupo, cámbiele el nombre en Tiled"},
+      {"a map of no rows", "@/x.tmx: capa «circuito»: tiene 0 filas de alto; se importa un mapa de 1 a 10\u00A0000\u00A0000 "
+                           "filas, tan alto como su capa"},
+      {"a height below zero", "@/x.tmx: capa «circuito»: tiene -4 filas de alto; se importa un mapa de 1 a "
+                              "10\u00A0000\u00A0000 filas, tan alto como su capa"},
       {"a layer not as tall as its map", "@/x.tmx: capa «circuito»: tiene 16 filas de alto y el mapa 17; una capa es tan "
                                          "alta como su mapa"},
       {"millions of XML attributes", "@/x.tmx: contiene más de 4\u00A0000\u00A0000 atributos XML, más de los que tiene cualquier mapa que escribe este comando"},
