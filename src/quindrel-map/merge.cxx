@@ -6,6 +6,7 @@
 #include "ordenes.h"
 
 #include "cambios/mezcla.h"
+#include "cambios/revisiones.h"
 #include "comun/entrada.h"
 #include "comun/fallo.h"
 #include "comun/filas.h"
@@ -19,8 +20,8 @@ namespace {
 
 struct OpcionesMerge {
   std::vector<std::string> etiquetas;
-  std::string base, nuestra, suya, salida, marcador;
-  bool diff3 = false, nuestra_ = false, suya_ = false, ambas = false;
+  std::string base, nuestra, suya, salida, marcador, ruta;
+  bool diff3 = false, zdiff3 = false, nuestra_ = false, suya_ = false, ambas = false;
 };
 
 // One of the three files as read, with the bytes its count line takes (0
@@ -77,7 +78,13 @@ OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
     const auto mas = std::find_if(std::begin(nombres), std::end(nombres), [&](auto n) { return n->size() == larga; });
     throw Fallo{conValor("-L", **mas), _("a label and its marker must fit in a line of 1023 bytes")};
   }
-  m.diff3 = o.diff3;
+  if (o.diff3 && o.zdiff3) throw Fallo{"--zdiff3", _("draws the base's rows otherwise than --diff3; give one of them")};
+  // Run by git for a path, the repository's style, as for its text files.
+  const std::string estilo =
+      o.diff3 ? "diff3" : o.zdiff3 ? "zdiff3" : o.ruta.empty() ? "" : configuracionDelRepositorio("merge.conflictStyle").value_or("");
+  m.estilo = estilo == "diff3"    ? OpcionesMezcla::Estilo::diff3
+             : estilo == "zdiff3" ? OpcionesMezcla::Estilo::zdiff3
+                                  : OpcionesMezcla::Estilo::merge;
   const std::pair<bool, const char*> favores[] = {{o.nuestra_, "--ours"}, {o.suya_, "--theirs"}, {o.ambas, "--union"}};
   const char* dado = nullptr;
   for (const auto& [pedido, nombre] : favores) {
@@ -185,6 +192,13 @@ Orden prepararMerge(CLI::App& app) {
   merge->add_option("-o,--output", opciones->salida, _("The file to write the result to; - writes standard output"))
       ->type_name("FILE");
   merge->add_flag("--diff3", opciones->diff3, _("Show the base's rows in each conflict too"));
+  merge->add_flag("--zdiff3", opciones->zdiff3,
+                  _("Show the base's rows in each conflict too, the rows both sides share moved out of it, as git "
+                    "merge-file --zdiff3 does"));
+  merge->add_option("--path", opciones->ruta,
+                    _("The path git merges (%P): the repository's merge.conflictStyle then draws the conflicts, as it "
+                      "draws a text file's"))
+      ->type_name("PATH");
   merge->add_flag("--ours", opciones->nuestra_, _("Settle each conflict for our rows, as git merge-file --ours does"));
   merge->add_flag("--theirs", opciones->suya_, _("Settle each conflict for their rows, as git merge-file --theirs does"));
   merge->add_flag("--union", opciones->ambas, _("Settle each conflict with both sides' rows, ours first, as git merge-file --union does"));

@@ -542,6 +542,35 @@ TEST_F(MergeGit, AMapMovedOutOfTheNamedFoldersMergesAsTextUntilItsFolderIsNamed)
   }
 }
 
+// The repository's merge.conflictStyle draws a map's conflict as git
+// merge-file draws the rows with that style, for a path with blanks too;
+// unset, as plain merge.
+TEST_F(MergeGit, TheRepositorysConflictStyleDrawsTheMapsConflicts) {
+  const std::vector<std::string> base = filasNumeradas(8);
+  std::vector<std::string> nuestra = base, suya = base;
+  nuestra[3] = nuestra[4] = nuestra[5] = "000000";
+  suya[3] = "000000", suya[4] = "999999", suya[5] = "000000";
+  escribir(en("base.filas"), soloFilas(base));
+  escribir(en("ours.filas"), soloFilas(nuestra));
+  escribir(en("theirs.filas"), soloFilas(suya));
+  for (const std::string estilo : {"diff3", "zdiff3", "merge", ""}) {
+    SCOPED_TRACE(estilo.empty() ? "unset" : estilo);
+    const std::string r = repositorio("r" + estilo, mapaDe(base), true);
+    if (!estilo.empty()) {
+      EXPECT_EQ(git({"config", "merge.conflictStyle", estilo}, r).estado, 0);
+    }
+    EXPECT_EQ(git({"mv", "niveles/n.txt", "niveles/mi nivel.txt"}, r).estado, 0);
+    EXPECT_EQ(git({"commit", "-q", "-m", "nombre"}, r).estado, 0);
+    EXPECT_NE(fusionar(r, "niveles/mi nivel.txt", mapaDe(nuestra), mapaDe(suya)), 0);
+    std::vector<std::string> git = {"git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs"};
+    if (estilo == "diff3" || estilo == "zdiff3") git.push_back("--" + estilo);
+    git.insert(git.end(), {"ours.filas", "base.filas", "theirs.filas"});
+    const Salida esperada = correr(git, carpeta);
+    EXPECT_NE(esperada.out.find(estilo.empty() || estilo == "merge" ? "=======" : "||||||| base"), std::string::npos);
+    EXPECT_EQ(sinCuenta(leer(r + "/niveles/mi nivel.txt")), esperada.out);
+  }
+}
+
 TEST_F(MergeGit, ACrissCrossHistoryMergesCleanlyWhereTheSidesKeepApart) {
   // Both sides change row 6 differently, each merge of the two settles it
   // the same way; later, ours adds a row at the top and theirs drops the

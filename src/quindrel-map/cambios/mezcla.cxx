@@ -42,8 +42,8 @@ Mezcla mezclar(std::string_view base, std::string_view nuestra, std::string_view
   opciones.our_label = o.nuestra.c_str();
   opciones.their_label = o.suya.c_str();
   // What `git merge-file` asks of the same engine.
-  opciones.flags = static_cast<std::uint32_t>(GIT_MERGE_FILE_SIMPLIFY_ALNUM) |
-                   (o.diff3 ? static_cast<std::uint32_t>(GIT_MERGE_FILE_STYLE_DIFF3) : 0u);
+  constexpr std::uint32_t estilos[] = {0u, GIT_MERGE_FILE_STYLE_DIFF3, GIT_MERGE_FILE_STYLE_ZDIFF3};
+  opciones.flags = static_cast<std::uint32_t>(GIT_MERGE_FILE_SIMPLIFY_ALNUM) | estilos[static_cast<int>(o.estilo)];
   opciones.marker_size = static_cast<unsigned short>(o.marcador);
   constexpr git_merge_file_favor_t favores[] = {GIT_MERGE_FILE_FAVOR_NORMAL, GIT_MERGE_FILE_FAVOR_OURS,
                                                 GIT_MERGE_FILE_FAVOR_THEIRS, GIT_MERGE_FILE_FAVOR_UNION};

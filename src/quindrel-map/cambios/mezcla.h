@@ -15,7 +15,9 @@ struct OpcionesMezcla {
   // as git writes it.
   std::string nuestra = "ours", base = "base", suya = "theirs";
   std::size_t marcador = 7;  // characters a marker line begins with, at most 65535
-  bool diff3 = false;        // show the base's lines in each conflict
+  // How a conflict is drawn: ours and theirs, or with the base's lines too,
+  // as git's merge.conflictStyle merge, diff3 and zdiff3 draw it.
+  enum class Estilo { merge, diff3, zdiff3 } estilo = Estilo::merge;
   // How each conflict is settled, as git merge-file's --ours, --theirs and
   // --union settle it: with markers, or taking our lines, their lines, or
   // both, ours first.

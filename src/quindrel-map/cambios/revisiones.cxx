@@ -217,6 +217,19 @@ std::optional<std::vector<bool>> marcadosEnSuArbol(const std::string& carpeta, c
   return marcados;
 }
 
+std::optional<std::string> configuracionDelRepositorio(const std::string& clave) {
+  usarLibgit2();
+  git_repository* abierto = nullptr;
+  if (git_repository_open_ext(&abierto, ".", 0, nullptr) < 0) return std::nullopt;
+  const Repositorio repo(abierto);
+  git_config* leida = nullptr;
+  if (git_repository_config_snapshot(&leida, repo.get()) < 0) return std::nullopt;
+  const Puntero<git_config, git_config_free> configuracion(leida);
+  const char* valor = nullptr;
+  if (git_config_get_string(&valor, leida, clave.c_str()) < 0) return std::nullopt;
+  return std::string(valor);
+}
+
 std::optional<std::string> archivoDeCommit(const std::string& commit, const std::string& ruta) {
   usarLibgit2();
   git_repository* abierto = nullptr;

@@ -56,4 +56,10 @@ std::optional<std::string> archivoDeCommit(const std::string& commit, const std:
 std::optional<std::vector<bool>> marcadosEnSuArbol(const std::string& carpeta, const std::vector<std::string>& archivos,
                                                    const std::string& driver);
 
+// The value of `clave` (such as "merge.conflictStyle") in the configuration
+// of the repository the current folder is in, as git reads it (the
+// repository's, the user's, the system's); none where it is unset or no
+// repository is there.
+std::optional<std::string> configuracionDelRepositorio(const std::string& clave);
+
 #endif
