@@ -98,6 +98,7 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
   std::vector<std::string> esperados = {
       "bin/quindrel-map-generator",
       "bin/quindrel-map",
+      "lib/quindrel-map-generator/quindrel-map/quindrel-map-git.so",
       std::string("share/applications/") + id + ".desktop",
       std::string("share/metainfo/") + id + ".metainfo.xml",
       "share/bash-completion/completions/quindrel-map",
@@ -437,6 +438,7 @@ TEST_F(InstalacionPaquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) 
   }
   for (const std::string& camino :
        {std::string("./usr/bin/quindrel-map-generator"), std::string("./usr/bin/quindrel-map"),
+        std::string("./usr/lib/quindrel-map-generator/quindrel-map/quindrel-map-git.so"),
         std::string("./usr/share/applications/") + id + ".desktop",
         std::string("./usr/share/metainfo/") + id + ".metainfo.xml",
         std::string("./usr/share/icons/hicolor/256x256/apps/") + id + ".png",
@@ -453,6 +455,8 @@ TEST_F(InstalacionPaquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) 
     EXPECT_NE(lista.salida.find(" " + camino + "\n"), std::string::npos) << camino << " not in the package";
   const Resultado depende = ejecutar("dpkg-deb -f '" + deb + "' Depends");
   EXPECT_NE(depende.salida.find("libfltk1.3"), std::string::npos) << depende.salida;
+  // The command loads libgit2 only when it needs it, and the package still depends on it.
+  EXPECT_NE(depende.salida.find("libgit2-1.5"), std::string::npos) << depende.salida;
   EXPECT_EQ(ejecutar("dpkg-deb -f '" + deb + "' Section Suggests").salida, "Section: graphics\nSuggests: tiled\n");
   // GCC's version stamp is taken out of both programs.
   for (const char* programa : {"./usr/bin/quindrel-map-generator", "./usr/bin/quindrel-map"}) {

@@ -19,7 +19,9 @@ enum class FalloDeGit {
   superficial,     // no common ancestor in a shallow clone: history missing
   otro,
 };
-struct ErrorDeGit : std::runtime_error {
+// Thrown out of the module that holds libgit2 (modulo.h) and caught by the
+// command: its type is one in both.
+struct __attribute__((visibility("default"))) ErrorDeGit : std::runtime_error {
   ErrorDeGit(FalloDeGit c, std::string q, const std::string& texto) : std::runtime_error(texto), clase(c), que(std::move(q)) {}
   FalloDeGit clase;
   std::string que;  // the revision, path or step it concerns

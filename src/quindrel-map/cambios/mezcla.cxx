@@ -32,8 +32,6 @@ git_merge_file_input entrada(std::string_view texto) {
 
 }  // namespace
 
-bool binario(std::string_view texto) { return texto.substr(0, 8000).find('\0') != std::string_view::npos; }
-
 Mezcla mezclar(std::string_view base, std::string_view nuestra, std::string_view suya, const OpcionesMezcla& o) {
   usarLibgit2();
   const git_merge_file_input entradas[] = {entrada(base), entrada(nuestra), entrada(suya)};

@@ -32,7 +32,7 @@ struct Mezcla {
 
 // Whether git takes `texto` for binary, and will not merge it: a NUL byte
 // in its first 8000 bytes.
-bool binario(std::string_view texto);
+inline bool binario(std::string_view texto) { return texto.substr(0, 8000).find('\0') != std::string_view::npos; }
 
 // Merges what `nuestra` and `suya` each changed in `base`; none of them
 // binary, each at most mayorTexto bytes. The same whatever the locale.

@@ -1,6 +1,8 @@
 #include "idioma.h"
 
 #include <climits>
+#include <cstring>
+#include <sys/auxv.h>
 #include <cstdlib>
 #include <clocale>
 #include <string>
@@ -8,13 +10,18 @@
 #include <unistd.h>
 #include <vector>
 
-std::string compartido(const std::string& carpeta) {
+std::string junto(const std::string& camino) {
   std::vector<char> ruta(PATH_MAX + 1);
-  const ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
+  ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
+  // Without /proc (a chroot), the name the kernel ran, made whole.
+  const char* ejecutado = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (largo <= 0 && ejecutado && realpath(ejecutado, ruta.data())) largo = static_cast<ssize_t>(std::strlen(ruta.data()));
   if (largo <= 0) return "";
   std::string programa(ruta.data(), static_cast<std::size_t>(largo));
-  return programa.erase(programa.rfind('/') + 1) + "../share/" + carpeta;
+  return programa.erase(programa.rfind('/') + 1) + camino;
 }
+
+std::string compartido(const std::string& carpeta) { return junto("../share/" + carpeta); }
 
 void elegirIdioma() {
   std::setlocale(LC_MESSAGES, "");

@@ -17,9 +17,12 @@
 // A text to be translated where it is used, not where it is written.
 #define N_(texto) texto
 
-// `carpeta` under the share/ beside the command's bin/ (`<its folder>/../share/`),
-// where an installed command and a built one both find what they ship;
+// `camino` from the folder that holds the command's executable, where an
+// installed command and a built one both find what they ship beside them;
 // empty when the command cannot tell where it is.
+std::string junto(const std::string& camino);
+
+// `carpeta` under the share/ beside the command's bin/ (`<its folder>/../share/`).
 std::string compartido(const std::string& carpeta);
 
 // Chooses the language from the environment and finds the command's
