@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
               mapas.diferenciar.suya * 1e3, mapas.mezclar.suya * 1e3);
   std::printf("ratio diff/gnudiff %d = %.2f\n", mapas.diferenciar.filas, mapas.diferenciar.nuestra / mapas.diferenciar.suya);
   std::printf("ratio merge/gitmergefile %d = %.2f\n", mapas.mezclar.filas, mapas.mezclar.nuestra / mapas.mezclar.suya);
+  std::printf("absolute ms, starting on a map of two rows: rows %.2f, check %.2f, git --version %.2f\n",
+              mapas.arrancarFilas.nuestra * 1e3, mapas.arrancarCheck.nuestra * 1e3, mapas.arrancarFilas.suya * 1e3);
+  std::printf("ratio startup/git rows = %.2f\n", mapas.arrancarFilas.nuestra / mapas.arrancarFilas.suya);
+  std::printf("ratio startup/git check = %.2f\n", mapas.arrancarCheck.nuestra / mapas.arrancarCheck.suya);
   std::printf("ratio merge/gitmergefile conflicts %d = %.2f\n", mapas.mezclarConflictos.filas,
               mapas.mezclarConflictos.nuestra / mapas.mezclarConflictos.suya);
   std::printf("ms diff unrelated %d = %.0f; git diff --no-index %.0f\n", mapas.diferenciarAjenos.filas,

@@ -331,6 +331,13 @@ Mapas medirMapas() {
                                      " render \"$f\" -o \"b/${f#mapas/}.png\" || exit 1; done"});
   m.mezclar = comparar(muchas, {q, "merge", "-o", "-", base + ".txt", nuestra + ".txt", suya + ".txt"},
                        {"git", "merge-file", "-p", nuestra + ".filas", base + ".filas", suya + ".filas"});
+  const std::string dosFilas = carpeta + "/dos.txt";
+  std::ofstream(dosFilas, std::ios::binary) << "2\n111111\n222222\n";
+  const int arranques = pequeno ? 20 : 200;
+  for (const auto& [orden, medida] : {std::pair{std::string("rows"), &m.arrancarFilas}, {std::string("check"), &m.arrancarCheck}}) {
+    const auto [nuestra, git] = medianas(arranques, [&] { correr({q, orden, dosFilas}); }, [&] { correr({"git", "--version"}); });
+    *medida = {2, nuestra, git};
+  }
   // Their side changes our 100 rows in another cell: 100 conflicts (git
   // merge-file's status counts them).
   const std::string choque = mapaCambiado("choque", muchas, 17, 100, 1);

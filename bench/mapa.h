@@ -35,6 +35,9 @@ struct Mapas {
   // Two circuits of random rows a hundred changes apart, against GNU diff
   // --minimal and git merge-file on their rows alone.
   Comparacion diferenciar, mezclar, mezclarConflictos;
+  // Starting up on a map of two rows (rows, check) against git --version,
+  // medians of many runs: what every run of the command pays.
+  Comparacion arrancarFilas, arrancarCheck;
   // Two unrelated circuits of two kinds of row, by default, against git diff.
   Comparacion diferenciarAjenos;
   // review of a branch that changes `filas` maps of 200 rows each, against
