@@ -9,6 +9,16 @@ namespace {
 class Merge : public Carpeta {};
 class MergeGit : public Git {};
 
+// The three sides of a merge in `carpeta`, as maps (base.txt, ours.txt,
+// theirs.txt) and as their rows alone (.filas), for git merge-file.
+void escribirLados(const std::string& carpeta, const std::vector<std::string>& base,
+                   const std::vector<std::string>& nuestra, const std::vector<std::string>& suya) {
+  for (const auto& [nombre, filas] : {std::pair{"base", &base}, {"ours", &nuestra}, {"theirs", &suya}}) {
+    escribir(carpeta + "/" + nombre + ".txt", mapaDe(*filas));
+    escribir(carpeta + "/" + nombre + ".filas", soloFilas(*filas));
+  }
+}
+
 // The rows a merged map holds once each conflict is settled for ours.
 std::size_t filasConLasNuestras(const std::string& cuerpo) {
   std::size_t n = 0;
@@ -42,12 +52,7 @@ TEST_F(Merge, MergeIsCleanAndConflictsExactlyWhereGitMergeFileIs) {
     const std::vector<std::string> nuestra = azar.editar(base, azar.hasta(5));
     const std::vector<std::string> suya = azar.editar(base, azar.hasta(5));
     const bool diff3 = azar.hasta(3) == 0;
-    escribir(en("base.txt"), mapaDe(base));
-    escribir(en("ours.txt"), mapaDe(nuestra));
-    escribir(en("theirs.txt"), mapaDe(suya));
-    escribir(en("base.filas"), soloFilas(base));
-    escribir(en("ours.filas"), soloFilas(nuestra));
-    escribir(en("theirs.filas"), soloFilas(suya));
+    escribirLados(carpeta, base, nuestra, suya);
     std::vector<std::string> git = {"git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs"};
     std::vector<std::string> nuestro = {"merge", "-o", "m.txt"};
     if (diff3) git.push_back("--diff3"), nuestro.push_back("--diff3");
@@ -79,12 +84,7 @@ TEST_F(Merge, OursTheirsAndUnionSettleEachConflictAsGitMergeFileDoes) {
     const std::vector<std::string> base = azar.filas(std::vector<std::size_t>{1, 8, 30}[azar.hasta(2)]);
     const std::vector<std::string> nuestra = azar.editar(base, 1 + azar.hasta(4));
     const std::vector<std::string> suya = azar.editar(base, 1 + azar.hasta(4));
-    escribir(en("base.txt"), mapaDe(base));
-    escribir(en("ours.txt"), mapaDe(nuestra));
-    escribir(en("theirs.txt"), mapaDe(suya));
-    escribir(en("base.filas"), soloFilas(base));
-    escribir(en("ours.filas"), soloFilas(nuestra));
-    escribir(en("theirs.filas"), soloFilas(suya));
+    escribirLados(carpeta, base, nuestra, suya);
     const bool conflicto = correr({"git", "merge-file", "-p", "ours.filas", "base.filas", "theirs.filas"}, carpeta).estado != 0;
     resueltos += conflicto;
     for (const char* favor : {"--ours", "--theirs", "--union"}) {
@@ -550,9 +550,7 @@ TEST_F(MergeGit, TheRepositorysConflictStyleDrawsTheMapsConflicts) {
   std::vector<std::string> nuestra = base, suya = base;
   nuestra[3] = nuestra[4] = nuestra[5] = "000000";
   suya[3] = "000000", suya[4] = "999999", suya[5] = "000000";
-  escribir(en("base.filas"), soloFilas(base));
-  escribir(en("ours.filas"), soloFilas(nuestra));
-  escribir(en("theirs.filas"), soloFilas(suya));
+  escribirLados(carpeta, base, nuestra, suya);
   for (const std::string estilo : {"diff3", "zdiff3", "merge", ""}) {
     SCOPED_TRACE(estilo.empty() ? "unset" : estilo);
     const std::string r = repositorio("r" + estilo, mapaDe(base), true);
