@@ -99,6 +99,12 @@ int main(int argc, char** argv) {
               mapas.arrancarFilas.nuestra * 1e3, mapas.arrancarCheck.nuestra * 1e3, mapas.arrancarFilas.suya * 1e3);
   std::printf("ratio startup/git rows = %.2f\n", mapas.arrancarFilas.nuestra / mapas.arrancarFilas.suya);
   std::printf("ratio startup/git check = %.2f\n", mapas.arrancarCheck.nuestra / mapas.arrancarCheck.suya);
+  std::printf("MB peak diff %d = %.1f (git diff --no-index %.1f); diff --minimal %.1f (GNU diff --minimal %.1f)\n",
+              mapas.rssDiferenciar.filas, mapas.rssDiferenciar.nuestra, mapas.rssDiferenciar.suya, mapas.rssMinimas.nuestra,
+              mapas.rssMinimas.suya);
+  std::printf("ratio rss diff/gitdiff %d = %.2f\n", mapas.rssDiferenciar.filas,
+              mapas.rssDiferenciar.nuestra / mapas.rssDiferenciar.suya);
+  std::printf("ratio rss diffminimal/gnudiff %d = %.2f\n", mapas.rssMinimas.filas, mapas.rssMinimas.nuestra / mapas.rssMinimas.suya);
   std::printf("ratio merge/gitmergefile conflicts %d = %.2f\n", mapas.mezclarConflictos.filas,
               mapas.mezclarConflictos.nuestra / mapas.mezclarConflictos.suya);
   std::printf("ms diff unrelated %d = %.0f; git diff --no-index %.0f\n", mapas.diferenciarAjenos.filas,

@@ -64,7 +64,7 @@ long picoEnKb(pid_t pid) {
 // kernel's own count for a child (ru_maxrss) takes in what the process was
 // before its exec, here this whole benchmark: the program is stopped as it
 // exits instead, its memory still there, and its own high-water mark read.
-double picoDeMemoria(const std::vector<std::string>& palabras) {
+double picoDeMemoria(const std::vector<std::string>& palabras, int hasta = 0) {
   std::vector<char*> argv;
   for (const std::string& p : palabras) argv.push_back(const_cast<char*>(p.c_str()));
   argv.push_back(nullptr);
@@ -98,7 +98,7 @@ double picoDeMemoria(const std::vector<std::string>& palabras) {
     }
     ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(senal)));
   }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 || pico < 0) throw std::runtime_error(palabras[0] + " failed");
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) > hasta || pico < 0) throw std::runtime_error(palabras[0] + " failed");
   return static_cast<double>(pico) / 1024.0;
 }
 
@@ -308,6 +308,11 @@ Mapas medirMapas() {
                     suya = mapaCambiado("suya", muchas, 4001, 100);
   m.diferenciar = comparar(muchas, {q, "diff", "--minimal", base + ".txt", nuestra + ".txt"},
                            {"diff", "--minimal", base + ".filas", nuestra + ".filas"}, 1);
+  // Memory beside the others' for the same work, both finding the maps differ.
+  m.rssDiferenciar = {muchas, picoDeMemoria({q, "diff", base + ".txt", nuestra + ".txt"}, 1),
+                      picoDeMemoria({"git", "diff", "--no-index", "--no-color", base + ".filas", nuestra + ".filas"}, 1)};
+  m.rssMinimas = {muchas, picoDeMemoria({q, "diff", "--minimal", base + ".txt", nuestra + ".txt"}, 1),
+                  picoDeMemoria({"diff", "--minimal", base + ".filas", nuestra + ".filas"}, 1)};
   const int ajenas = pequeno ? 1000 : 100000;
   const std::string una = mapaDeTipos("una", ajenas, 2, 1), otra = mapaDeTipos("otra", ajenas, 2, 2);
   m.diferenciarAjenos = comparar(ajenas, {q, "diff", una + ".txt", otra + ".txt"},

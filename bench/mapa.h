@@ -35,6 +35,9 @@ struct Mapas {
   // Two circuits of random rows a hundred changes apart, against GNU diff
   // --minimal and git merge-file on their rows alone.
   Comparacion diferenciar, mezclar, mezclarConflictos;
+  // Peak memory in MB, ours and the other program's: diff against git diff
+  // --no-index, diff --minimal against GNU diff's.
+  Comparacion rssDiferenciar, rssMinimas;
   // Starting up on a map of two rows (rows, check) against git --version,
   // medians of many runs: what every run of the command pays.
   Comparacion arrancarFilas, arrancarCheck;
