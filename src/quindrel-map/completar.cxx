@@ -104,16 +104,18 @@ Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, cons
   const CLI::Option* opcionActual = finDeOpciones || valorDe ? nullptr : opcionDe(sub, actual);
   todas.valorDe = tomaValor(opcionActual) && actual.find('=') == std::string::npos ? opcionActual : nullptr;
   if (cursor < palabras.size()) todas = leer(sub, palabras.begin() + cursor + 1, palabras.end(), todas);
+  // The words of a list of values that begin as the word typed.
+  const auto ofrecer = [&](const auto& valores) {
+    for (const std::string& valor : valores->second(todas.posicionales))
+      if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
+    return r;
+  };
   if (valorDe) {
     // By its long name; merge's -L has only a short one.
     const std::string nombre =
         valorDe->get_lnames().empty() ? "-" + valorDe->get_snames().front() : "--" + valorDe->get_lnames().front();
     const auto valores = orden->valores.find(nombre);
-    if (valores != orden->valores.end()) {
-      for (const std::string& valor : valores->second(todas.posicionales))
-        if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
-      return r;
-    }
+    if (valores != orden->valores.end()) return ofrecer(valores);
     r.nombres = nombresPara(valorDe);
     return r;
   }
@@ -125,11 +127,7 @@ Respuesta responder(const std::vector<Orden>& ordenes, const CLI::App& app, cons
   const std::vector<const CLI::Option*> lugares = sub.get_options([](const CLI::Option* o) { return o->get_positional(); });
   if (posicionales.size() < lugares.size()) {
     const auto valores = orden->valores.find(lugares[posicionales.size()]->get_name(true, false));
-    if (valores != orden->valores.end()) {
-      for (const std::string& valor : valores->second(todas.posicionales))
-        if (empiezaPor(valor, actual)) r.candidatos.emplace_back(valor, "");
-      return r;
-    }
+    if (valores != orden->valores.end()) return ofrecer(valores);
   }
   r.nombres = Nombres::archivos;
   return r;

@@ -21,7 +21,7 @@ namespace {
 struct OpcionesMerge {
   std::vector<std::string> etiquetas;
   std::string base, nuestra, suya, salida, marcador, ruta;
-  bool diff3 = false, zdiff3 = false, nuestra_ = false, suya_ = false, ambas = false;
+  bool diff3 = false, zdiff3 = false, porNuestra = false, porSuya = false, porAmbas = false;
 };
 
 // One of the three files as read, with the bytes its count line takes (0
@@ -85,17 +85,20 @@ OpcionesMezcla opcionesDeMezcla(const OpcionesMerge& o) {
   m.estilo = estilo == "diff3"    ? OpcionesMezcla::Estilo::diff3
              : estilo == "zdiff3" ? OpcionesMezcla::Estilo::zdiff3
                                   : OpcionesMezcla::Estilo::merge;
-  const std::pair<bool, const char*> favores[] = {{o.nuestra_, "--ours"}, {o.suya_, "--theirs"}, {o.ambas, "--union"}};
+  const struct {
+    bool pedido;
+    const char* nombre;
+    OpcionesMezcla::Favor favor;
+  } favores[] = {{o.porNuestra, "--ours", OpcionesMezcla::Favor::nuestra},
+                 {o.porSuya, "--theirs", OpcionesMezcla::Favor::suya},
+                 {o.porAmbas, "--union", OpcionesMezcla::Favor::ambas}};
   const char* dado = nullptr;
-  for (const auto& [pedido, nombre] : favores) {
-    if (!pedido) continue;
-    if (dado) throw Fallo{nombre, formato(_("settles conflicts one way and %s another; give one of them"), {dado})};
-    dado = nombre;
+  for (const auto& f : favores) {
+    if (!f.pedido) continue;
+    if (dado) throw Fallo{f.nombre, formato(_("settles conflicts one way and %s another; give one of them"), {dado})};
+    dado = f.nombre;
+    m.favor = f.favor;
   }
-  m.favor = o.nuestra_ ? OpcionesMezcla::Favor::nuestra
-            : o.suya_  ? OpcionesMezcla::Favor::suya
-            : o.ambas  ? OpcionesMezcla::Favor::ambas
-                       : OpcionesMezcla::Favor::ninguno;
   return m;
 }
 
@@ -199,9 +202,9 @@ Orden prepararMerge(CLI::App& app) {
                     _("The path git merges (%P): the repository's merge.conflictStyle then draws the conflicts, as it "
                       "draws a text file's"))
       ->type_name("PATH");
-  merge->add_flag("--ours", opciones->nuestra_, _("Settle each conflict for our rows, as git merge-file --ours does"));
-  merge->add_flag("--theirs", opciones->suya_, _("Settle each conflict for their rows, as git merge-file --theirs does"));
-  merge->add_flag("--union", opciones->ambas, _("Settle each conflict with both sides' rows, ours first, as git merge-file --union does"));
+  merge->add_flag("--ours", opciones->porNuestra, _("Settle each conflict for our rows, as git merge-file --ours does"));
+  merge->add_flag("--theirs", opciones->porSuya, _("Settle each conflict for their rows, as git merge-file --theirs does"));
+  merge->add_flag("--union", opciones->porAmbas, _("Settle each conflict with both sides' rows, ours first, as git merge-file --union does"));
   merge->add_option("--marker-size", opciones->marcador, _("Characters of each conflict marker, 1 or more (default 7; fewer when a marker line would not fit in a line of the editor's)"))
       ->type_name("N");
   return {merge, [opciones] {

@@ -1,21 +1,24 @@
 #include "idioma.h"
 
-#include <climits>
-#include <cstring>
 #include <sys/auxv.h>
-#include <cstdlib>
+#include <unistd.h>
+
+#include <climits>
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 std::string junto(const std::string& camino) {
   std::vector<char> ruta(PATH_MAX + 1);
   ssize_t largo = readlink("/proc/self/exe", ruta.data(), PATH_MAX);
-  // Without /proc (a chroot), the name the kernel ran, made whole.
-  const char* ejecutado = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (largo <= 0 && ejecutado && realpath(ejecutado, ruta.data())) largo = static_cast<ssize_t>(std::strlen(ruta.data()));
+  if (largo <= 0) {
+    // Without /proc (a chroot), the name the kernel ran, made whole.
+    const char* ejecutado = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (ejecutado && realpath(ejecutado, ruta.data())) largo = static_cast<ssize_t>(std::strlen(ruta.data()));
+  }
   if (largo <= 0) return "";
   std::string programa(ruta.data(), static_cast<std::size_t>(largo));
   return programa.erase(programa.rfind('/') + 1) + camino;
