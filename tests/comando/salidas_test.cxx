@@ -140,6 +140,11 @@ TEST_F(Salidas, StandardInputAndTheEndOfOptions) {
            "cat n.txt | $Q recount -\"");
     EXPECT_EQ(s.estado, 0) << s.err;
     EXPECT_EQ(s.out, "1\n111111\n1\n111111\n1\n111111\n");
+    // The git module and the catalogues are found beside the command all the same.
+    escribir(en("o.txt"), "1\n222222\n");
+    s = sh("unshare --mount sh -c \"umount -l /proc && { $Q diff n.txt o.txt; LANGUAGE=es $Q rows nada.txt; }\"");
+    EXPECT_NE(s.out.find("@@ -1 +1 @@\n-111111\n+222222\n"), std::string::npos) << s.out << s.err;
+    EXPECT_EQ(s.err, "quindrel-map: nada.txt: no se puede abrir: no existe el archivo o la carpeta\n");
   }
 #endif
 }
