@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 #include <set>
@@ -117,12 +118,30 @@ int salidaEscrita(int estado) {
   return estado;
 }
 
+// Each subcommand's set-up, by the name it adds itself under.
+struct Preparacion {
+  const char* nombre;
+  Orden (*preparar)(CLI::App&);
+};
+constexpr Preparacion preparaciones[] = {
+    {"render", prepararRender}, {"check", prepararCheck},     {"export", prepararExport},   {"import", prepararImport},
+    {"diff", prepararDiff},     {"merge", prepararMerge},     {"recount", prepararRecount}, {"replace", prepararReplace},
+    {"rows", prepararRows},     {"review", prepararReview},   {"tiled", prepararTiled},
+};
+
 // The subcommands' names but the last, as a list ("a, b, c"); a sentence
 // puts the last after its own "or" or "and".
-std::string sinLaUltima(const std::vector<Orden>& ordenes) {
+std::string sinLaUltima() {
   std::string lista;
-  for (std::size_t i = 0; i + 1 < ordenes.size(); ++i) lista += (i == 0 ? "" : ", ") + ordenes[i].app->get_name();
+  for (std::size_t i = 0; i + 1 < std::size(preparaciones); ++i) lista += std::string(i == 0 ? "" : ", ") + preparaciones[i].nombre;
   return lista;
+}
+
+// The subcommand the first word names; null when it names none.
+const Preparacion* nombrada(const std::string& palabra) {
+  const auto es = [&](const Preparacion& p) { return palabra == p.nombre; };
+  const auto hallada = std::find_if(std::begin(preparaciones), std::end(preparaciones), es);
+  return hallada == std::end(preparaciones) ? nullptr : hallada;
 }
 
 }  // namespace
@@ -151,32 +170,34 @@ int main(int argc, char** argv) {
     traducirAyuda(app);
     app.set_version_flag("-V,--version", std::string("quindrel-map ") + versionDelComando, _("Display program version information and exit"));
     app.allow_extras();
-    ordenes = {prepararRender(app),  prepararCheck(app), prepararExport(app),  prepararImport(app),
-               prepararDiff(app),    prepararMerge(app), prepararRecount(app), prepararReplace(app), prepararRows(app),
-               prepararReview(app),  prepararTiled(app)};
+    const char* const ultima = std::end(preparaciones)[-1].nombre;
+    const auto desconocida = [&](const std::string& palabra) {
+      return Fallo{palabra, formato(_("unknown subcommand; the subcommands are %s and %s"), {sinLaUltima(), ultima})};
+    };
+    std::vector<std::string> palabras(argv + 1, argv + argc);
+    // Asked by the shells' completion scripts; no subcommand users type.
+    const bool completando = !palabras.empty() && palabras.front() == "__complete";
+    // "help SUB" is "SUB --help", and "help" alone "--help".
+    if (!palabras.empty() && palabras.front() == "help") {
+      if (palabras.size() > 2) throw Fallo{palabras[2], _("unexpected argument for help, which takes one subcommand")};
+      if (palabras.size() == 2 && !nombrada(palabras[1])) throw desconocida(palabras[1]);
+      palabras.erase(palabras.begin());
+      palabras.push_back("--help");
+    }
+    // A run sets up only the subcommand it starts with, most of the time
+    // it takes to start; the command's help, completion and a mistake need
+    // them all.
+    const Preparacion* const sola = palabras.empty() ? nullptr : nombrada(palabras.front());
+    for (const Preparacion& preparacion : preparaciones) {
+      if (!sola || sola == &preparacion) ordenes.push_back(preparacion.preparar(app));
+    }
     for (const Orden& orden : ordenes) {
       orden.app->allow_extras()->group(_("Subcommands"));
       orden.app->get_help_ptr()->group(_("Options"));
     }
     app.footer(_("Each subcommand has its own --help. See quindrel-map(1)."));
-    // Asked by the shells' completion scripts; no subcommand users type.
-    if (argc > 1 && std::string(argv[1]) == "__complete") {
-      return salidaEscrita(completar(ordenes, app, std::vector<std::string>(argv + 2, argv + argc)));
-    }
-    const auto desconocida = [&](const std::string& palabra) {
-      return Fallo{palabra, formato(_("unknown subcommand; the subcommands are %s and %s"),
-                                    {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
-    };
-    // "help SUB" is "SUB --help", and "help" alone "--help".
-    std::vector<std::string> palabras(argv + 1, argv + argc);
-    if (!palabras.empty() && palabras.front() == "help") {
-      if (palabras.size() > 2) throw Fallo{palabras[2], _("unexpected argument for help, which takes one subcommand")};
-      const auto es = [&](const Orden& o) { return o.app->get_name() == palabras[1]; };
-      if (palabras.size() == 2 && std::none_of(ordenes.begin(), ordenes.end(), es)) {
-        throw desconocida(palabras[1]);
-      }
-      palabras.erase(palabras.begin());
-      palabras.push_back("--help");
+    if (completando) {
+      return salidaEscrita(completar(ordenes, app, std::vector<std::string>(palabras.begin() + 1, palabras.end())));
     }
     std::vector<char*> leidas = {argv[0]};
     for (std::string& p : palabras) leidas.push_back(p.data());
@@ -198,8 +219,7 @@ int main(int argc, char** argv) {
     if (app.get_subcommands().empty()) {
       const std::vector<std::string> resto = app.remaining();
       if (resto.empty())
-        throw Fallo{_("usage"), formato(_("a subcommand is needed: %s or %s; see quindrel-map --help"),
-                                        {sinLaUltima(ordenes), ordenes.back().app->get_name()})};
+        throw Fallo{_("usage"), formato(_("a subcommand is needed: %s or %s; see quindrel-map --help"), {sinLaUltima(), ultima})};
       if (resto.front().size() > 1 && resto.front()[0] == '-')
         throw Fallo{resto.front(), _("unknown option; see quindrel-map --help")};
       throw desconocida(resto.front());
