@@ -1,29 +1,44 @@
-// The command's side of the module that holds libgit2 (cambios/modulo.h):
-// each of its functions loads the module on first use, beside the
-// command's own folder as built and as installed, and calls it there.
+// The command's side of its two modules, the one that holds libgit2
+// (cambios/modulo.h) and the one that holds the pictures' and Tiled maps'
+// libraries (formatos/modulo.h): each of their functions loads its module
+// on first use, beside the command's own folder as built and as installed,
+// and calls it there.
 #include "cambios/modulo.h"
 #include "comun/fallo.h"
 #include "comun/idioma.h"
+#include "formatos/modulo.h"
 
 #include <dlfcn.h>
 
 namespace {
 
+// The functions module `camino` gives through its entry `entrada`, of the
+// version the command was built with; else a Fallo naming `biblioteca`.
+template <class Funciones>
+const Funciones& cargar(const char* camino, const char* entrada, int version, const char* biblioteca) {
+  const std::string ruta = junto(camino);
+  void* modulo = ruta.empty() ? nullptr : dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* motivo = ruta.empty() ? "the command cannot tell where it is" : dlerror();
+  const auto dar = modulo ? reinterpret_cast<const Funciones* (*)()>(dlsym(modulo, entrada)) : nullptr;
+  const Funciones* halladas = dar ? dar() : nullptr;
+  if (!halladas || halladas->version != version) {
+    throw Fallo{biblioteca, formato(_("cannot be loaded, and this subcommand needs it: %s"),
+                                    {modulo ? ruta + ": not the module of this command" : motivo})};
+  }
+  return *halladas;
+}
+
+// Once a run, whichever thread asks first; a failure is told each time asked.
 const FuncionesDeGit& git() {
-  // Once a run, whichever thread asks first; a failure is told each time asked.
-  static const FuncionesDeGit* const funciones = [] {
-    const std::string camino = junto(QUINDREL_MODULO_GIT);
-    void* modulo = camino.empty() ? nullptr : dlopen(camino.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const char* motivo = camino.empty() ? "the command cannot tell where it is" : dlerror();
-    const auto entrada = modulo ? reinterpret_cast<decltype(&quindrel_map_git)>(dlsym(modulo, QUINDREL_ENTRADA_GIT)) : nullptr;
-    const FuncionesDeGit* halladas = entrada ? entrada() : nullptr;
-    if (!halladas || halladas->version != versionDeFunciones) {
-      throw Fallo{"libgit2", formato(_("cannot be loaded, and this subcommand needs it: %s"),
-                                     {modulo ? camino + ": not the module of this command" : motivo})};
-    }
-    return halladas;
-  }();
-  return *funciones;
+  static const FuncionesDeGit& funciones =
+      cargar<FuncionesDeGit>(QUINDREL_MODULO_GIT, QUINDREL_ENTRADA_GIT, versionDeFunciones, "libgit2");
+  return funciones;
+}
+
+const FuncionesDeFormatos& formatos() {
+  static const FuncionesDeFormatos& funciones = cargar<FuncionesDeFormatos>(
+      QUINDREL_MODULO_FORMATOS, QUINDREL_ENTRADA_FORMATOS, versionDeFormatos, "quindrel-map-formatos.so");
+  return funciones;
 }
 
 }  // namespace
@@ -54,3 +69,18 @@ std::optional<std::vector<bool>> marcadosEnSuArbol(const std::string& carpeta, c
 std::optional<std::string> configuracionDelRepositorio(const std::string& clave) {
   return git().configuracionDelRepositorio(clave);
 }
+
+void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
+                 const std::function<void(const PonerFila&)>& producir, const std::vector<Rgb>& masColores) {
+  formatos().escribirPng(trozos, ancho, alto, producir, masColores);
+}
+
+std::string pngDelConjunto() { return formatos().pngDelConjunto(); }
+
+std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto) { return formatos().textoTmx(filas, conjunto); }
+
+void importar(const std::string& entrada, const std::string& salida, const Importacion& como) {
+  formatos().importar(entrada, salida, como);
+}
+
+MapaLeido leerTiled(const std::string& nombre) { return formatos().leerTiled(nombre); }

@@ -16,11 +16,31 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 
 namespace {
+
+// The kind of Tiled map a name's ending says.
+Formato formatoDe(const std::string& nombre) {
+  std::string final = nombre.size() >= 4 ? nombre.substr(nombre.size() - 4) : "";
+  std::transform(final.begin(), final.end(), final.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (final == ".tmx") return Formato::tmx;
+  if (final == ".tmj") return Formato::tmj;
+  throw Fallo{nombre, nombre == "-" || extension(nombre).empty()
+                         ? _("its name does not say which kind of Tiled map to write: give --format tmx or --format tmj")
+                         : _("a Tiled map's name ends in .tmx (XML) or .tmj (JSON)")};
+}
+
+// The kind named as --format names it.
+Formato formatoLlamado(const std::string& nombre) {
+  if (nombre == nombresDeFormato[0]) return Formato::tmx;
+  if (nombre == nombresDeFormato[1]) return Formato::tmj;
+  throw Fallo{"--format " + nombre, _("not tmx or tmj")};
+}
 
 std::string textoTmj(std::size_t filas, const std::string& imagen) {
   using nlohmann::json;

@@ -69,20 +69,3 @@ std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto) {
   // Written by hand, to give the encoding as Tiled does.
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + texto.str();
 }
-
-std::size_t filaCsv(std::string_view fila, bool ultima, char (&celdas)[maximoFilaCsv]) {
-  char* p = celdas;
-  for (std::size_t c = 0; c < celdasPorFila; ++c) {
-    const char d = c < fila.size() ? fila[c] : ' ';
-    // The tile of digit d has the gid d + 1; 0 is no tile.
-    if (d == '9') {
-      *p++ = '1';
-      *p++ = '0';
-    } else {
-      *p++ = d >= '0' && d <= '8' ? static_cast<char>(d + 1) : '0';
-    }
-    if (c + 1 < celdasPorFila || !ultima) *p++ = ',';
-  }
-  if (!ultima) *p++ = '\n';
-  return static_cast<std::size_t>(p - celdas);
-}

@@ -1,5 +1,6 @@
 // What export and tiled write of a Tiled map: the text around the layer's data,
-// made once, and each row's cells streamed into it.
+// made once in the formats module (exportado.cxx, through pugixml), and each
+// row's cells streamed into it.
 #ifndef QUINDREL_MAPA_EXPORTADO_H
 #define QUINDREL_MAPA_EXPORTADO_H
 
@@ -32,6 +33,21 @@ std::string textoTmx(std::size_t filas, const ConjuntoEscrito& conjunto);
 // d + 1, anything else no tile); `ultima` leaves out the comma after the last
 // cell of the map. Returns the bytes put in `celdas`.
 constexpr std::size_t maximoFilaCsv = 3 * celdasPorFila + 1;
-std::size_t filaCsv(std::string_view fila, bool ultima, char (&celdas)[maximoFilaCsv]);
+inline std::size_t filaCsv(std::string_view fila, bool ultima, char (&celdas)[maximoFilaCsv]) {
+  char* p = celdas;
+  for (std::size_t c = 0; c < celdasPorFila; ++c) {
+    const char d = c < fila.size() ? fila[c] : ' ';
+    // The tile of digit d has the gid d + 1; 0 is no tile.
+    if (d == '9') {
+      *p++ = '1';
+      *p++ = '0';
+    } else {
+      *p++ = d >= '0' && d <= '8' ? static_cast<char>(d + 1) : '0';
+    }
+    if (c + 1 < celdasPorFila || !ultima) *p++ = ',';
+  }
+  if (!ultima) *p++ = '\n';
+  return static_cast<std::size_t>(p - celdas);
+}
 
 #endif

@@ -14,7 +14,8 @@ set(capas
   "quindrel-map/tiled|nucleo comun tiled|no"
   "quindrel-map/png|nucleo images comun png|no"
   "quindrel-map/cambios|cambios|no"
-  "quindrel-map|nucleo images comun tiled png cambios|no"
+  "quindrel-map/formatos|nucleo images comun tiled png formatos|no"
+  "quindrel-map|nucleo images comun tiled png cambios formatos|no"
   "tiled-extension|nucleo images quindrel-map/exportado.h quindrel-map/png/indexado.h quindrel-map/tiled/tiled.h|no")
 set(fallos "")
 set(vistas 0)

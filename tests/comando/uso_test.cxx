@@ -526,56 +526,78 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
   }
 }
 
-// A name of 100,000 bytes is shown cut in its middle: the line stays short.
-// libgit2 is loaded only by what needs it: with the module that holds it
-// missing, or its own libgit2 a name the loader finds nowhere, diff, merge
-// and review fail in one line, and the rest works.
-TEST_F(Uso, WithoutLibgit2OnlyWhatNeedsItFails) {
-  const std::string programa = QUINDREL_MAPA, dentro = "lib/quindrel-map-generator/quindrel-map/quindrel-map-git.so";
-  const std::string modulo = programa.substr(0, programa.rfind('/')) + "/../" + dentro;
-  std::string bytes = leer(modulo);
-  const std::string necesita = "libgit2.so.";
-  ASSERT_NE(bytes.find(necesita), std::string::npos);
-  for (std::size_t i = bytes.find(necesita); i != std::string::npos; i = bytes.find(necesita, i + 1)) bytes[i + 6] = 'X';
+// Each module is loaded only by what needs it: with one missing, or one of
+// its libraries a name the loader finds nowhere, the subcommands that need
+// it fail in one line, and the rest works. libgit2's module serves diff,
+// merge and review; the formats module render, export and import.
+TEST_F(Uso, WithoutAModuleOnlyWhatNeedsItFails) {
+  const std::string programa = QUINDREL_MAPA, carpetaDeModulos = "lib/quindrel-map-generator/quindrel-map/";
+  const std::string instalados = programa.substr(0, programa.rfind('/')) + "/../" + carpetaDeModulos;
   escribir(en("m2.txt"), mapaDe({"111111", "222222"}));
+  ASSERT_EQ(mapa({"export", en("m.txt"), "-o", en("m.tmx")}).estado, 0);
+  using Ordenes = std::vector<std::vector<std::string>>;
+  const Ordenes git = {{"diff", "m.txt", "m2.txt"}, {"merge", "m.txt", "m2.txt", "m.txt", "-o", "-"}, {"review", "HEAD~1", "HEAD", "-o", "r"}};
+  const Ordenes formatos = {{"render", "m.txt", "-o", "m.png"}, {"export", "m.txt", "-o", "otro.tmx"}, {"import", "m.tmx", "-o", "-"}};
+  const Ordenes ninguno = {{"rows", "m.txt"}, {"check", "m.txt"}, {"recount", "m2.txt", "-o", "-"}};
   const struct {
-    const char* que;
-    std::string modulo;  // its bytes, or none
-    std::string motivo;
-  } casos[] = {
-      {"no module", "", dentro + ": cannot open shared object file: No such file or directory"},
-      {"no libgit2", bytes, "libgitX.so."},
+    std::string modulo, biblioteca, palabra;  // the module, the library made missing in it, the word at fault
+    Ordenes necesitan, otras;
+  } modulos[] = {
+      {"quindrel-map-git.so", "libgit2.so.", "libgit2", git, formatos},
+      // review draws the changes it shows: it needs both.
+      {"quindrel-map-formatos.so", "libpng16.so.", "quindrel-map-formatos.so", formatos, {git[0], git[1]}},
   };
-  for (const auto& caso : casos) {
-    SCOPED_TRACE(caso.que);
-    const std::string raiz = en(std::string("instalado-") + (caso.modulo.empty() ? "sin-modulo" : "sin-libgit2"));
-    fs::create_directories(raiz + "/bin");
-    fs::create_directories(fs::path(raiz + "/" + dentro).parent_path());
-    fs::copy_file(programa, raiz + "/bin/quindrel-map");
-    if (!caso.modulo.empty()) escribir(raiz + "/" + dentro, caso.modulo);
-    const std::string copia = raiz + "/bin/quindrel-map";
-    for (const std::vector<std::string>& necesitan :
-         {std::vector<std::string>{"diff", "m.txt", "m2.txt"}, {"merge", "m.txt", "m2.txt", "m.txt", "-o", "-"},
-          {"review", "HEAD~1", "HEAD", "-o", "r"}}) {
-      SCOPED_TRACE(necesitan[0]);
-      std::vector<std::string> orden = necesitan;
-      orden.insert(orden.begin(), copia);
-      const Salida s = correr(orden, carpeta);
-      EXPECT_EQ(s.estado, 2);
-      EXPECT_EQ(s.err.rfind("quindrel-map: libgit2: cannot be loaded, and this subcommand needs it: ", 0), 0u) << s.err;
-      EXPECT_NE(s.err.find(caso.motivo), std::string::npos) << s.err;
-      EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
-    }
-    for (const std::vector<std::string>& otra : std::vector<std::vector<std::string>>{
-             {"rows", "m.txt"}, {"check", "m.txt"}, {"render", "m.txt", "-o", "m.png"}, {"recount", "m2.txt", "-o", "-"}}) {
-      std::vector<std::string> orden = otra;
-      orden.insert(orden.begin(), copia);
-      const Salida s = correr(orden, carpeta);
-      EXPECT_EQ(s.estado, 0) << otra[0] << ": " << s.err;
+  for (const auto& m : modulos) {
+    std::string bytes = leer(instalados + m.modulo);
+    ASSERT_NE(bytes.find(m.biblioteca), std::string::npos) << m.modulo;
+    const std::size_t antesDeSo = m.biblioteca.size() - 4;  // the character before ".so."
+    for (std::size_t i = bytes.find(m.biblioteca); i != std::string::npos; i = bytes.find(m.biblioteca, i + 1)) bytes[i + antesDeSo] = 'X';
+    std::string perdida = m.biblioteca;
+    perdida[antesDeSo] = 'X';
+    const struct {
+      const char* que;
+      std::string modulo;  // its bytes, or none
+      std::string motivo;
+    } casos[] = {
+        {"no module", "", carpetaDeModulos + m.modulo + ": cannot open shared object file: No such file or directory"},
+        {"a library missing", bytes, perdida},
+    };
+    for (const auto& caso : casos) {
+      SCOPED_TRACE(m.modulo + ", " + caso.que);
+      const std::string raiz = en("instalado-" + m.modulo + (caso.modulo.empty() ? "-sin-modulo" : "-sin-biblioteca"));
+      fs::create_directories(raiz + "/bin");
+      fs::create_directories(raiz + "/" + carpetaDeModulos);
+      fs::copy_file(programa, raiz + "/bin/quindrel-map");
+      for (const auto& otro : modulos) {
+        if (&otro != &m) fs::copy_file(instalados + otro.modulo, raiz + "/" + carpetaDeModulos + otro.modulo);
+      }
+      if (!caso.modulo.empty()) escribir(raiz + "/" + carpetaDeModulos + m.modulo, caso.modulo);
+      const std::string copia = raiz + "/bin/quindrel-map";
+      for (const std::vector<std::string>& necesita : m.necesitan) {
+        SCOPED_TRACE(necesita[0]);
+        std::vector<std::string> orden = necesita;
+        orden.insert(orden.begin(), copia);
+        const Salida s = correr(orden, carpeta);
+        EXPECT_EQ(s.estado, 2);
+        EXPECT_EQ(s.err.rfind("quindrel-map: " + m.palabra + ": cannot be loaded, and this subcommand needs it: ", 0), 0u) << s.err;
+        EXPECT_NE(s.err.find(caso.motivo), std::string::npos) << s.err;
+        EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+      }
+      Ordenes otras = ninguno;
+      otras.insert(otras.end(), m.otras.begin(), m.otras.end());
+      for (const std::vector<std::string>& otra : otras) {
+        std::vector<std::string> orden = otra;
+        orden.insert(orden.begin(), copia);
+        const Salida s = correr(orden, carpeta);
+        // diff says 1 for maps that differ.
+        EXPECT_LT(s.estado, 2) << otra[0] << ": " << s.err;
+        EXPECT_EQ(s.err, "") << otra[0];
+      }
     }
   }
 }
 
+// A name of 100,000 bytes is shown cut in its middle: the line stays short.
 TEST_F(Uso, LongNamesAreShortenedInTheMiddle) {
   const std::string largo = std::string(50000, 'a') + std::string(50000, 'z');
   const Salida s = mapa({"import", en("bien.tmx"), "-o", en("out.txt"), "--layer", largo});

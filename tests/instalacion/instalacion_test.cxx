@@ -99,6 +99,7 @@ TEST_F(Instalacion, EveryFileLandsWhereItBelongs) {
       "bin/quindrel-map-generator",
       "bin/quindrel-map",
       "lib/quindrel-map-generator/quindrel-map/quindrel-map-git.so",
+      "lib/quindrel-map-generator/quindrel-map/quindrel-map-formatos.so",
       std::string("share/applications/") + id + ".desktop",
       std::string("share/metainfo/") + id + ".metainfo.xml",
       "share/bash-completion/completions/quindrel-map",
@@ -439,6 +440,7 @@ TEST_F(InstalacionPaquete, TheDebianPackageHoldsTheFilesAndDependsOnTheToolkit) 
   for (const std::string& camino :
        {std::string("./usr/bin/quindrel-map-generator"), std::string("./usr/bin/quindrel-map"),
         std::string("./usr/lib/quindrel-map-generator/quindrel-map/quindrel-map-git.so"),
+        std::string("./usr/lib/quindrel-map-generator/quindrel-map/quindrel-map-formatos.so"),
         std::string("./usr/share/applications/") + id + ".desktop",
         std::string("./usr/share/metainfo/") + id + ".metainfo.xml",
         std::string("./usr/share/icons/hicolor/256x256/apps/") + id + ".png",

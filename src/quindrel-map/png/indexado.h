@@ -1,4 +1,6 @@
-// Indexed-colour PNG pictures of tiles, written a pixel row at a time.
+// Indexed-colour PNG pictures of tiles, written a pixel row at a time: the
+// tiles' indices and palette here, the pictures' bytes in escritura.cxx,
+// which the formats module holds with libpng.
 #ifndef QUINDREL_MAPA_INDEXADO_H
 #define QUINDREL_MAPA_INDEXADO_H
 
@@ -34,6 +36,9 @@ struct Rgb {
 void escribirPng(Trozos& trozos, std::uint32_t ancho, std::uint32_t alto,
                  const std::function<void(const PonerFila&)>& producir, const std::vector<Rgb>& masColores = {});
 unsigned char primerColorAnadido();
+// The tiles' colours, index 0 the transparent one, then in the order they
+// first appear, tile by tile in digit order: the same every run.
+const std::vector<Rgb>& paletaDeBaldosas();
 
 // The tallest picture render writes: what libpng lets its readers take.
 constexpr std::size_t altoMaximoPng = 1000000;

@@ -4,8 +4,6 @@
 #ifndef QUINDREL_MAPA_TILED_H
 #define QUINDREL_MAPA_TILED_H
 
-#include <string>
-
 constexpr const char* propiedadDigito = "digito";
 constexpr const char* nombreDelConjunto = "quindrel";
 constexpr const char* nombreDeLaCapa = "circuito";
@@ -17,11 +15,9 @@ constexpr const char* archivoDelConjunto = "quindrel.tsx";
 constexpr const char* versionDelFormato = "1.8";
 constexpr const char* versionDeTiled = "1.8.2";
 
-// The two kinds of Tiled map, told by the name's ending.
+// The two kinds of Tiled map, told by the name's ending or, as --format
+// names them, listed here.
 enum class Formato { tmx, tmj };
-Formato formatoDe(const std::string& nombre);
-// The kind named as --format names it: "tmx" or "tmj", as listed here.
 constexpr const char* nombresDeFormato[] = {"tmx", "tmj"};
-Formato formatoLlamado(const std::string& nombre);
 
 #endif
