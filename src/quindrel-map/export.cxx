@@ -193,7 +193,7 @@ void exportar(const std::string& mapa, const std::string& salida, const std::str
       std::size_t vistas = 0;
       char celdas[maximoFilaCsv];
       recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
-        avisarDeFila(mapa, fila, k, linea, _("its cell is left empty"));
+        avisarDeFila(mapa, fila, k, linea, N_("its cell is left empty"));
         trozos.poner({celdas, filaCsv(fila, k == filas, celdas)});
         vistas = k;
       });

@@ -138,7 +138,7 @@ void dibujarEnColumnas(const std::string& mapa, int fd, const std::string& salid
   std::string avisos;
   const std::size_t vistas = recorrerFilas(mapa, fd, [&](std::string_view fila, std::size_t k, std::size_t linea) {
     if (k < primera) return true;
-    avisarDeFila(mapa, fila, k, linea, _("drawn as the unknown cell"), &avisos);
+    avisarDeFila(mapa, fila, k, linea, N_("drawn as the unknown cell"), &avisos);
     filas.emplace_back(fila.substr(0, celdasPorFila));
     return k < ultima;
   });
@@ -233,7 +233,7 @@ void dibujar(const std::string& mapa, const std::string& salida,
                   const std::size_t vistas = recorrerFilas(mapa, archivo.fd, [&](std::string_view fila, std::size_t k,
                                                                                    std::size_t linea) {
                     if (k < primera) return true;
-                    avisarDeFila(mapa, fila, k, linea, _("drawn as the unknown cell"), filas ? &avisos : nullptr);
+                    avisarDeFila(mapa, fila, k, linea, N_("drawn as the unknown cell"), filas ? &avisos : nullptr);
                     const std::string_view celdas = fila.substr(0, celdasPorFila);
                     for (int y = 0; y < altoBaldosa; ++y) {
                       std::fill(indices.begin(), indices.end(), transparente);

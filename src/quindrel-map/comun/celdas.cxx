@@ -20,7 +20,7 @@ void avisarDeFila(const std::string& mapa, std::string_view fila, std::size_t nu
   const std::size_t mala = celdas.find_first_not_of(digitosDeBaldosa);
   if (mala != std::string_view::npos) {
     avisar(formato(_("row %s, column %s: %s is no tile digit; %s"),
-                   {std::to_string(numero), std::to_string(columnaDe(fila, mala)), mostrarCaracter(fila, mala), como}));
+                   {std::to_string(numero), std::to_string(columnaDe(fila, mala)), mostrarCaracter(fila, mala), _(como)}));
   }
   if (fila.size() > celdasPorFila) {
     avisar(formato(unByteCadaCaracter(fila) ? _("%s; those past the sixth are left out")

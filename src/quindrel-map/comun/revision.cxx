@@ -178,7 +178,9 @@ Revision revisarMapa(const std::string& nombre, int fd, std::uint64_t tamano, co
     }
     if (aplicacion && numero > 1 && corte != Corte::fin) aplicacion->fila(l, linea, hallarDeNorma);
     if (corte == Corte::fin) columnaFinal = columnas.de(l, l.size());
-    columnas.pasar(l, bytesDelFin(corte));
+    // Only a line cut into pieces goes on after this piece; only then is
+    // the place where the next piece starts worth counting.
+    if (corte == Corte::nul || corte == Corte::largo) columnas.pasar(l, bytesDelFin(corte));
     ultimaLinea = linea;
     lineas = numero;
     leidos += l.size() + bytesDelFin(corte);
