@@ -154,10 +154,10 @@ std::string rango(std::size_t inicio, std::size_t cuantas) {
 
 }  // namespace
 
-void escribirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+void escribirBloques(const Lineas& a, const Lineas& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos,
                      const std::function<void(std::string_view)>& escribir, bool color) {
-  const auto lineas = [&](std::string_view signo, const std::vector<std::string_view>& de, std::size_t desde, std::size_t hasta) {
+  const auto lineas = [&](std::string_view signo, const Lineas& de, std::size_t desde, std::size_t hasta) {
     const char* tinta = !color || signo == " " ? "" : signo == "-" ? colorQuitada : colorAnadida;
     for (std::size_t i = desde; i < hasta; ++i) {
       const bool conFin = !de[i].empty() && de[i].back() == '\n';

@@ -53,7 +53,7 @@ std::vector<Renglon> renglones(const Filas& viejo, const Filas& nuevo, const std
 // Each hunk as diff -u writes it, from the lines of each side (each with
 // its LF, but maybe the last), handed to `escribir` a piece at a time; a
 // last line with no LF is marked so. With `color`, in git's colours.
-void escribirBloques(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+void escribirBloques(const Lineas& a, const Lineas& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos,
                      const std::function<void(std::string_view)>& escribir, bool color = false);
 

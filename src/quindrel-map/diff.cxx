@@ -56,7 +56,7 @@ std::string bytesFueraDeLasFilas(const Filas& viejo, const Filas& nuevo) {
 }
 
 // The hunks on standard output.
-void imprimirBloques(const OpcionesDiff& o, const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
+void imprimirBloques(const OpcionesDiff& o, const Lineas& a, const Lineas& b,
                      const std::vector<Cambio>& cambios, const std::vector<Bloque>& hechos) {
   escribirBloques(
       a, b, cambios, hechos, [](std::string_view texto) { std::fwrite(texto.data(), 1, texto.size(), stdout); }, o.enColor);
@@ -98,17 +98,7 @@ int compararTextos(const OpcionesDiff& o, const Filas& viejo, const Filas& nuevo
   for (const auto& [lado, nombre] : {std::pair{&viejo, &o.viejo}, std::pair{&nuevo, &o.nuevo}}) {
     if (lado->crudo.size() > mayorTexto) throw Fallo{*nombre, _("larger than 1023 MiB, the most git compares as text")};
   }
-  // The file's lines, each with its LF where it has one.
-  const auto lineasDe = [](const std::string& texto) {
-    std::vector<std::string_view> lineas;
-    for (std::size_t desde = 0; desde < texto.size();) {
-      const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1) + 1;
-      lineas.push_back(std::string_view(texto).substr(desde, fin - desde));
-      desde = fin;
-    }
-    return lineas;
-  };
-  const std::vector<std::string_view> a = lineasDe(viejo.crudo), b = lineasDe(nuevo.crudo);
+  const Lineas a = lineasDe(viejo.crudo), b = lineasDe(nuevo.crudo);
   const std::vector<Cambio> cambios = diferencias(viejo.crudo, nuevo.crudo, o.minimo);
   std::fputs(o.cabecera.c_str(), stdout);
   imprimirNombres(o);

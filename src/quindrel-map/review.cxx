@@ -459,6 +459,7 @@ std::string noEsMapa(const ArchivoCambiado& a) {
   if (a.binario) return _("git sees it as binary: it is no map");
   for (const std::string* lado : {&a.viejo, &a.nuevo}) {
     if (!lado->empty() && lineaDeCuenta(*lado) == 0) return _("not a map file: its first line is no count line");
+    if (lado->size() > mayorTexto) return _("larger than 1023 MiB, the most git compares as text");
   }
   return "";
 }

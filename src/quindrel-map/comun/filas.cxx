@@ -15,40 +15,62 @@ Filas::Filas(const std::string& nombre) {
 Filas::Filas(DeBytes, std::string leidos) : crudo(std::move(leidos)) { partir(); }
 
 void Filas::partir() {
-  Filas& filas = *this;
-  const std::string_view leido = std::string_view(filas.crudo).substr(0, filas.crudo.find(finDeMapa));
-  std::size_t lineas = 0;
-  bool soloLf = true;
+  const std::string_view leido = std::string_view(crudo).substr(0, crudo.find(finDeMapa));
+  // The rows: every line but the count line and the last, which is a row
+  // only once another follows it. Handed with how each ended.
+  const auto cadaFila = [&](const auto& fila) {
+    std::size_t numero = 0;
+    cortarLineas(leido, true, [&](std::string_view l, Corte corte) {
+      if (++numero == 1) {
+        cuenta = static_cast<std::size_t>(l.data() - leido.data()) + l.size() + bytesDelFin(corte);
+        finDeCuenta = corte;
+      } else if (corte != Corte::fin) {
+        fila(l, corte);
+      }
+    });
+  };
   // Room for a row a line end: the list is never moved as it fills.
-  filas.lineas.reserve(static_cast<std::size_t>(std::count_if(
-      leido.begin(), leido.end(), [](char c) { return c == '\n' || c == '\0'; })));
-  cortarLineas(leido, true, [&](std::string_view l, Corte corte) {
-    ++lineas;
-    if (lineas == 1) {
-      filas.cuenta = static_cast<std::size_t>(l.data() - leido.data()) + l.size() + bytesDelFin(corte);
-      filas.finDeCuenta = corte;
-      return;
-    }
-    // A line is a row once another follows it: the last one never is.
-    if (corte == Corte::fin) return;
-    if (corte != Corte::lf) soloLf = false;
-    filas.lineas.push_back(l);
+  lineas.inicios.reserve(static_cast<std::size_t>(std::count_if(
+      leido.begin(), leido.end(), [](char c) { return c == '\n' || c == '\0'; })) + 1);
+  bool soloLf = true;
+  std::size_t fin = 0;
+  cadaFila([&](std::string_view l, Corte corte) {
+    soloLf = soloLf && corte == Corte::lf;
+    lineas.inicios.push_back(static_cast<std::uint32_t>(l.data() - leido.data()));
+    fin = static_cast<std::size_t>(l.data() - leido.data()) + l.size() + 1;
   });
+  if (lineas.inicios.empty()) return;
   if (soloLf) {
     // Each row is followed by its LF in the file itself.
-    for (std::string_view& fila : filas.lineas) fila = {fila.data(), fila.size() + 1};
+    const std::uint32_t primera = lineas.inicios.front();
+    for (std::uint32_t& inicio : lineas.inicios) inicio -= primera;
+    lineas.inicios.push_back(static_cast<std::uint32_t>(fin - primera));
+    lineas.texto = leido.substr(primera, fin - primera);
     return;
   }
   std::size_t total = 0;
-  for (const std::string_view fila : filas.lineas) total += fila.size() + 1;
-  filas.bytes.resize(total);
-  char* p = filas.bytes.data();
-  for (std::string_view& fila : filas.lineas) {
-    char* const inicio = p;
-    p = std::copy(fila.begin(), fila.end(), p);
+  cadaFila([&](std::string_view l, Corte) { total += l.size() + 1; });
+  bytes.resize(total);
+  char* p = bytes.data();
+  std::size_t k = 0;
+  cadaFila([&](std::string_view l, Corte) {
+    lineas.inicios[k++] = static_cast<std::uint32_t>(p - bytes.data());
+    p = std::copy(l.begin(), l.end(), p);
     *p++ = '\n';
-    fila = {inicio, static_cast<std::size_t>(p - inicio)};
+  });
+  lineas.inicios.push_back(static_cast<std::uint32_t>(total));
+  lineas.texto = {bytes.data(), total};
+}
+
+Lineas lineasDe(std::string_view texto) {
+  Lineas lineas{texto, {}};
+  lineas.inicios.reserve(static_cast<std::size_t>(std::count(texto.begin(), texto.end(), '\n')) + 2);
+  for (std::size_t desde = 0; desde < texto.size();) {
+    lineas.inicios.push_back(static_cast<std::uint32_t>(desde));
+    desde = std::min(texto.find('\n', desde), texto.size() - 1) + 1;
   }
+  lineas.inicios.push_back(static_cast<std::uint32_t>(texto.size()));
+  return lineas;
 }
 
 std::size_t lineaDeCuenta(std::string_view bytes) {

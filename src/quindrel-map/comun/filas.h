@@ -11,6 +11,22 @@
 #include <string_view>
 #include <vector>
 
+// The lines of one text laid end to end, each with its LF (the last maybe
+// without), kept as where each begins: four bytes a line rather than a
+// view's sixteen, since maps of millions of rows are compared whole. The
+// text is under 4 GiB: every reader here reads less.
+struct Lineas {
+  std::string_view texto;
+  std::vector<std::uint32_t> inicios;  // each line's first byte in `texto`, then the end of the last
+
+  std::size_t size() const { return inicios.empty() ? 0 : inicios.size() - 1; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](std::size_t i) const { return texto.substr(inicios[i], inicios[i + 1] - inicios[i]); }
+};
+
+// `texto` cut after each LF.
+Lineas lineasDe(std::string_view texto);
+
 // Read from `nombre` ("-" for standard input) once, whole; throws when it
 // cannot be read. The rows point into the bytes held, so a Filas stays
 // where it was made.
@@ -24,14 +40,11 @@ struct Filas {
   Filas(const Filas&) = delete;
   Filas& operator=(const Filas&) = delete;
 
-  std::string crudo;                     // the file's bytes as they are
-  std::vector<std::string_view> lineas;  // each row and an LF after it, in `crudo` when it has them
-  std::vector<char> bytes;               // else every row followed by an LF
+  std::string crudo;        // the file's bytes as they are
+  Lineas lineas;            // each row and an LF after it, in `crudo` when it has them
+  std::vector<char> bytes;  // else every row followed by an LF
   // Every row followed by an LF, in one piece.
-  std::string_view texto() const {
-    if (lineas.empty()) return {};
-    return {lineas.front().data(), static_cast<std::size_t>(lineas.back().data() + lineas.back().size() - lineas.front().data())};
-  }
+  std::string_view texto() const { return lineas.texto; }
   // The count line: the bytes it takes with its end, and how it ends.
   std::size_t cuenta = 0;
   Corte finDeCuenta = Corte::fin;
