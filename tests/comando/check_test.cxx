@@ -90,6 +90,10 @@ TEST_F(Check, EachDefectIsFoundOnItsLine) {
        "M:3:6: error: row 2 has 7 characters and 8 bytes; a row is 6 tile digits, a byte each [fila-larga]\n", 1},
       {"a NUL after a character", std::string("2\n\xC3\xB1\0" "456\n", 9),
        "M:2:2: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n", 1},
+      // A place past a NUL counts the characters before it on its line.
+      {"CR LF after a NUL", std::string("2\n1\xC3\xB1" "2\0" "345\r\n", 12),
+       "M:2:4: error: a NUL byte ends the line: the editor reads what follows it as another row [nul]\n"
+       "M:2:8: warning: CR LF line ends, here and maybe further on: the editor reads them as LF [crlf]\n", 1},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.que);

@@ -73,6 +73,10 @@ TEST_F(Export, TheTilesetsPictureGoesBesideTheMapOrWhereItIsAskedFor) {
   ASSERT_EQ(aparte.estado, 0) << aparte.err;
   EXPECT_NE(leer(en("mapas/c.tmx")).find("source=\"../dibujos/t.png\""), std::string::npos);
   EXPECT_EQ(leer(en("dibujos/t.png")), leer(en("mapas/quindrel-tiles.png")));
+  // A name that is its ending alone says the kind all the same.
+  const Salida soloFinal = mapa({"export", "../m.txt", "-o", ".tmj"}, en("mapas"));
+  ASSERT_EQ(soloFinal.estado, 0) << soloFinal.err;
+  EXPECT_EQ(leer(en("mapas/.tmj")), leer(en("mapas/b.tmj")));
   for (const char* exportado : {"mapas/a.tmx", "mapas/b.tmj", "mapas/c.tmx"}) {
     SCOPED_TRACE(exportado);
     const Salida tiled = correr({"tmxrasterizer", en(exportado), en("t.png")});
