@@ -110,14 +110,18 @@ void csv(std::string_view texto, Cuenta& cuenta) {
   }
 }
 
-int valorBase64(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// What each byte is in base64 text: a digit's value, a blank, the padding,
+// or nothing it may hold. One look a byte, for layers of millions of cells.
+constexpr unsigned char blancoBase64 = 64, rellenoBase64 = 65, ajenoBase64 = 66;
+constexpr std::array<unsigned char, 256> valoresBase64 = [] {
+  std::array<unsigned char, 256> v{};
+  for (unsigned char& x : v) x = ajenoBase64;
+  const char digitos[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (unsigned char d = 0; d < 64; ++d) v[static_cast<unsigned char>(digitos[d])] = d;
+  for (const char c : {' ', '\n', '\r', '\t'}) v[static_cast<unsigned char>(c)] = blancoBase64;
+  v['='] = rellenoBase64;
+  return v;
+}();
 
 // Base64 text decoded a piece at a time: blanks between digits, at most two
 // '=' at the end, the digits a multiple of four.
@@ -134,14 +138,14 @@ struct DeBase64 {
     unsigned char hecho[4096];
     std::size_t n = 0;
     for (const char c : texto) {
-      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-      const int valor = valorBase64(c);
-      if (c == '=' && relleno < 2) {
+      const unsigned char valor = valoresBase64[static_cast<unsigned char>(c)];
+      if (valor == blancoBase64) continue;
+      if (valor == rellenoBase64 && relleno < 2) {
         ++relleno;
         ++cifras;
         continue;
       }
-      if (valor < 0 || relleno > 0) throw Fallo{donde, _("its base64 data is broken")};
+      if (valor >= blancoBase64 || relleno > 0) throw Fallo{donde, _("its base64 data is broken")};
       ++cifras;
       acumulado = acumulado << 6 | static_cast<std::uint32_t>(valor);
       bits += 6;

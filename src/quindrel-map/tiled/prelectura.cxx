@@ -28,6 +28,14 @@ std::string leerTramo(const std::string& nombre, int fd, std::uint64_t desde, st
   return bytes;
 }
 
+// The first '<', '&' or NUL of `ventana` from `pos`, npos when none: a
+// pass of memchr for each, many times faster than asking of each byte.
+std::size_t primeraMarca(const std::string& ventana, std::size_t pos) {
+  std::size_t primera = std::string::npos;
+  for (const char c : {'<', '&', '\0'}) primera = std::min(primera, ventana.find(c, pos));
+  return primera;
+}
+
 bool finDeNombre(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
 
 }  // namespace
@@ -86,7 +94,7 @@ SinDatos leerSinDatos(const std::string& nombre, int fd) {
         }
       } else {
         // The parser stops at a NUL: text holding one stays.
-        const std::size_t marca = ventana.find_first_of(std::string_view("<&\0", 3), pos);
+        const std::size_t marca = primeraMarca(ventana, pos);
         if (marca == std::string::npos) {
           r.iguales += static_cast<std::size_t>(std::count(ventana.begin() + static_cast<std::ptrdiff_t>(pos), ventana.end(), '='));
           pos = ventana.size();  // still in the file, if it is needed
