@@ -6,6 +6,7 @@
 #include <zstd.h>
 
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -181,6 +182,49 @@ TEST_F(Import, ItsReaderAndTheImportTakeTheSameSpellings) {
     EXPECT_EQ(suyo.estado, 0) << suyo.err;
     EXPECT_EQ(leer(en("nuestro.txt")), leer(en("m.txt")));
     EXPECT_EQ(leer(en("suyo.txt")), leer(en("m.txt")));
+  }
+}
+
+// Base64 as Tiled reads it: blanks anywhere between the digits, at most two
+// '=', and only at the end.
+TEST_F(Import, Base64TakesBlanksAnywhereAndPaddingOnlyAtTheEnd) {
+  escribir(en("m.txt"), leer(QUINDREL_EJEMPLOS "/primer-nivel.txt"));
+  ASSERT_EQ(mapa({"export", "m.txt", "-o", "m.tmx"}, carpeta).estado, 0);
+  const std::string tmx = leer(en("m.tmx")), abre = "<data encoding=\"csv\">";
+  const std::size_t desde = tmx.find(abre), hasta = tmx.find("</data>");
+  ASSERT_NE(hasta, std::string::npos);
+  std::string gids;
+  std::istringstream celdas(tmx.substr(desde + abre.size(), hasta - desde - abre.size()));
+  for (std::string celda; std::getline(celdas, celda, ',');) {
+    const unsigned long gid = std::stoul(celda);
+    for (int b = 0; b < 4; ++b) gids += static_cast<char>(gid >> (8 * b) & 0xff);
+  }
+  const std::string digitos = base64(gids);
+  ASSERT_EQ(digitos.find('='), std::string::npos);  // six cells a row: whole groups of three bytes
+  std::string conBlancos;
+  for (std::size_t i = 0; i < digitos.size(); ++i) conBlancos += digitos[i] + std::string(i % 7 == 3 ? "\n \t\r" : "");
+  const std::string roto = "its base64 data is broken";
+  const struct {
+    const char* que;
+    std::string datos;
+    std::string error;  // none: taken
+  } casos[] = {
+      {"blanks among the digits", "\n " + conBlancos + " \n", ""},
+      {"a digit after the padding", digitos.substr(0, digitos.size() - 4) + "A=AA", roto},
+      {"three '='", digitos.substr(0, digitos.size() - 3) + "===", roto},
+      {"a digit missing", digitos.substr(0, digitos.size() - 1), roto},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    escribir(en("b.tmx"), tmx.substr(0, desde) + "<data encoding=\"base64\">" + caso.datos + tmx.substr(hasta));
+    const Salida s = mapa({"import", "b.tmx", "-o", "b.txt"}, carpeta);
+    if (caso.error.empty()) {
+      EXPECT_EQ(s.estado, 0) << s.err;
+      EXPECT_EQ(leer(en("b.txt")), leer(en("m.txt")));
+    } else {
+      EXPECT_EQ(s.estado, 2);
+      EXPECT_NE(s.err.find(caso.error), std::string::npos) << s.err;
+    }
   }
 }
 

@@ -67,7 +67,8 @@ Lineas lineasDe(std::string_view texto) {
   lineas.inicios.reserve(static_cast<std::size_t>(std::count(texto.begin(), texto.end(), '\n')) + 2);
   for (std::size_t desde = 0; desde < texto.size();) {
     lineas.inicios.push_back(static_cast<std::uint32_t>(desde));
-    desde = std::min(texto.find('\n', desde), texto.size() - 1) + 1;
+    const std::size_t lf = texto.find('\n', desde);
+    desde = lf == std::string_view::npos ? texto.size() : lf + 1;
   }
   lineas.inicios.push_back(static_cast<std::uint32_t>(texto.size()));
   return lineas;
