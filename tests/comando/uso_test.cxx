@@ -550,7 +550,7 @@ TEST_F(Uso, WithoutAModuleOnlyWhatNeedsItFails) {
   for (const auto& m : modulos) {
     std::string bytes = leer(instalados + m.modulo);
     ASSERT_NE(bytes.find(m.biblioteca), std::string::npos) << m.modulo;
-    const std::size_t antesDeSo = m.biblioteca.size() - 4;  // the character before ".so."
+    const std::size_t antesDeSo = m.biblioteca.size() - 5;  // the character before ".so."
     for (std::size_t i = bytes.find(m.biblioteca); i != std::string::npos; i = bytes.find(m.biblioteca, i + 1)) bytes[i + antesDeSo] = 'X';
     std::string perdida = m.biblioteca;
     perdida[antesDeSo] = 'X';
