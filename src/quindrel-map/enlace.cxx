@@ -10,6 +10,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace {
 
 // The functions module `camino` gives through its entry `entrada`, of the
@@ -35,9 +37,11 @@ const FuncionesDeGit& git() {
   return funciones;
 }
 
+// Named by its file: it holds several libraries.
 const FuncionesDeFormatos& formatos() {
-  static const FuncionesDeFormatos& funciones = cargar<FuncionesDeFormatos>(
-      QUINDREL_MODULO_FORMATOS, QUINDREL_ENTRADA_FORMATOS, versionDeFormatos, "quindrel-map-formatos.so");
+  static const FuncionesDeFormatos& funciones =
+      cargar<FuncionesDeFormatos>(QUINDREL_MODULO_FORMATOS, QUINDREL_ENTRADA_FORMATOS, versionDeFormatos,
+                                  std::strrchr(QUINDREL_MODULO_FORMATOS, '/') + 1);
   return funciones;
 }
 
