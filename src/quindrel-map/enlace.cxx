@@ -47,8 +47,8 @@ const FuncionesDeFormatos& formatos() {
 
 }  // namespace
 
-std::vector<Cambio> diferencias(std::string_view uno, std::string_view otro, bool minimas) {
-  return git().diferencias(uno, otro, minimas);
+std::vector<Cambio> diferenciasDeGit(std::string_view uno, std::string_view otro) {
+  return git().diferenciasDeGit(uno, otro);
 }
 
 Mezcla mezclar(std::string_view base, std::string_view nuestra, std::string_view suya, const OpcionesMezcla& opciones) {

@@ -35,6 +35,46 @@ TEST_F(Diff, DiffRemovesAndAddsAsFewRowsAsDiffMinimal) {
   }
 }
 
+// The fewest changes where the search runs long or has little to keep:
+// long maps of two kinds changed in hundreds of places, maps with no row in
+// common, an empty one, and texts that are no maps, with and without an LF
+// at their end.
+TEST_F(Diff, MinimalFindsTheFewestOnLongAndUnlikeInputs) {
+  Azar azar(20270102, 2);
+  const std::vector<std::string> dosTipos = azar.filas(3000);
+  const std::vector<std::string> otrosTipos = Azar(7, 30).filas(500);
+  const auto texto = [&](std::size_t lineas, bool lfAlFinal) {
+    std::string t;
+    for (std::size_t i = 0; i < lineas; ++i) t += std::string(1, static_cast<char>('a' + azar.hasta(3))) + "\n";
+    if (!lfAlFinal && !t.empty()) t.pop_back();
+    return t;
+  };
+  const struct {
+    const char* que;
+    std::string viejo, nuevo;  // the files as written; GNU diff reads them without their count lines
+    bool mapas;
+  } casos[] = {
+      {"two kinds, many changes", mapaDe(dosTipos), mapaDe(azar.editar(dosTipos, 400)), true},
+      {"no row in common", mapaDe(Azar(3, 40).filas(400)), mapaDe(otrosTipos), true},
+      {"an empty map", mapaDe({}), mapaDe(otrosTipos), true},
+      {"texts, the new one without its last LF", texto(300, true), texto(280, false), false},
+      {"texts, the old one without its last LF", texto(200, false), texto(260, true), false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    escribir(en("viejo.txt"), c.viejo);
+    escribir(en("nuevo.txt"), c.nuevo);
+    escribir(en("viejo.filas"), c.mapas ? sinCuenta(c.viejo) : c.viejo);
+    escribir(en("nuevo.filas"), c.mapas ? sinCuenta(c.nuevo) : c.nuevo);
+    const Salida gnu = correr({"diff", "--minimal", en("viejo.filas"), en("nuevo.filas")});
+    const Salida nuestro = mapa({"diff", "--minimal", "-U", "0", en("viejo.txt"), en("nuevo.txt")});
+    ASSERT_EQ(gnu.estado, 1);
+    EXPECT_EQ(nuestro.estado, 1) << nuestro.err;
+    EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '-', 2), lineasQueEmpiezanPor(gnu.out, '<'));
+    EXPECT_EQ(lineasQueEmpiezanPor(nuestro.out, '+', 2), lineasQueEmpiezanPor(gnu.out, '>'));
+  }
+}
+
 TEST_F(Diff, DiffNumbersHunksAsTheEditorsListDoes) {
   std::vector<std::string> viejas;
   for (int i = 1; i <= 12; ++i) viejas.push_back(std::string(5, '0') + static_cast<char>('0' + i % 10));

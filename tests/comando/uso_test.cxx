@@ -528,8 +528,9 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
 
 // Each module is loaded only by what needs it: with one missing, or one of
 // its libraries a name the loader finds nowhere, the subcommands that need
-// it fail in one line, and the rest works. libgit2's module serves diff,
-// merge and review; the formats module render, export and import.
+// it fail in one line, and the rest works. libgit2's module serves diff
+// (but the fewest changes of --minimal, the command's own), merge and
+// review; the formats module render, export and import.
 TEST_F(Uso, WithoutAModuleOnlyWhatNeedsItFails) {
   const std::string programa = QUINDREL_MAPA, carpetaDeModulos = "lib/quindrel-map-generator/quindrel-map/";
   const std::string instalados = programa.substr(0, programa.rfind('/')) + "/../" + carpetaDeModulos;
@@ -538,7 +539,8 @@ TEST_F(Uso, WithoutAModuleOnlyWhatNeedsItFails) {
   using Ordenes = std::vector<std::vector<std::string>>;
   const Ordenes git = {{"diff", "m.txt", "m2.txt"}, {"merge", "m.txt", "m2.txt", "m.txt", "-o", "-"}, {"review", "HEAD~1", "HEAD", "-o", "r"}};
   const Ordenes formatos = {{"render", "m.txt", "-o", "m.png"}, {"export", "m.txt", "-o", "otro.tmx"}, {"import", "m.tmx", "-o", "-"}};
-  const Ordenes ninguno = {{"rows", "m.txt"}, {"check", "m.txt"}, {"recount", "m2.txt", "-o", "-"}};
+  const Ordenes ninguno = {{"rows", "m.txt"}, {"check", "m.txt"}, {"recount", "m2.txt", "-o", "-"},
+                           {"diff", "--minimal", "m.txt", "m2.txt"}};
   const struct {
     std::string modulo, biblioteca, palabra;  // the module, the library made missing in it, the word at fault
     Ordenes necesitan, otras;

@@ -20,13 +20,13 @@ int anotar(const git_diff_delta*, const git_diff_hunk* trozo, void* cambios) {
 
 }  // namespace
 
-std::vector<Cambio> diferencias(std::string_view uno, std::string_view otro, bool minimas) {
+std::vector<Cambio> diferenciasDeGit(std::string_view uno, std::string_view otro) {
   usarLibgit2();
   git_diff_options opciones = GIT_DIFF_OPTIONS_INIT;
   opciones.context_lines = 0;
   opciones.interhunk_lines = 0;
   // Without FORCE_TEXT a NUL byte makes the texts binary, with no lines.
-  opciones.flags = GIT_DIFF_FORCE_TEXT | (minimas ? GIT_DIFF_MINIMAL : GIT_DIFF_INDENT_HEURISTIC);
+  opciones.flags = GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
   std::vector<Cambio> cambios;
   if (const int fallo = git_diff_buffers(uno.data(), uno.size(), nullptr, otro.data(), otro.size(), nullptr, &opciones,
                                          nullptr, nullptr, anotar, nullptr, &cambios);

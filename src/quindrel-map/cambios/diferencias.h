@@ -20,9 +20,18 @@ struct Cambio {
 constexpr std::size_t mayorTexto = std::size_t{1023} << 20;
 
 // The changes that turn `uno` into `otro`, in order; each text at most
-// mayorTexto bytes, NUL bytes compared as any other. `minimas`: the fewest
-// lines removed and added there are; otherwise git's default, which may
-// give up a little of that on costly inputs to stay fast.
-std::vector<Cambio> diferencias(std::string_view uno, std::string_view otro, bool minimas);
+// mayorTexto bytes, NUL bytes compared as any other.
+
+// git's default, through libgit2, which may give up a little of the fewest
+// on costly inputs to stay fast.
+std::vector<Cambio> diferenciasDeGit(std::string_view uno, std::string_view otro);
+
+// The fewest lines removed and added there are, however long that takes
+// (minimas.cxx, without libgit2: git's engine holds much more memory for it).
+std::vector<Cambio> diferenciasMinimas(std::string_view uno, std::string_view otro);
+
+inline std::vector<Cambio> diferencias(std::string_view uno, std::string_view otro, bool minimas) {
+  return minimas ? diferenciasMinimas(uno, otro) : diferenciasDeGit(uno, otro);
+}
 
 #endif

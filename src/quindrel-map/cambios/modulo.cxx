@@ -1,7 +1,7 @@
 #include "modulo.h"
 
 extern "C" __attribute__((visibility("default"))) const FuncionesDeGit* quindrel_map_git() {
-  static const FuncionesDeGit funciones{versionDeFunciones,  &diferencias,       &mezclar,
+  static const FuncionesDeGit funciones{versionDeFunciones,  &diferenciasDeGit,     &mezclar,
                                         &archivosCambiados,  &archivoDeCommit,   &marcadosEnSuArbol,
                                         &configuracionDelRepositorio};
   return &funciones;

@@ -13,14 +13,14 @@
 
 struct FuncionesDeGit {
   int version;  // the module and the command are built together; this says they were
-  decltype(&::diferencias) diferencias;
+  decltype(&::diferenciasDeGit) diferenciasDeGit;
   decltype(&::mezclar) mezclar;
   decltype(&::archivosCambiados) archivosCambiados;
   decltype(&::archivoDeCommit) archivoDeCommit;
   decltype(&::marcadosEnSuArbol) marcadosEnSuArbol;
   decltype(&::configuracionDelRepositorio) configuracionDelRepositorio;
 };
-constexpr int versionDeFunciones = 1;
+constexpr int versionDeFunciones = 2;
 
 // The module's entry, found with dlsym.
 #define QUINDREL_ENTRADA_GIT "quindrel_map_git"
