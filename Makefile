@@ -68,9 +68,11 @@ endef
 define fuzzear
 cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++
 cmake --build $(BUILD_FUZZ) -j $(JOBS)
-mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled
+mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/corpus-tiled $(BUILD_FUZZ)/corpus-minimas
 ./$(BUILD_FUZZ)/lineas_fuzz -max_total_time=$(1) -print_final_stats=1 \
   -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus fuzz/corpus
+./$(BUILD_FUZZ)/minimas_fuzz -max_total_time=$(1) -print_final_stats=1 \
+  -artifact_prefix=$(BUILD_FUZZ)/minimas- $(BUILD_FUZZ)/corpus-minimas
 ./$(BUILD_FUZZ)/tiled_fuzz -max_total_time=$(1) -print_final_stats=1 -rss_limit_mb=1024 \
   -artifact_prefix=$(BUILD_FUZZ)/tiled- $(BUILD_FUZZ)/corpus-tiled fuzz/tiled tests/comando/fixtures
 endef
