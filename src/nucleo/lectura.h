@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 // Opens the named file for reading when it is a regular file, and returns
 // its descriptor; -1, with errno telling why, for anything else. A pipe may
@@ -35,13 +35,16 @@ template <class Linea>
 bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
   // Room for a block after the unfinished line (and CR) of the one before,
   // and one byte more that is never read into, for the NUL after the last.
-  std::vector<char> memoria(bloque + maxCaracteresLinea + 2);
+  // Not zeroed: a small file touches only the pages it is read into.
+  const std::size_t tamano = bloque + maxCaracteresLinea + 2;
+  const std::unique_ptr<char[]> buffer(new char[tamano]);
+  char* const memoria = buffer.get();
   bool seguir = true;
   // The NUL goes where the line ends in the buffer, for the call, instead of
   // a copy of the line.
   const auto entregar = [&](std::string_view l, Corte corte) {
     if (!seguir) return;
-    char* fin = memoria.data() + (l.data() - memoria.data()) + l.size();
+    char* fin = memoria + (l.data() - memoria) + l.size();
     const char tapado = *fin;
     *fin = '\0';
     if constexpr (std::is_invocable_v<Linea, std::string_view, Corte>) {
@@ -53,10 +56,11 @@ bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
   };
   std::size_t pendientes = 0;
   for (;;) {
-    const ssize_t leidos = read(fd, memoria.data() + pendientes, memoria.size() - 1 - pendientes);
+    const ssize_t leidos = read(fd, memoria + pendientes, tamano - 1 - pendientes);
     if (leidos < 0 && errno == EINTR) continue;
     if (leidos < 0) return false;
-    std::string_view bytes(memoria.data(), pendientes + static_cast<std::size_t>(leidos));
+    std::string_view bytes(memoria, pendientes + static_cast<std::size_t>(leidos));
+    memoria[bytes.size()] = '\0';  // where the last line's NUL goes: every byte a line may end at is set
     bool fin = leidos == 0;
     const std::size_t corte = bytes.find(finDeMapa, pendientes);
     if (corte != std::string_view::npos) {
@@ -67,7 +71,7 @@ bool leerLineas(int fd, Linea&& linea, std::size_t bloque = bloqueDeLectura) {
     if (!seguir) return false;
     if (fin) return true;
     pendientes = bytes.size() - usados;
-    std::memmove(memoria.data(), memoria.data() + usados, pendientes);
+    std::memmove(memoria, memoria + usados, pendientes);
   }
 }
 
