@@ -5,8 +5,9 @@
 //   suelos export MAP OUT        read, each row to its six gids as CSV, the
 //                                tileset picture and the map written, flushed
 //   suelos import TILED OUT      read, parsed by the XML library in place
-//                                (TMJ: the JSON library's own lexer alone),
-//                                the layer's data decoded, the map written
+//                                (TMJ: the JSON library's own lexer, the
+//                                cells of "data" alone kept), the layer's
+//                                data decoded, the map written
 //   suelos render MAP OUT        the picture's pixels through zlib at the
 //                                level render uses, written
 #include "png/indexado.h"
@@ -160,27 +161,45 @@ void escribirMapa(const char* salida, const std::vector<std::uint32_t>& g) {
   escribirTodo(salida, mapa);
 }
 
-struct Nada : nlohmann::json::json_sax_t {
+// The cells of the layer's "data" list, and nothing else kept.
+struct Celdas : nlohmann::json::json_sax_t {
+  std::vector<std::uint32_t> gids;
+  bool trasData = false, enDatos = false;
+
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
   bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (enDatos) gids.push_back(static_cast<std::uint32_t>(v));
+    return true;
+  }
   bool number_float(number_float_t, const string_t&) override { return true; }
   bool string(string_t&) override { return true; }
   bool binary(binary_t&) override { return true; }
   bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
+  bool key(string_t& clave) override {
+    trasData = clave == "data";
+    return true;
+  }
   bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
+  bool start_array(std::size_t) override {
+    enDatos = trasData;
+    return true;
+  }
+  bool end_array() override {
+    enDatos = false;
+    return true;
+  }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 };
 
 int importar(const char* tiled, const char* salida) {
   std::string bytes = leerTodo(tiled);
   if (bytes.compare(0, 1, "{") == 0) {
-    Nada nada;
-    return nlohmann::json::sax_parse(bytes, &nada) ? 0 : 1;
+    Celdas celdas;
+    if (!nlohmann::json::sax_parse(bytes, &celdas)) return 1;
+    escribirMapa(salida, celdas.gids);
+    return 0;
   }
   pugi::xml_document documento;
   documento.load_buffer_inplace(bytes.data(), bytes.size());
