@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
       if (capa.ancho != 6 || capa.alto < 1 || capa.alto > 4096) continue;
       std::uint64_t celdas = 0;
       try {
-        recorrerCeldas(nombre, capa, 6 * static_cast<std::uint64_t>(capa.alto), [&](std::uint32_t) { ++celdas; });
+        recorrerCeldas(nombre, capa, 6 * static_cast<std::uint64_t>(capa.alto), [&](const std::uint32_t*, std::size_t cuantas) { celdas += cuantas; });
         if (celdas != 6 * static_cast<std::uint64_t>(capa.alto)) std::abort();
       } catch (const Fallo&) {
         if (celdas > 6 * static_cast<std::uint64_t>(capa.alto)) std::abort();

@@ -158,6 +158,17 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"empty cell", {"import", "@/x.tmx", "-o", "@/out.txt"},
        "@/x.tmx: layer 'circuito': the cell at row 1, column 1 is empty",
        [&](const std::string& d) { escribir(d + "/x.tmx", cambiar(tmx, datos + "2,", datos + "0,")); }},
+      // A fault of a cell is told before one further on in the data.
+      {"an empty cell, then one that is no number", {"import", "@/x.tmx", "-o", "@/out.txt"},
+       "@/x.tmx: layer 'circuito': the cell at row 1, column 1 is empty",
+       [&](const std::string& d) {
+         escribir(d + "/x.tmx", cambiar(cambiar(tmx, datos + "2,", datos + "0,"), "2,2,2,2,2,2,\n2,2", "2,2,2,2,2,2,\n2,x"));
+       }},
+      {"an empty cell, then more cells", {"import", "@/x.tmj", "-o", "@/out.txt"},
+       "@/x.tmj: layer 'circuito': the cell at row 2, column 1 is empty",
+       [&](const std::string& d) {
+         escribir(d + "/x.tmj", cambiar(cambiar(tmj, ",\n2,2,2,2,2,2,\n2,4", ",\n0,2,2,2,2,2,\n2,4"), "\"height\": 16", "\"height\": 15"));
+       }},
       {"flipped cell", {"import", "@/x.tmj", "-o", "@/out.txt"},
        "@/x.tmj: layer 'circuito': the cell at row 2, column 1 is flipped or rotated",
        [&](const std::string& d) { escribir(d + "/x.tmj", cambiar(tmj, ",\n2,2,2,2,2,2,\n2,4", ",\n2147483650,2,2,2,2,2,\n2,4")); }},
@@ -411,6 +422,8 @@ TEST_F(Uso, EachIsOneLineExitTwoAndNothingWritten) {
       {"infinite", "@/x.tmx: es un mapa infinito; solo se pueden importar mapas finitos"},
       {"infinite TMJ", "@/x.tmj: es un mapa infinito; solo se pueden importar mapas finitos"},
       {"empty cell", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está vacía"},
+      {"an empty cell, then one that is no number", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está vacía"},
+      {"an empty cell, then more cells", "@/x.tmj: capa «circuito»: la celda de la fila 2, columna 1 está vacía"},
       {"flipped cell", "@/x.tmj: capa «circuito»: la celda de la fila 2, columna 1 está volteada o rotada"},
       {"cell flipped vertically", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está volteada o rotada"},
       {"cell flipped diagonally", "@/x.tmx: capa «circuito»: la celda de la fila 1, columna 1 está volteada o rotada"},

@@ -22,19 +22,32 @@ namespace {
 struct Cuenta {
   const std::string& donde;
   std::uint64_t esperadas;
-  const std::function<void(std::uint32_t)>& celda;
+  const std::function<void(const std::uint32_t*, std::size_t)>& celdas;
   std::uint64_t vistas = 0;
+  // Handed on a batch at a time: a call per cell is most of a small
+  // import's work.
+  std::array<std::uint32_t, 1024> tanda{};
+  std::size_t enTanda = 0;
 
   void una(std::uint32_t gid) {
     if (vistas == esperadas) demasiadas();
     ++vistas;
-    celda(gid);
+    tanda[enTanda++] = gid;
+    if (enTanda == tanda.size()) pasar();
   }
-  [[noreturn]] void demasiadas() const {
+  // Emptied before the call: a cell the call refuses is not handed again.
+  void pasar() {
+    const std::size_t cuantas = enTanda;
+    enTanda = 0;
+    if (cuantas != 0) celdas(tanda.data(), cuantas);
+  }
+  [[noreturn]] void demasiadas() {
+    pasar();
     throw Fallo{donde, formato(_("its data holds more than the %s cells (6 by the height) the map declares"),
                                {std::to_string(esperadas)})};
   }
-  void acabar() const {
+  void acabar() {
+    pasar();
     if (vistas < esperadas) {
       throw Fallo{donde, formato(_("its data holds %s cells, not the %s (6 by the height) the map declares"),
                                  {std::to_string(vistas), std::to_string(esperadas)})};
@@ -245,12 +258,7 @@ void deZstd(const std::string& comprimidos, Bytes& salida) {
   if (entrada.pos != entrada.size) throw Fallo{salida.cuenta.donde, _("its compressed data has bytes after its end")};
 }
 
-}  // namespace
-
-void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint64_t esperadas,
-                    const std::function<void(std::uint32_t)>& celda) {
-  const std::string donde = lugarDeCapa(nombre, capa.nombre);
-  Cuenta cuenta{donde, esperadas, celda};
+void recorrerCapa(const CapaLeida& capa, const std::string& donde, Cuenta& cuenta) {
   if (capa.codificacion == "csv" || capa.codificacion.empty()) {
     if (!capa.compresion.empty()) throw Fallo{donde, _("compressed data must be base64")};
     capa.celdas.recorrer([&](std::uint32_t gid) { cuenta.una(gid); });
@@ -292,4 +300,20 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
     }
   }
   salida.acabar();
+}
+
+}  // namespace
+
+void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint64_t esperadas,
+                    const std::function<void(const std::uint32_t*, std::size_t)>& celdas) {
+  const std::string donde = lugarDeCapa(nombre, capa.nombre);
+  Cuenta cuenta{donde, esperadas, celdas};
+  try {
+    recorrerCapa(capa, donde, cuenta);
+  } catch (...) {
+    // The cells before a fault in the data go on first, as they came one
+    // by one: a fault of theirs is the one told.
+    cuenta.pasar();
+    throw;
+  }
 }

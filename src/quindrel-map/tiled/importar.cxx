@@ -182,23 +182,24 @@ void importar(const std::string& entrada, const std::string& salida, const Impor
     char fila[celdasPorFila + 1];
     fila[celdasPorFila] = '\n';
     std::uint64_t n = 0;
-    recorrerCeldas(nombre, capa, filas * celdasPorFila, [&](std::uint32_t gid) {
-      const std::size_t columna = n % celdasPorFila;
-      const auto lugar = [&] {
-        return formato(_("the cell at row %s, column %s"),
-                       {std::to_string(n / celdasPorFila + 1), std::to_string(columna + 1)});
-      };
-      if (gid == 0) throw Fallo{donde, formato(_("%s is empty"), {lugar()})};
-      if (gid & banderas) throw Fallo{donde, formato(_("%s is flipped or rotated"), {lugar()})};
-      fila[columna] = digitos.de(gid, lugar);
-      if (columna + 1 == celdasPorFila) {
-        bloque.append(fila, sizeof fila);
-        if (bloque.size() >= (1 << 16) - sizeof fila) {
-          trozos.poner(bloque);
-          bloque.clear();
+    recorrerCeldas(nombre, capa, filas * celdasPorFila, [&](const std::uint32_t* gids, std::size_t cuantos) {
+      for (const std::uint32_t* gid = gids; gid != gids + cuantos; ++gid, ++n) {
+        const std::size_t columna = n % celdasPorFila;
+        const auto lugar = [&] {
+          return formato(_("the cell at row %s, column %s"),
+                         {std::to_string(n / celdasPorFila + 1), std::to_string(columna + 1)});
+        };
+        if (*gid == 0) throw Fallo{donde, formato(_("%s is empty"), {lugar()})};
+        if (*gid & banderas) throw Fallo{donde, formato(_("%s is flipped or rotated"), {lugar()})};
+        fila[columna] = digitos.de(*gid, lugar);
+        if (columna + 1 == celdasPorFila) {
+          bloque.append(fila, sizeof fila);
+          if (bloque.size() >= (1 << 16) - sizeof fila) {
+            trozos.poner(bloque);
+            bloque.clear();
+          }
         }
       }
-      ++n;
     });
     trozos.poner(bloque);
   });

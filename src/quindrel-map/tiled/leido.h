@@ -89,10 +89,11 @@ struct MapaLeido {
 // first byte. Throws a Fallo naming the file and the place.
 MapaLeido leerTiled(const std::string& nombre);
 
-// Hands `celda` every gid of the layer's data in order, `esperadas` of them
-// at most: more or fewer is an error, found without decoding further than
-// one cell past `esperadas`.
+// Hands `celdas` every gid of the layer's data in order, a batch at a time,
+// `esperadas` of them at most: more or fewer is an error, found without
+// decoding further than one cell past `esperadas`, and told after the
+// cells before it have been handed on.
 void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint64_t esperadas,
-                    const std::function<void(std::uint32_t)>& celda);
+                    const std::function<void(const std::uint32_t* gids, std::size_t cuantos)>& celdas);
 
 #endif
