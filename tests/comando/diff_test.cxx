@@ -75,6 +75,32 @@ TEST_F(Diff, MinimalFindsTheFewestOnLongAndUnlikeInputs) {
   }
 }
 
+// Of the fewest changes, the ones git shows: a run of equal rows slid as
+// far down as it goes, or beside a change of the other side, where a row
+// then reads as changed rather than removed in one place and added in
+// another.
+TEST_F(Diff, MinimalPlacesItsChangesAsGitDoes) {
+  const std::string x = "000000", a = "111111", b = "222222", y = "333333";
+  const struct {
+    std::vector<std::string> viejas, nuevas;
+    std::string hunks;
+  } casos[] = {
+      {{x, a, a, y}, {x, b, a, y}, "@@ -2 +2 @@\n-" + a + "\n+" + b + "\n"},
+      {{x, a, a, y}, {x, a, b, y}, "@@ -3 +3 @@\n-" + a + "\n+" + b + "\n"},
+      {{x, a, y}, {x, a, a, y}, "@@ -2,0 +3 @@\n+" + a + "\n"},
+      {{x, a, a, y}, {x, a, y}, "@@ -3 +2,0 @@\n-" + a + "\n"},
+      {{a, b, a, b, y}, {a, b, y}, "@@ -3,2 +2,0 @@\n-" + a + "\n-" + b + "\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.hunks);
+    escribir(en("a.txt"), mapaDe(c.viejas));
+    escribir(en("b.txt"), mapaDe(c.nuevas));
+    const Salida s = mapa({"diff", "--minimal", "-U0", "a.txt", "b.txt"}, carpeta);
+    EXPECT_EQ(s.estado, 1) << s.err;
+    EXPECT_EQ(s.out, "--- a.txt\n+++ b.txt\n" + c.hunks);
+  }
+}
+
 TEST_F(Diff, DiffNumbersHunksAsTheEditorsListDoes) {
   std::vector<std::string> viejas;
   for (int i = 1; i <= 12; ++i) viejas.push_back(std::string(5, '0') + static_cast<char>('0' + i % 10));
