@@ -290,7 +290,10 @@ std::vector<Cambio> diferenciasMinimas(std::string_view uno, std::string_view ot
     // Reserved whole: pages left unused are never touched.
     std::vector<Clase> a, b;
     std::vector<std::uint32_t> deA, deB;
-    a.reserve(n), deA.reserve(n), b.reserve(m), deB.reserve(m);
+    a.reserve(n);
+    deA.reserve(n);
+    b.reserve(m);
+    deB.reserve(m);
     apartar(lineasUno, cambiadaUno, a, deA);
     apartar(lineasOtro, cambiadaOtro, b, deB);
     std::vector<char> cambiadaA(a.size()), cambiadaB(b.size());
