@@ -34,7 +34,7 @@ std::size_t comunMasLarga(const std::vector<std::string_view>& a, const std::vec
       fila[j] = a[i] == b[j] ? anterior[j + 1] + 1 : std::max(anterior[j], fila[j + 1]);
     }
   }
-  return a.empty() ? 0 : fila[0];
+  return fila[0];
 }
 
 }  // namespace

@@ -243,7 +243,10 @@ void deslizar(const Lado& este, const Lado& otro) {
       conOtro = g.fin;
       while (este.bajar(g)) {
         otro.siguiente(o);
-        if (o.inicio != o.fin) paso = true, conOtro = g.fin;
+        if (o.inicio != o.fin) {
+          paso = true;
+          conOtro = g.fin;
+        }
       }
     } while (tamano != g.fin - g.inicio);
     if (g.fin != masArriba && paso) {

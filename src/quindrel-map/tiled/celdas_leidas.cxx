@@ -41,13 +41,11 @@ struct Cuenta {
     enTanda = 0;
     if (cuantas != 0) celdas(tanda.data(), cuantas);
   }
-  [[noreturn]] void demasiadas() {
-    pasar();
+  [[noreturn]] void demasiadas() const {
     throw Fallo{donde, formato(_("its data holds more than the %s cells (6 by the height) the map declares"),
                                {std::to_string(esperadas)})};
   }
-  void acabar() {
-    pasar();
+  void acabar() const {
     if (vistas < esperadas) {
       throw Fallo{donde, formato(_("its data holds %s cells, not the %s (6 by the height) the map declares"),
                                  {std::to_string(vistas), std::to_string(esperadas)})};
@@ -316,4 +314,5 @@ void recorrerCeldas(const std::string& nombre, const CapaLeida& capa, std::uint6
     cuenta.pasar();
     throw;
   }
+  cuenta.pasar();
 }
